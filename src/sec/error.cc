@@ -18,61 +18,61 @@ SecError Make(SecErrorKind kind, std::string text) {
 }  // namespace
 
 SecError SecError::Io(std::string os_error_text) {
-  return Make(SecErrorKind::kIo, std::move(os_error_text));
+  return Make(SecErrorKind::Io, std::move(os_error_text));
 }
 
 SecError SecError::Http(std::string transport_failure) {
-  return Make(SecErrorKind::kHttp, std::move(transport_failure));
+  return Make(SecErrorKind::Http, std::move(transport_failure));
 }
 
 SecError SecError::RateLimited(uint64_t retries) {
-  SecError error = Make(SecErrorKind::kRateLimited, {});
+  SecError error = Make(SecErrorKind::RateLimited, {});
   error.retries = retries;
   return error;
 }
 
 SecError SecError::BadResponse(uint16_t status, std::string url) {
-  SecError error = Make(SecErrorKind::kBadResponse, std::move(url));
+  SecError error = Make(SecErrorKind::BadResponse, std::move(url));
   error.status = status;
   return error;
 }
 
 SecError SecError::Decode(std::string what) {
-  return Make(SecErrorKind::kDecode, std::move(what));
+  return Make(SecErrorKind::Decode, std::move(what));
 }
 
 SecError SecError::Zip(std::string zip_error_text) {
-  return Make(SecErrorKind::kZip, std::move(zip_error_text));
+  return Make(SecErrorKind::Zip, std::move(zip_error_text));
 }
 
 SecError SecError::Malformed(std::string what) {
-  return Make(SecErrorKind::kMalformed, std::move(what));
+  return Make(SecErrorKind::Malformed, std::move(what));
 }
 
 SecError SecError::MissingUserAgent() {
-  return Make(SecErrorKind::kMissingUserAgent, {});
+  return Make(SecErrorKind::MissingUserAgent, {});
 }
 
-std::string Message(const SecError& error) {
+std::string message(const SecError& error) {
   switch (error.kind) {
-    case SecErrorKind::kIo:
+    case SecErrorKind::Io:
       return fmt::format("io error: {}", error.text);
-    case SecErrorKind::kHttp:
+    case SecErrorKind::Http:
       return fmt::format("http error: {}", error.text);
-    case SecErrorKind::kRateLimited:
+    case SecErrorKind::RateLimited:
       return fmt::format(
           "rate limited by SEC after {} retries; back off and try again later",
           error.retries);
-    case SecErrorKind::kBadResponse:
+    case SecErrorKind::BadResponse:
       return fmt::format("bad response from SEC: {} for {}", error.status,
                          error.text);
-    case SecErrorKind::kDecode:
+    case SecErrorKind::Decode:
       return fmt::format("decode error: {}", error.text);
-    case SecErrorKind::kZip:
+    case SecErrorKind::Zip:
       return fmt::format("zip error: {}", error.text);
-    case SecErrorKind::kMalformed:
+    case SecErrorKind::Malformed:
       return fmt::format("malformed entry: {}", error.text);
-    case SecErrorKind::kMissingUserAgent:
+    case SecErrorKind::MissingUserAgent:
       return "missing or invalid User-Agent \u2014 SEC requires identification, "
              "e.g. 'Jane Analyst jane.analyst@example.com'";
   }

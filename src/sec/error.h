@@ -9,24 +9,24 @@ namespace sec {
 
 // The variants of SecError; the order is their index.
 enum class SecErrorKind : uint8_t {
-  kIo,
-  kHttp,
-  kRateLimited,
-  kBadResponse,
-  kDecode,
-  kZip,
-  kMalformed,
-  kMissingUserAgent,
+  Io,
+  Http,
+  RateLimited,
+  BadResponse,
+  Decode,
+  Zip,
+  Malformed,
+  MissingUserAgent,
 };
 
 // The one error value of the SEC side: acquisition, parsers and extraction.
-// `text` holds the variant's text field (the OS error text for kIo, the
-// transport failure for kHttp, the URL for kBadResponse, ...).
+// `text` holds the variant's text field (the OS error text for Io, the
+// transport failure for Http, the URL for BadResponse, ...).
 struct SecError {
-  SecErrorKind kind = SecErrorKind::kIo;
+  SecErrorKind kind = SecErrorKind::Io;
   std::string text;
-  uint64_t retries = 0;  // kRateLimited
-  uint16_t status = 0;   // kBadResponse
+  uint64_t retries = 0;  // RateLimited
+  uint16_t status = 0;   // BadResponse
 
   static SecError Io(std::string os_error_text);
   static SecError Http(std::string transport_failure);
@@ -39,7 +39,7 @@ struct SecError {
 };
 
 // The display text of `error`, e.g. "bad response from SEC: 404 for <url>".
-std::string Message(const SecError& error);
+std::string message(const SecError& error);
 
 template <typename T>
 using SecResult = std::expected<T, SecError>;

@@ -21,15 +21,15 @@ TEST(SecErrorTest, MessagesOfEveryVariant) {
       {SecError::Zip("Not a zip archive"), "zip error: Not a zip archive"},
       {SecError::Malformed("bad row"), "malformed entry: bad row"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Message(c.error), c.message);
+  for (const Case& c : cases) EXPECT_EQ(message(c.error), c.message);
 }
 
 TEST(SecErrorTest, MissingUserAgentStartsWithFixedTextAndEmDash) {
-  std::string message = Message(SecError::MissingUserAgent());
-  EXPECT_TRUE(message.starts_with(
+  std::string text = message(SecError::MissingUserAgent());
+  EXPECT_TRUE(text.starts_with(
       "missing or invalid User-Agent \xE2\x80\x94 SEC requires identification, e.g. '"))
-      << message;
-  EXPECT_TRUE(message.ends_with("'"));
+      << text;
+  EXPECT_TRUE(text.ends_with("'"));
 }
 
 }  // namespace
