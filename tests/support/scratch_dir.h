@@ -1,0 +1,30 @@
+#ifndef PLOXEN_TESTS_SUPPORT_SCRATCH_DIR_H_
+#define PLOXEN_TESTS_SUPPORT_SCRATCH_DIR_H_
+
+#include <filesystem>
+#include <string_view>
+
+namespace testing_support {
+
+// A fresh, empty directory under the system temp directory, removed with
+// everything in it when the object goes out of scope.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Writes `content` to `path`, creating missing parent directories; fails the
+// current test when that is not possible.
+void WriteFile(const std::filesystem::path& path, std::string_view content);
+
+}  // namespace testing_support
+
+#endif  // PLOXEN_TESTS_SUPPORT_SCRATCH_DIR_H_
