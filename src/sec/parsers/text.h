@@ -1,0 +1,71 @@
+#ifndef PLOXEN_SEC_PARSERS_TEXT_H_
+#define PLOXEN_SEC_PARSERS_TEXT_H_
+
+// Text routines shared by the filing parsers. Texts are UTF-8 byte strings;
+// positions and windows are byte offsets, kept lengths are counts of Unicode
+// scalar values ("characters").
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sec::parsers {
+
+// A copy of `s` with the ASCII letters A-Z folded to a-z and every other byte
+// unchanged, so that a position found in the copy is the same position in `s`.
+std::string ascii_lowercase(std::string_view s);
+
+// Unicode property tests (ICU): White_Space, Alphabetic, and a Numeric_Type
+// other than None. Values outside the Unicode range have none of them.
+bool is_white_space(char32_t c);
+bool is_alphabetic(char32_t c);
+bool is_numeric(char32_t c);
+
+// Decodes the character that starts at byte `pos` (which must be < s.size())
+// and sets *length to its byte count. A byte that does not begin a well-formed
+// sequence (stray continuation byte, overlong form, surrogate, value above
+// U+10FFFF, truncated sequence) decodes as U+FFFD with *length 1.
+char32_t decode_utf8(std::string_view s, size_t pos, size_t* length);
+
+// Appends the UTF-8 form of `c`; a surrogate or a value above U+10FFFF is
+// appended as U+FFFD.
+void append_utf8(std::string& out, char32_t c);
+
+// `s` without the Unicode white space at either end.
+std::string_view trim(std::string_view s);
+
+// The non-empty pieces of `s` between runs of Unicode white space, in order.
+std::vector<std::string_view> split_white_space(std::string_view s);
+
+// The pieces of split_white_space(s) joined by single spaces: no leading,
+// trailing or repeated white space.
+std::string collapse_white_space(std::string_view s);
+
+// The largest character start <= pos (pos is first clamped to s.size(), which
+// counts as a boundary). Bytes of an invalid sequence each count as a start.
+size_t floor_char_boundary(std::string_view s, size_t pos);
+
+// The smallest character start >= pos, or s.size() when there is none.
+size_t ceil_char_boundary(std::string_view s, size_t pos);
+
+// The number of characters in `s`; each byte of an invalid sequence counts as
+// one character.
+size_t char_count(std::string_view s);
+
+// `s` whole when it has at most `max_chars` characters; otherwise its first
+// `max_chars` characters followed by "…" (U+2026), so the result then has
+// max_chars + 1 characters.
+std::string truncate_chars(std::string_view s, size_t max_chars);
+
+// `s` with each maximal ill-formed subsequence replaced by one U+FFFD (the
+// Unicode recommended practice); valid text comes back unchanged.
+std::string make_valid_utf8(std::string_view s);
+
+// Whether `s` is well-formed UTF-8 (no overlong forms, no surrogates, nothing
+// above U+10FFFF).
+bool is_valid_utf8(std::string_view s);
+
+}  // namespace sec::parsers
+
+#endif  // PLOXEN_SEC_PARSERS_TEXT_H_
