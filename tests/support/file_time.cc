@@ -1,0 +1,20 @@
+#include "support/file_time.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace testing_support {
+
+void SetAge(const std::filesystem::path& path, std::chrono::nanoseconds age) {
+  auto when = std::chrono::system_clock::now().time_since_epoch() - age;
+  auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(when).count();
+  struct timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = nanos / 1'000'000'000;
+  times[0].tv_nsec = times[1].tv_nsec = nanos % 1'000'000'000;
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+    ADD_FAILURE() << "cannot set the time of " << path;
+  }
+}
+
+}  // namespace testing_support
