@@ -73,6 +73,14 @@ std::string ascii_lowercase(std::string_view s) {
   return out;
 }
 
+std::string ascii_uppercase(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
 bool is_white_space(char32_t c) {
   if (c < 0x80) return is_ascii_white_space(static_cast<unsigned char>(c));
   return c <= 0x10FFFF && u_isUWhiteSpace(static_cast<UChar32>(c));

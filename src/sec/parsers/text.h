@@ -16,6 +16,9 @@ namespace sec::parsers {
 // unchanged, so that a position found in the copy is the same position in `s`.
 std::string ascii_lowercase(std::string_view s);
 
+// A copy of `s` with a-z folded to A-Z and every other byte unchanged.
+std::string ascii_uppercase(std::string_view s);
+
 // Unicode property tests (ICU): White_Space, Alphabetic, and a Numeric_Type
 // other than None. Values outside the Unicode range have none of them.
 bool is_white_space(char32_t c);
