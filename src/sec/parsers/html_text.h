@@ -1,0 +1,30 @@
+#ifndef PLOXEN_SEC_PARSERS_HTML_TEXT_H_
+#define PLOXEN_SEC_PARSERS_HTML_TEXT_H_
+
+// The light HTML-to-text conversion that most filing parsers start from, and
+// the cut of one numbered item ("ITEM 13") out of such a text.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sec::parsers {
+
+// `html` without its markup: each tag (from "<" to the next ">") becomes one
+// space, a ">" outside a tag becomes a space too, and only "&amp;", "&nbsp;",
+// "&#160;", "&#8216;" and "&#8217;" are decoded (to "&", " ", " ", "'", "'").
+// Everything else, white space and line breaks included, is kept as written.
+// An unclosed "<" drops the rest of the input. Bytes that are not valid UTF-8
+// become U+FFFD, so the result is always valid UTF-8.
+std::string html_to_text(std::string_view html);
+
+// The section of item `item` in `text`: the text after the first "ITEM <item>"
+// (found ASCII-case-insensitively; `item` itself must be upper-case to match)
+// up to the next "ITEM ", else up to the next line starting "SIGNATURE", else
+// over at most 2000 bytes; without its leading non-alphanumeric characters
+// and trimmed. Absent when the item is missing or its section is empty.
+std::optional<std::string> item_section(std::string_view text, std::string_view item);
+
+}  // namespace sec::parsers
+
+#endif  // PLOXEN_SEC_PARSERS_HTML_TEXT_H_

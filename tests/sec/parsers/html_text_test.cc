@@ -1,0 +1,94 @@
+#include "sec/parsers/html_text.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "sec/parsers/text.h"
+
+namespace sec::parsers {
+namespace {
+
+struct ConversionCase {
+  std::string html;
+  std::string text;
+};
+
+TEST(HtmlToText, ConvertsAsWritten) {
+  const ConversionCase cases[] = {
+      {"<p>Net&nbsp;income</p>", " Net income "},
+      {"A&amp;B", "A&B"},
+      {"it&#8217;s &#8216;x&#8217;", "it's 'x'"},
+      {"a&#160;b", "a b"},
+      {"&AMP; &amp", "&AMP; &amp"},
+      {"&lt;b&gt; &quot; &#x2019;", "&lt;b&gt; &quot; &#x2019;"},
+      {"&amp;nbsp;", "&nbsp;"},
+      {"x > y", "x   y"},
+      {"a < b and c > d", "a   d"},
+      {"before <b unclosed", "before "},
+      {"<br>\n<br>", " \n "},
+      {"<!-- note --><script>if (a < b) x();</script>", "  if (a  "},
+      {"plain text\twith  spaces\n", "plain text\twith  spaces\n"},
+      {"caf\xC3\xA9 <i>\xE2\x80\x94</i>", "caf\xC3\xA9  \xE2\x80\x94 "},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(html_to_text(c.html), c.text) << c.html;
+  }
+}
+
+TEST(HtmlToText, ReplacesInvalidUtf8) {
+  std::string text = html_to_text("a\xFF<b>\xC3</b>\xE2\x80");
+  EXPECT_TRUE(is_valid_utf8(text));
+  EXPECT_EQ(text, "a\xEF\xBF\xBD \xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+struct SectionCase {
+  std::string text;
+  std::string item;
+  std::optional<std::string> section;
+};
+
+TEST(ItemSection, CutsTheFirstMatchingItem) {
+  const SectionCase cases[] = {
+      {"Item 13. Certain Relationships and Related Transactions, and Director Independence. "
+       "Item 14. Principal Accountant Fees",
+       "13", "Certain Relationships and Related Transactions, and Director Independence."},
+      {"ITEM 4. Purpose of Transaction. The Reporting Person acquired the shares for "
+       "investment.\nSIGNATURE\nAfter reasonable inquiry",
+       "4", "Purpose of Transaction. The Reporting Person acquired the shares for investment."},
+      // The first "ITEM " decides even after a signature line.
+      {"Item 4: Purpose\nSIGNATURE\nsigned Item 5 x", "4", "Purpose\nSIGNATURE\nsigned"},
+      // The label is not delimited, and the first occurrence (a contents line) wins.
+      {"Contents: Item 13 Relationships, Item 14 Fees. Item 13. Body", "13", "Relationships,"},
+      {"ITEM 1A. Risk Factors", "1", "A. Risk Factors"},
+      {"Item 13. -- : ;\n Item 14. Fees", "13", std::nullopt},
+      {"Item 12. Something", "13", std::nullopt},
+      {"item 7a. Market risk", "7a", std::nullopt},
+      {"item 7A. Market risk", "7A", "Market risk"},
+      {"Item 4\xE2\x80\x94\xC2\xA0\xC3\xA9tude", "4", "\xC3\xA9tude"},
+      {"Item 4.", "4", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(item_section(c.text, c.item), c.section) << c.text;
+  }
+}
+
+TEST(ItemSection, WithoutAnEndTakesTwoThousandBytes) {
+  std::string body(3000, 'x');
+  EXPECT_EQ(item_section("ITEM 4 " + body, "4"), std::string(1999, 'x'));
+  EXPECT_EQ(item_section("ITEM 4 short rest", "4"), "short rest");
+}
+
+TEST(ItemSection, WindowEdgeInsideACharacterMovesBack) {
+  // 1998 ASCII bytes after the needle, then a three-byte character that the
+  // 2000-byte window would cut in two.
+  std::string text = "ITEM 4 " + std::string(1997, 'y') + "\xE2\x82\xAC" + "tail";
+  std::optional<std::string> section = item_section(text, "4");
+  ASSERT_TRUE(section.has_value());
+  EXPECT_EQ(*section, std::string(1997, 'y'));
+}
+
+}  // namespace
+}  // namespace sec::parsers
