@@ -1,0 +1,462 @@
+#include "json/reader.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace json {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr int kMaxDepth = 128;
+
+constexpr const char* kEofList = "EOF while parsing a list";
+constexpr const char* kEofObject = "EOF while parsing an object";
+constexpr const char* kEofString = "EOF while parsing a string";
+constexpr const char* kEofValue = "EOF while parsing a value";
+constexpr const char* kExpectedColon = "expected `:`";
+constexpr const char* kExpectedListCommaOrEnd = "expected `,` or `]`";
+constexpr const char* kExpectedObjectCommaOrEnd = "expected `,` or `}`";
+constexpr const char* kExpectedIdent = "expected ident";
+constexpr const char* kExpectedValue = "expected value";
+constexpr const char* kInvalidEscape = "invalid escape";
+constexpr const char* kInvalidNumber = "invalid number";
+constexpr const char* kNumberOutOfRange = "number out of range";
+constexpr const char* kInvalidCodePoint = "invalid unicode code point";
+constexpr const char* kControlCharacter =
+    "control character (\\u0000-\\u001F) found while parsing a string";
+constexpr const char* kKeyMustBeString = "key must be a string";
+constexpr const char* kTrailingComma = "trailing comma";
+constexpr const char* kTrailingCharacters = "trailing characters";
+constexpr const char* kEndOfHexEscape = "unexpected end of hex escape";
+constexpr const char* kLoneSurrogate = "lone leading surrogate in hex escape";
+constexpr const char* kRecursionLimit = "recursion limit exceeded";
+
+// Bytes that may be copied from a string's text unchanged and unchecked:
+// printable ASCII other than '"' and '\\'.
+constexpr auto kPlainStringByte = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0x20; c < 0x80; ++c) table[c] = c != '"' && c != '\\';
+  return table;
+}();
+
+// Value of a hexadecimal digit, or -1.
+constexpr auto kHexDigit = [] {
+  std::array<int8_t, 256> table{};
+  table.fill(-1);
+  for (int c = '0'; c <= '9'; ++c) table[c] = static_cast<int8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) table[c] = static_cast<int8_t>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c) table[c] = static_cast<int8_t>(c - 'A' + 10);
+  return table;
+}();
+
+bool IsWhitespace(unsigned char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+void AppendUtf8(uint32_t code_point, std::string& out) {
+  if (code_point < 0x80) {
+    out.push_back(static_cast<char>(code_point));
+  } else if (code_point < 0x800) {
+    char bytes[] = {static_cast<char>(0xC0 | (code_point >> 6)),
+                    static_cast<char>(0x80 | (code_point & 0x3F))};
+    out.append(bytes, 2);
+  } else if (code_point < 0x10000) {
+    char bytes[] = {static_cast<char>(0xE0 | (code_point >> 12)),
+                    static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)),
+                    static_cast<char>(0x80 | (code_point & 0x3F))};
+    out.append(bytes, 3);
+  } else {
+    char bytes[] = {static_cast<char>(0xF0 | (code_point >> 18)),
+                    static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)),
+                    static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)),
+                    static_cast<char>(0x80 | (code_point & 0x3F))};
+    out.append(bytes, 4);
+  }
+}
+
+// True when a decimal number that from_chars found out of range is too large
+// (rather than too small) for a double: its decimal magnitude is positive.
+// `text` is a number already checked against the JSON grammar.
+bool DecimalMagnitudeIsPositive(std::string_view text) {
+  size_t i = 0;
+  if (text[i] == '-') ++i;
+  int64_t magnitude = 0;
+  while (i < text.size() && text[i] == '0') ++i;
+  size_t first_significant = i;
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  magnitude = static_cast<int64_t>(i - first_significant);
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (magnitude == 0) {
+      while (i < text.size() && text[i] == '0') {
+        --magnitude;
+        ++i;
+      }
+    }
+    while (i < text.size() && IsDigit(text[i])) ++i;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    bool negative = text[i] == '-';
+    if (text[i] == '-' || text[i] == '+') ++i;
+    int64_t exponent = 0;
+    for (; i < text.size(); ++i) exponent = std::min<int64_t>(exponent * 10 + (text[i] - '0'), 1 << 30);
+    magnitude += negative ? -exponent : exponent;
+  }
+  return magnitude > 0;
+}
+
+// One parse over one text. Every Parse* function returns false after
+// recording the first error; the caller then stops at once.
+class Reader {
+ public:
+  explicit Reader(std::string_view text)
+      : begin_(reinterpret_cast<const unsigned char*>(text.data())),
+        cur_(begin_),
+        end_(begin_ + text.size()) {}
+
+  bool ParseDocument(Json& out) {
+    if (!ParseValue(out)) return false;
+    SkipWhitespace();
+    if (cur_ != end_) return Fail(kTrailingCharacters, cur_ + 1);
+    return true;
+  }
+
+  ParseError TakeError() const {
+    ParseError error;
+    error.message = error_message_;
+    size_t consumed = static_cast<size_t>(error_at_ - begin_);
+    std::string_view read(reinterpret_cast<const char*>(begin_), consumed);
+    error.line = 1 + static_cast<size_t>(std::count(read.begin(), read.end(), '\n'));
+    size_t last_newline = read.rfind('\n');
+    error.column = last_newline == std::string_view::npos ? consumed : consumed - last_newline - 1;
+    return error;
+  }
+
+ private:
+  // Records `message` as found once the bytes before `after` had been read.
+  bool Fail(const char* message, const unsigned char* after) {
+    error_message_ = message;
+    error_at_ = after;
+    return false;
+  }
+
+  void SkipWhitespace() {
+    while (cur_ != end_ && IsWhitespace(*cur_)) ++cur_;
+  }
+
+  bool ParseValue(Json& out) {
+    SkipWhitespace();
+    if (cur_ == end_) return Fail(kEofValue, end_);
+    switch (*cur_) {
+      case '{':
+        return ParseObject(out);
+      case '[':
+        return ParseArray(out);
+      case '"':
+        out = Json(Json::value_t::string);
+        return ParseString(out.get_ref<Json::string_t&>());
+      case 't':
+        out = true;
+        return ParseLiteral("true");
+      case 'f':
+        out = false;
+        return ParseLiteral("false");
+      case 'n':
+        out = nullptr;
+        return ParseLiteral("null");
+      default:
+        if (*cur_ == '-' || IsDigit(*cur_)) return ParseNumber(out);
+        return Fail(kExpectedValue, cur_ + 1);
+    }
+  }
+
+  bool EnterContainer() {
+    ++cur_;
+    if (++depth_ > kMaxDepth) return Fail(kRecursionLimit, cur_);
+    return true;
+  }
+
+  bool ParseArray(Json& out) {
+    if (!EnterContainer()) return false;
+    out = Json(Json::value_t::array);
+    Json::array_t& items = out.get_ref<Json::array_t&>();
+    SkipWhitespace();
+    if (cur_ == end_) return Fail(kEofList, end_);
+    if (*cur_ != ']') {
+      while (true) {
+        if (!ParseValue(items.emplace_back())) return false;
+        SkipWhitespace();
+        if (cur_ == end_) return Fail(kEofList, end_);
+        if (*cur_ == ']') break;
+        if (*cur_ != ',') return Fail(kExpectedListCommaOrEnd, cur_ + 1);
+        ++cur_;
+        SkipWhitespace();
+        if (cur_ != end_ && *cur_ == ']') return Fail(kTrailingComma, cur_ + 1);
+      }
+    }
+    ++cur_;
+    --depth_;
+    return true;
+  }
+
+  bool ParseObject(Json& out) {
+    if (!EnterContainer()) return false;
+    out = Json(Json::value_t::object);
+    Json::object_t& members = out.get_ref<Json::object_t&>();
+    SkipWhitespace();
+    if (cur_ == end_) return Fail(kEofObject, end_);
+    if (*cur_ != '}') {
+      while (true) {
+        if (*cur_ != '"') return Fail(kKeyMustBeString, cur_ + 1);
+        std::string name;
+        if (!ParseString(name)) return false;
+        SkipWhitespace();
+        if (cur_ == end_) return Fail(kEofObject, end_);
+        if (*cur_ != ':') return Fail(kExpectedColon, cur_ + 1);
+        ++cur_;
+        size_t size_before = members.size();
+        Json& value = members.try_emplace(members.end(), std::move(name))->second;
+        if (members.size() == size_before) value = nullptr;  // repeated name: last one wins
+        if (!ParseValue(value)) return false;
+        SkipWhitespace();
+        if (cur_ == end_) return Fail(kEofObject, end_);
+        if (*cur_ == '}') break;
+        if (*cur_ != ',') return Fail(kExpectedObjectCommaOrEnd, cur_ + 1);
+        ++cur_;
+        SkipWhitespace();
+        if (cur_ == end_) return Fail(kEofValue, end_);
+        if (*cur_ == '}') return Fail(kTrailingComma, cur_ + 1);
+      }
+    }
+    ++cur_;
+    --depth_;
+    return true;
+  }
+
+  // The rest of a literal whose first byte has been recognised.
+  bool ParseLiteral(std::string_view literal) {
+    for (size_t i = 1; i < literal.size(); ++i) {
+      const unsigned char* at = cur_ + i;
+      if (at == end_) return Fail(kEofValue, end_);
+      if (*at != static_cast<unsigned char>(literal[i])) return Fail(kExpectedIdent, at + 1);
+    }
+    cur_ += literal.size();
+    return true;
+  }
+
+  // Checks the digits of a fraction or an exponent; `cur_` is at the first.
+  bool ScanDigits() {
+    if (cur_ == end_) return Fail(kEofValue, end_);
+    if (!IsDigit(*cur_)) return Fail(kInvalidNumber, cur_ + 1);
+    while (cur_ != end_ && IsDigit(*cur_)) ++cur_;
+    return true;
+  }
+
+  bool ParseNumber(Json& out) {
+    const unsigned char* start = cur_;
+    bool negative = *cur_ == '-';
+    if (negative) ++cur_;
+    if (cur_ == end_) return Fail(kEofValue, end_);
+    uint64_t magnitude = 0;
+    bool fits_u64 = true;
+    if (*cur_ == '0') {
+      ++cur_;
+      if (cur_ != end_ && IsDigit(*cur_)) return Fail(kInvalidNumber, cur_ + 1);
+    } else if (IsDigit(*cur_)) {
+      for (; cur_ != end_ && IsDigit(*cur_); ++cur_) {
+        unsigned digit = *cur_ - '0';
+        if (magnitude > (std::numeric_limits<uint64_t>::max() - digit) / 10) fits_u64 = false;
+        magnitude = magnitude * 10 + digit;
+      }
+    } else {
+      return Fail(kInvalidNumber, cur_ + 1);
+    }
+    bool is_float = false;
+    if (cur_ != end_ && *cur_ == '.') {
+      ++cur_;
+      if (!ScanDigits()) return false;
+      is_float = true;
+    }
+    if (cur_ != end_ && (*cur_ == 'e' || *cur_ == 'E')) {
+      ++cur_;
+      if (cur_ != end_ && (*cur_ == '+' || *cur_ == '-')) ++cur_;
+      if (!ScanDigits()) return false;
+      is_float = true;
+    }
+    if (!is_float && fits_u64) return StoreInteger(negative, magnitude, out);
+    return StoreFloat(start, out);
+  }
+
+  bool StoreInteger(bool negative, uint64_t magnitude, Json& out) {
+    constexpr uint64_t kMaxInt64 = std::numeric_limits<int64_t>::max();
+    if (!negative) {
+      if (magnitude <= kMaxInt64) {
+        out = static_cast<int64_t>(magnitude);
+      } else {
+        out = magnitude;
+      }
+    } else if (magnitude == 0) {
+      out = -0.0;
+    } else if (magnitude <= kMaxInt64 + 1) {
+      out = static_cast<int64_t>(0 - magnitude);
+    } else {
+      out = -static_cast<double>(magnitude);
+    }
+    return true;
+  }
+
+  bool StoreFloat(const unsigned char* start, Json& out) {
+    const char* first = reinterpret_cast<const char*>(start);
+    const char* last = reinterpret_cast<const char*>(cur_);
+    double value = 0;
+    std::from_chars_result result = std::from_chars(first, last, value);
+    if (result.ec == std::errc::result_out_of_range) {
+      if (DecimalMagnitudeIsPositive(std::string_view(first, last - first))) {
+        return Fail(kNumberOutOfRange, cur_);
+      }
+      value = *first == '-' ? -0.0 : 0.0;
+    } else if (std::isinf(value)) {
+      return Fail(kNumberOutOfRange, cur_);
+    }
+    out = value;
+    return true;
+  }
+
+  // A string whose opening quote is at `cur_`, appended to `out` decoded.
+  bool ParseString(std::string& out) {
+    ++cur_;
+    const unsigned char* run = cur_;  // start of bytes not yet copied to `out`
+    while (true) {
+      while (cur_ != end_ && kPlainStringByte[*cur_]) ++cur_;
+      if (cur_ == end_) return Fail(kEofString, end_);
+      unsigned char c = *cur_;
+      if (c == '"') {
+        out.append(reinterpret_cast<const char*>(run), cur_ - run);
+        ++cur_;
+        return true;
+      }
+      if (c == '\\') {
+        out.append(reinterpret_cast<const char*>(run), cur_ - run);
+        ++cur_;
+        if (!ParseEscape(out)) return false;
+        run = cur_;
+      } else if (c < 0x20) {
+        return Fail(kControlCharacter, cur_ + 1);
+      } else if (!SkipUtf8Sequence()) {
+        return false;
+      }
+    }
+  }
+
+  // Steps over one multi-byte UTF-8 sequence whose lead byte is at `cur_`.
+  bool SkipUtf8Sequence() {
+    unsigned char lead = *cur_;
+    int continuation_count;
+    unsigned char second_min = 0x80, second_max = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      continuation_count = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      continuation_count = 2;
+      if (lead == 0xE0) second_min = 0xA0;  // no overlong forms
+      if (lead == 0xED) second_max = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      continuation_count = 3;
+      if (lead == 0xF0) second_min = 0x90;  // no overlong forms
+      if (lead == 0xF4) second_max = 0x8F;  // nothing beyond U+10FFFF
+    } else {
+      return Fail(kInvalidCodePoint, cur_ + 1);
+    }
+    for (int i = 1; i <= continuation_count; ++i) {
+      if (cur_ + i == end_) return Fail(kEofString, end_);
+      unsigned char c = cur_[i];
+      unsigned char min = i == 1 ? second_min : 0x80;
+      unsigned char max = i == 1 ? second_max : 0xBF;
+      if (c < min || c > max) return Fail(kInvalidCodePoint, cur_ + 1);
+    }
+    cur_ += continuation_count + 1;
+    return true;
+  }
+
+  // An escape whose backslash has been read.
+  bool ParseEscape(std::string& out) {
+    if (cur_ == end_) return Fail(kEofString, end_);
+    unsigned char c = *cur_++;
+    switch (c) {
+      case '"': out.push_back('"'); return true;
+      case '\\': out.push_back('\\'); return true;
+      case '/': out.push_back('/'); return true;
+      case 'b': out.push_back('\b'); return true;
+      case 'f': out.push_back('\f'); return true;
+      case 'n': out.push_back('\n'); return true;
+      case 'r': out.push_back('\r'); return true;
+      case 't': out.push_back('\t'); return true;
+      case 'u': return ParseUnicodeEscape(out);
+      default: return Fail(kInvalidEscape, cur_);
+    }
+  }
+
+  // The four hex digits of a \u escape.
+  bool ParseHex4(uint32_t& value) {
+    value = 0;
+    for (int i = 0; i < 4; ++i, ++cur_) {
+      if (cur_ == end_) return Fail(kEofString, end_);
+      int digit = kHexDigit[*cur_];
+      if (digit < 0) return Fail(kInvalidEscape, cur_ + 1);
+      value = value << 4 | static_cast<uint32_t>(digit);
+    }
+    return true;
+  }
+
+  // A \u escape whose 'u' has been read; a high surrogate must be followed
+  // by a \u escape of a low surrogate.
+  bool ParseUnicodeEscape(std::string& out) {
+    uint32_t unit;
+    if (!ParseHex4(unit)) return false;
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return Fail(kLoneSurrogate, cur_);
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      for (unsigned char expected : {'\\', 'u'}) {
+        if (cur_ == end_) return Fail(kEofString, end_);
+        if (*cur_ != expected) return Fail(kEndOfHexEscape, cur_ + 1);
+        ++cur_;
+      }
+      uint32_t low;
+      if (!ParseHex4(low)) return false;
+      if (low < 0xDC00 || low > 0xDFFF) return Fail(kLoneSurrogate, cur_);
+      unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+    }
+    AppendUtf8(unit, out);
+    return true;
+  }
+
+  const unsigned char* const begin_;
+  const unsigned char* cur_;
+  const unsigned char* const end_;
+  int depth_ = 0;
+  const char* error_message_ = "";
+  const unsigned char* error_at_ = nullptr;
+};
+
+}  // namespace
+
+std::string to_string(const ParseError& error) {
+  return fmt::format("{} at line {} column {}", error.message, error.line, error.column);
+}
+
+std::expected<nlohmann::json, ParseError> parse(std::string_view text) {
+  Reader reader(text);
+  nlohmann::json value;
+  if (!reader.ParseDocument(value)) return std::unexpected(reader.TakeError());
+  return value;
+}
+
+}  // namespace json
