@@ -1,7 +1,6 @@
 #include "sec/dispatch.h"
 
 #include <fmt/format.h>
-#include <unicode/utf8.h>
 
 #include <charconv>
 #include <string_view>
@@ -9,6 +8,7 @@
 #include <unordered_set>
 
 #include "sec/csv_reader.h"
+#include "sec/parsers/text.h"
 #include "workdir/workdir.h"
 
 namespace sec::dispatch {
@@ -58,17 +58,6 @@ std::optional<Columns> find_columns(const std::vector<std::string>& header) {
   return columns;
 }
 
-bool is_utf8(std::string_view text) {
-  const char* data = text.data();
-  int32_t length = static_cast<int32_t>(text.size());
-  for (int32_t i = 0; i < length;) {
-    UChar32 c;
-    U8_NEXT(data, i, length, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
-
 // An optional "+", then one or more ASCII digits and nothing else, without
 // overflow; leading zeros are allowed.
 std::optional<uint64_t> parse_decimal(std::string_view text) {
@@ -93,7 +82,7 @@ class Planner {
   void add(const std::vector<std::string>& row, size_t header_size) {
     if (row.size() != header_size) return;
     for (const std::string& field : row) {
-      if (!is_utf8(field)) return;
+      if (!parsers::is_valid_utf8(field)) return;
     }
     std::optional<uint64_t> cik = parse_decimal(row[columns_.cik]);
     if (!cik) return;
