@@ -124,6 +124,16 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
+size_t copy_char(std::string_view s, size_t pos, std::string& out) {
+  Sequence seq = read_sequence(s, pos);
+  if (!seq.valid) {
+    append_utf8(out, kReplacement);
+    return pos + 1;
+  }
+  out.append(s.substr(pos, seq.length));
+  return pos + seq.length;
+}
+
 std::string_view trim(std::string_view s) {
   size_t begin = 0;
   while (begin < s.size()) {

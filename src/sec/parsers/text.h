@@ -35,6 +35,10 @@ char32_t decode_utf8(std::string_view s, size_t pos, size_t* length);
 // appended as U+FFFD.
 void append_utf8(std::string& out, char32_t c);
 
+// Appends the character that starts at byte `pos` to `out`, a byte that does
+// not begin a well-formed sequence as U+FFFD; returns the position after it.
+size_t copy_char(std::string_view s, size_t pos, std::string& out);
+
 // `s` without the Unicode white space at either end.
 std::string_view trim(std::string_view s);
 
