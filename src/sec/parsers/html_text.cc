@@ -44,19 +44,6 @@ size_t append_entity(std::string_view html, size_t pos, std::string& out) {
   return pos + 1;
 }
 
-// Appends the character at `pos` (invalid UTF-8 as U+FFFD) and returns the
-// position after it.
-size_t append_char(std::string_view s, size_t pos, std::string& out) {
-  size_t length;
-  char32_t c = decode_utf8(s, pos, &length);
-  if (c == 0xFFFD && length == 1) {
-    append_utf8(out, c);
-  } else {
-    out.append(s.substr(pos, length));
-  }
-  return pos + length;
-}
-
 bool is_alphanumeric(char32_t c) { return is_alphabetic(c) || is_numeric(c); }
 
 // `s` from its first alphanumeric character on.
@@ -98,7 +85,7 @@ std::string html_to_text(std::string_view html) {
         pos = append_entity(html, pos, out);
         break;
       default:
-        pos = append_char(html, pos, out);
+        pos = copy_char(html, pos, out);
     }
   }
   return out;

@@ -1,0 +1,112 @@
+#include "sec/parsers/eightk.h"
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+
+#include "sec/parsers/text.h"
+
+namespace sec::parsers {
+namespace {
+
+constexpr std::string_view kItemMarker = "Item ";
+
+// Non-breaking-space spellings that this family reads as one space.
+constexpr std::string_view kSpaceEntities[] = {"&nbsp;", "&#160;", "&#xa0;", "&#xA0;"};
+
+// `html` with its tags removed without a trace and the non-breaking-space
+// entities turned into spaces. A space never starts an entity, so one pass
+// gives what replacing each spelling in turn would.
+std::string strip_markup(std::string_view html) {
+  std::string out;
+  out.reserve(html.size());
+  size_t pos = 0;
+  while (pos < html.size()) {
+    char c = html[pos];
+    if (c == '<') {
+      size_t close = html.find('>', pos + 1);
+      if (close == std::string_view::npos) break;
+      pos = close + 1;
+    } else if (c == '>') {
+      ++pos;
+    } else if (c == '&') {
+      std::string_view rest = html.substr(pos);
+      auto entity = std::ranges::find_if(
+          kSpaceEntities, [&](std::string_view e) { return rest.starts_with(e); });
+      if (entity != std::end(kSpaceEntities)) {
+        out.push_back(' ');
+        pos += entity->size();
+      } else {
+        out.push_back('&');
+        ++pos;
+      }
+    } else if (static_cast<unsigned char>(c) < 0x80) {
+      out.push_back(c);
+      ++pos;
+    } else {
+      pos = copy_char(html, pos, out);
+    }
+  }
+  return out;
+}
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_space_or_period(char32_t c) { return c == '.' || is_white_space(c); }
+
+// The item code that opens `piece`: the text before its first white space
+// or ".", then ".", then the ASCII digits right after that character. Empty
+// unless it reads one digit, ".", two digits.
+std::string item_code(std::string_view piece) {
+  size_t pos = 0;
+  size_t length = 0;
+  while (pos < piece.size() && !is_space_or_period(decode_utf8(piece, pos, &length))) pos += length;
+  std::string code(piece.substr(0, pos));
+  code.push_back('.');
+  if (pos < piece.size()) {
+    pos += length;
+    while (pos < piece.size() && is_ascii_digit(piece[pos])) code.push_back(piece[pos++]);
+  }
+  bool valid = code.size() == 4 && is_ascii_digit(code[0]) && is_ascii_digit(code[2]) &&
+               is_ascii_digit(code[3]);
+  return valid ? code : std::string();
+}
+
+// The title that follows the four-byte code of `piece`, or empty when it does
+// not start with an ASCII capital letter.
+std::string_view item_title(std::string_view piece) {
+  size_t pos = ceil_char_boundary(piece, 4);
+  size_t length = 0;
+  while (pos < piece.size() && is_space_or_period(decode_utf8(piece, pos, &length))) pos += length;
+  if (pos == piece.size() || piece[pos] < 'A' || piece[pos] > 'Z') return {};
+  std::string_view title = piece.substr(pos);
+  return trim(title.substr(0, title.find_first_of(".\n")));
+}
+
+}  // namespace
+
+std::vector<EightKItem> parse_items(std::string_view html) {
+  std::string text = strip_markup(html);
+  std::string_view rest = text;
+  std::set<std::string, std::less<>> taken;
+  std::vector<EightKItem> items;
+  while (!rest.empty()) {
+    size_t marker = rest.find(kItemMarker);
+    std::string_view piece = rest.substr(0, marker);
+    rest = marker == std::string_view::npos ? std::string_view()
+                                            : rest.substr(marker + kItemMarker.size());
+    if (piece.empty()) continue;
+    std::string code = item_code(piece);
+    if (code.empty()) continue;
+    std::string_view title = item_title(piece);
+    if (title.empty() || taken.contains(code)) continue;
+    taken.insert(code);
+    items.push_back({std::move(code), std::string(title)});
+  }
+  std::ranges::sort(items, [](const EightKItem& a, const EightKItem& b) {
+    return std::tie(a.item_code, a.description) < std::tie(b.item_code, b.description);
+  });
+  return items;
+}
+
+}  // namespace sec::parsers

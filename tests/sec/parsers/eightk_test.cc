@@ -1,0 +1,68 @@
+#include "sec/parsers/eightk.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/fixtures.h"
+
+namespace sec::parsers {
+namespace {
+
+using Items = std::vector<std::pair<std::string, std::string>>;
+
+Items items_of(std::string_view html) {
+  Items out;
+  for (const EightKItem& item : parse_items(html)) out.emplace_back(item.item_code, item.description);
+  return out;
+}
+
+struct Case {
+  std::string html;
+  Items items;
+};
+
+TEST(ParseItems, ReadsCodesAndTitles) {
+  const Case cases[] = {
+      {"Item 2.02 Results of Operations and Financial Condition.\n"
+       "Item 9.01 Financial Statements and Exhibits.",
+       {{"2.02", "Results of Operations and Financial Condition"},
+        {"9.01", "Financial Statements and Exhibits"}}},
+      {"<b>Item&nbsp;5.02</b>&nbsp;Departure of Directors", {{"5.02", "Departure of Directors"}}},
+      {"Item&#160;8.01&#xa0;Other&#xA0;Events", {{"8.01", "Other Events"}}},
+      {"Item 2.02. Results", {{"2.02", "Results"}}},
+      {"Item 7.01 Regulation FD Disclosure   ", {{"7.01", "Regulation FD Disclosure"}}},
+      {"Item 1.01 Entry into Agreement with Acme Inc. and others",
+       {{"1.01", "Entry into Agreement with Acme Inc"}}},
+      {"Item 9.01 Exhibits\nItem 2.02 Results\n",
+       {{"2.02", "Results"}, {"9.01", "Exhibits"}}},
+      // A table of contents and the body: the first occurrence with a title counts.
+      {"Item 2.02 Results Summary\nItem 2.02 Results of Operations", {{"2.02", "Results Summary"}}},
+      // A lower-case word after the code does not use the code up.
+      {"see Item 2.02 above. Item 2.02 Results", {{"2.02", "Results"}}},
+      {"Item 2.02 - Results", {}},
+      {"Item 5.02(e) Compensatory Arrangements", {}},
+      {"Item 1.01 entry into an agreement", {}},
+      {"Item 10.01 X", {}},
+      {"Item 2.2 X", {}},
+      {"item 2.02 Results", {}},
+      {"ITEM 2.02 RESULTS", {}},
+      {"<td>Item</td><td>2.02</td> Results", {}},
+      {"Item 2.02", {}},
+      {"Item ", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(items_of(c.html), c.items) << c.html;
+  }
+}
+
+TEST(ParseItems, RealEightK) {
+  std::string html = testing_support::ReadFixture("sec/8k-1800flowers.html");
+  EXPECT_EQ(items_of(html), (Items{{"5.07", "Submission of Matters to a Vote of Security Holders"}}));
+}
+
+}  // namespace
+}  // namespace sec::parsers

@@ -1,0 +1,159 @@
+#include "sec/parsers/officer_change.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sec/parsers/text.h"
+#include "support/fixtures.h"
+
+namespace sec::parsers {
+namespace {
+
+const std::string kGate = "Item 5.02\n";
+
+struct NameCase {
+  std::string text;
+  std::string name;  // empty: no record
+  std::string type;
+};
+
+TEST(ParseOfficerChanges, ReadsNamesAndChangeTypes) {
+  const NameCase cases[] = {
+      {"Mr. John A. Smith resigned from the board.", "John A. Smith", "resignation"},
+      {"Mr. Smith's retirement was announced.", "Smith", "retirement"},
+      {"Ms. Jane Roe\xE2\x80\x99s departure was announced.", "Jane Roe", "departure"},
+      {"Mr. Smith, our Chief Financial Officer, will retire.", "Smith", "retirement"},
+      {"Dr. Ann Lee Kim Park was named to the board.", "Ann Lee Kim", "appointment"},
+      {"Mr. J resigned.", "", ""},
+      {"Mr. smith resigned.", "", ""},
+      {"Mr. Smith said hello.", "", ""},
+      {"The board appointed Mr. Brown and accepted the resignation of nobody.", "Brown",
+       "resignation"},
+      {"Mr. Gray, elected today.", "Gray", "election"},
+      {"Mr. Gray stepped down.", "Gray", "departure"},
+      {"Mr. Gray's compensation was raised.", "Gray", "compensation"},
+  };
+  for (const auto& c : cases) {
+    std::vector<OfficerChange> changes = parse_officer_changes(kGate + c.text);
+    if (c.name.empty()) {
+      EXPECT_TRUE(changes.empty()) << c.text;
+      continue;
+    }
+    ASSERT_EQ(changes.size(), 1u) << c.text;
+    EXPECT_EQ(changes[0].person_name, c.name) << c.text;
+    EXPECT_EQ(changes[0].change_type, c.type) << c.text;
+  }
+}
+
+TEST(ParseOfficerChanges, GateNeedsItemFiveOhTwo) {
+  const std::string body = " Mr. John Smith resigned.";
+  EXPECT_EQ(parse_officer_changes("ITEM 5.02" + body).size(), 1u);
+  EXPECT_EQ(parse_officer_changes("<b>item&nbsp;5.02</b>" + body).size(), 1u);
+  EXPECT_EQ(parse_officer_changes("Item <b>5.02</b>" + body).size(), 0u);
+  EXPECT_EQ(parse_officer_changes("Item 5.2" + body).size(), 0u);
+  EXPECT_EQ(parse_officer_changes("Item 5. 02" + body).size(), 0u);
+}
+
+TEST(ParseOfficerChanges, FillsTitleDateAndSummary) {
+  std::vector<OfficerChange> changes = parse_officer_changes(
+      kGate + "On January 2, 2024 the Board accepted the resignation of <b>Mr. Peter Parker</b>, "
+              "President and Chief Executive Officer, effective March 15, 2024.");
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].person_name, "Peter Parker");
+  EXPECT_EQ(changes[0].change_type, "resignation");
+  EXPECT_EQ(changes[0].position_title, "Chief Executive Officer");
+  EXPECT_EQ(changes[0].effective_date, "March 15, 2024");
+  EXPECT_EQ(changes[0].reason_summary,
+            "Item 5.02 On January 2, 2024 the Board "
+            "accepted the resignation of Mr. Peter Parker , President and Chief Executive "
+            "Officer, effective March 15, 2024.");
+}
+
+TEST(ParseOfficerChanges, WithoutADateAfterEffectiveSearchesTheWindow) {
+  std::vector<OfficerChange> changes = parse_officer_changes(
+      kGate + "On December 31, 2023 Mr. Al Bo resigned as Vice President, effective at once.");
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].effective_date, "December 31, 2023");
+  EXPECT_EQ(changes[0].position_title, "Vice President");
+}
+
+TEST(ParseOfficerChanges, OneRecordPerNameAndType) {
+  std::string filler(600, ' ');
+  std::vector<OfficerChange> changes = parse_officer_changes(
+      kGate + "Mr. Lee resigned." + filler + "Mr. Lee resigned again." + filler +
+      "Mr. Lee was appointed.");
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].change_type, "resignation");
+  EXPECT_EQ(changes[1].change_type, "appointment");
+}
+
+TEST(ParseOfficerChanges, CourtesyTitlesInTableOrder) {
+  std::vector<OfficerChange> changes =
+      parse_officer_changes(kGate + "Dr. and Mrs. Jones resigned; Dr. Who and Ms. Pond resigned.");
+  ASSERT_EQ(changes.size(), 3u);
+  EXPECT_EQ(changes[0].person_name, "Pond");
+  EXPECT_EQ(changes[1].person_name, "Jones");
+  EXPECT_EQ(changes[2].person_name, "Who");
+}
+
+TEST(ParseOfficerChanges, StopsAtTwentyFive) {
+  std::string text = kGate;
+  for (char a = 'A'; a <= 'Z'; ++a) {
+    for (char b = 'a'; b < 'c'; ++b) text += std::string("Mr. X") + a + b + " resigned. ";
+  }
+  EXPECT_EQ(parse_officer_changes(text).size(), 25u);
+}
+
+TEST(ParseOfficerChanges, LongWindowSummaryIsCut) {
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "word\xC3\xA9 ";
+  std::vector<OfficerChange> changes =
+      parse_officer_changes(kGate + words + "Mr. Long resigned. " + words + words);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(char_count(changes[0].reason_summary), 241u);
+  EXPECT_TRUE(changes[0].reason_summary.ends_with("\xE2\x80\xA6"));
+}
+
+TEST(ParseOfficerChanges, WindowEdgesStayOnCharacterBoundaries) {
+  // Euro signs (three bytes) all around, so that both byte edges of the
+  // window fall inside characters.
+  std::string euros;
+  for (int i = 0; i < 200; ++i) euros += "\xE2\x82\xAC";
+  std::vector<OfficerChange> changes =
+      parse_officer_changes(kGate + euros + "XMr. Ed Ng resigned " + euros);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_TRUE(is_valid_utf8(changes[0].reason_summary));
+  EXPECT_TRUE(changes[0].reason_summary.starts_with("\xE2\x82\xAC"));
+}
+
+struct DateCase {
+  std::string text;
+  std::optional<std::string> date;
+};
+
+TEST(FindMonthDate, TakesTheFirstMonthInCalendarOrder) {
+  const DateCase cases[] = {
+      {"September 30, 2024.", "September 30, 2024"},
+      {"May 5, 2024. The", "May 5, 2024"},
+      {"on December 31, 2023 and January 15, 2024", "January 15, 2024"},
+      {"March 1, 1985", std::nullopt},
+      {"March 1, 2100", std::nullopt},
+      {"April 1 and then some 2024", std::nullopt},
+      {"June 2024", "June 2024"},
+      {"September 301, 2024 x", "September 301, 202"},
+      {"no date here", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(find_month_date(c.text), c.date) << c.text;
+  }
+}
+
+TEST(ParseOfficerChanges, RealEightKWithoutItemFiveOhTwo) {
+  EXPECT_TRUE(parse_officer_changes(testing_support::ReadFixture("sec/8k-1800flowers.html")).empty());
+}
+
+}  // namespace
+}  // namespace sec::parsers
