@@ -1,0 +1,175 @@
+#ifndef PLOXEN_BINDINGS_ARGS_H_
+#define PLOXEN_BINDINGS_ARGS_H_
+
+#include <Python.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "call_guard.h"
+
+namespace py {
+
+// One parameter of a function's Python signature.
+struct Param {
+  const char* name;
+  bool required;
+};
+
+// The Python signature of one function, for the argument parser: positional
+// parameters (each may also be passed by keyword; the required ones lead)
+// and keyword-only parameters.
+struct ArgSpec {
+  const char* function;
+  std::vector<Param> positional;
+  std::vector<Param> keyword_only;
+};
+
+// The argument objects of one call, one slot per parameter in signature
+// order (positional first); a slot is null when the argument was not given.
+// The objects are borrowed from the caller.
+struct BoundArgs {
+  const ArgSpec* spec = nullptr;
+  std::vector<PyObject*> values;
+};
+
+// Matches the fast-call arguments against `spec`. On a mismatch (too many
+// positional arguments, an unknown or repeated keyword, a missing required
+// parameter) sets TypeError and returns false.
+bool bind_arguments(const ArgSpec& spec, PyObject* const* args, Py_ssize_t nargs,
+                    PyObject* kwnames, BoundArgs* bound);
+
+// Converters of single objects. Each sets a Python exception and returns false
+// when the object is not accepted; none adds a note.
+bool convert_text(PyObject* object, std::string* out);
+bool convert_flag(PyObject* object, bool* out);
+bool convert_u64(PyObject* object, uint64_t* out);
+bool convert_u32(PyObject* object, uint32_t* out);
+bool convert_u16(PyObject* object, uint16_t* out);
+bool convert_u8(PyObject* object, uint8_t* out);
+bool convert_i64(PyObject* object, int64_t* out);
+bool convert_real(PyObject* object, double* out);
+// Checks that `object` is a tuple (or subclass) of exactly `length` items.
+bool check_tuple(PyObject* object, Py_ssize_t length);
+// Checks that `object` is a sequence other than a str.
+bool check_sequence(PyObject* object);
+
+// Adds the note "while processing '<parameter>'" to the exception being raised.
+void add_parameter_note(const char* parameter);
+
+// Converts the arguments of one call in signature order. Every method takes
+// the next parameter; on failure it leaves the converter's exception set,
+// with the note naming the parameter, and returns false.
+class ArgReader {
+ public:
+  explicit ArgReader(const BoundArgs& bound) : bound_(bound) {}
+
+  bool text(std::string* out, const char* default_value = nullptr);
+  bool flag(bool* out, bool default_value = false);
+  bool u64(uint64_t* out, uint64_t default_value = 0);
+  bool u32(uint32_t* out, uint32_t default_value = 0);
+  bool u16(uint16_t* out, uint16_t default_value = 0);
+  bool u8(uint8_t* out, uint8_t default_value = 0);
+  bool i64(int64_t* out, int64_t default_value = 0);
+  bool real(double* out, double default_value = 0.0);
+  // A parameter whose default is None: absent and None both give nullopt.
+  bool optional_text(std::optional<std::string>* out);
+  bool optional_u64(std::optional<uint64_t>* out);
+  // Any value `convert` takes, for a parameter whose default is None.
+  template <typename T>
+  bool optional_value(std::optional<T>* out, bool (*convert)(PyObject*, T*));
+  // Any object, borrowed; null when absent or None.
+  bool object(PyObject** out);
+
+  // A sequence (not a str) whose items `convert_item` converts one by one.
+  template <typename T>
+  bool list(std::vector<T>* out, bool (*convert_item)(PyObject*, T*));
+  // As `list`, for a parameter whose default is None.
+  template <typename T>
+  bool optional_list(std::optional<std::vector<T>>* out, bool (*convert_item)(PyObject*, T*));
+
+ private:
+  // The next parameter's object (null when absent) and its name.
+  PyObject* next(const char** name);
+  bool fail(const char* name);
+  template <typename T>
+  bool number(T* out, T default_value, bool (*convert)(PyObject*, T*));
+  template <typename T>
+  bool convert_list_items(PyObject* sequence, std::vector<T>* out,
+                          bool (*convert_item)(PyObject*, T*));
+
+  const BoundArgs& bound_;
+  size_t position_ = 0;
+};
+
+template <typename T>
+bool ArgReader::convert_list_items(PyObject* sequence, std::vector<T>* out,
+                                   bool (*convert_item)(PyObject*, T*)) {
+  if (!check_sequence(sequence)) return false;
+  Py_ssize_t size = PySequence_Size(sequence);
+  if (size < 0) return false;
+  out->clear();
+  out->reserve(static_cast<size_t>(size));
+  for (Py_ssize_t i = 0; i < size; ++i) {
+    PyObject* item = PySequence_GetItem(sequence, i);
+    if (item == nullptr) return false;
+    T value;
+    bool converted = convert_item(item, &value);
+    Py_DECREF(item);
+    if (!converted) return false;
+    out->push_back(std::move(value));
+  }
+  return true;
+}
+
+template <typename T>
+bool ArgReader::optional_value(std::optional<T>* out, bool (*convert)(PyObject*, T*)) {
+  const char* name = nullptr;
+  PyObject* object = next(&name);
+  out->reset();
+  if (object == nullptr || object == Py_None) return true;
+  T value;
+  if (!convert(object, &value)) return fail(name);
+  *out = std::move(value);
+  return true;
+}
+
+template <typename T>
+bool ArgReader::list(std::vector<T>* out, bool (*convert_item)(PyObject*, T*)) {
+  const char* name = nullptr;
+  PyObject* object = next(&name);
+  if (object == nullptr) return true;  // only optional lists may be absent
+  return convert_list_items(object, out, convert_item) || fail(name);
+}
+
+template <typename T>
+bool ArgReader::optional_list(std::optional<std::vector<T>>* out,
+                              bool (*convert_item)(PyObject*, T*)) {
+  const char* name = nullptr;
+  PyObject* object = next(&name);
+  out->reset();
+  if (object == nullptr || object == Py_None) return true;
+  std::vector<T> items;
+  if (!convert_list_items(object, &items, convert_item)) return fail(name);
+  *out = std::move(items);
+  return true;
+}
+
+// The whole body of a fast-call module function: binds the arguments to
+// `spec`, then runs `body(ArgReader&)` under the call guard.
+template <typename Body>
+PyObject* call_with_args(const ArgSpec& spec, PyObject* const* args, Py_ssize_t nargs,
+                         PyObject* kwnames, Body&& body) {
+  return call_guarded([&]() -> PyObject* {
+    BoundArgs bound;
+    if (!bind_arguments(spec, args, nargs, kwnames, &bound)) return nullptr;
+    ArgReader reader(bound);
+    return body(reader);
+  });
+}
+
+}  // namespace py
+
+#endif  // PLOXEN_BINDINGS_ARGS_H_

@@ -1,0 +1,51 @@
+#include "errors.h"
+
+#include <utility>
+
+#include "py_ref.h"
+#include "values.h"
+
+namespace py {
+
+namespace {
+
+PyObject* exception_type_for(sec::SecErrorKind kind) {
+  switch (kind) {
+    case sec::SecErrorKind::Io:
+      return PyExc_OSError;
+    case sec::SecErrorKind::MissingUserAgent:
+      return PyExc_ValueError;
+    default:
+      return PyExc_RuntimeError;
+  }
+}
+
+PyObject* new_exception(PyObject* type, std::string_view message) {
+  Ref text(new_text(message));
+  if (!text) return nullptr;
+  return PyObject_CallFunctionObjArgs(type, text.get(), nullptr);
+}
+
+}  // namespace
+
+PyObject* sec_error_to_pyerr(sec::SecError error) {
+  sec::SecError consumed = std::move(error);
+  return new_exception(exception_type_for(consumed.kind), sec::message(consumed));
+}
+
+PyObject* raise(PyObject* exception) {
+  Ref owned(exception);
+  if (owned) PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(owned.get())), owned.get());
+  return nullptr;
+}
+
+PyObject* raise_message(PyObject* type, std::string_view message) {
+  return raise(new_exception(type, message));
+}
+
+PyObject* raise_not_implemented(const char* function) {
+  PyErr_Format(PyExc_NotImplementedError, "%s is not implemented yet", function);
+  return nullptr;
+}
+
+}  // namespace py

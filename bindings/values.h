@@ -1,0 +1,34 @@
+#ifndef PLOXEN_BINDINGS_VALUES_H_
+#define PLOXEN_BINDINGS_VALUES_H_
+
+#include <Python.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+namespace py {
+
+// Builders of fresh result objects. Each returns a new reference, or null
+// with a Python exception set.
+
+// A str from UTF-8 text; invalid UTF-8 is an error (UnicodeDecodeError).
+PyObject* new_text(std::string_view utf8);
+// A str from a path; bytes that are not UTF-8 become U+FFFD.
+PyObject* new_path_text(const std::filesystem::path& path);
+PyObject* new_bool(bool value);
+PyObject* new_u64(uint64_t value);
+PyObject* new_i64(int64_t value);
+PyObject* new_float(double value);
+// The int high * 2**64 + low, for unsigned 128-bit counts.
+PyObject* new_u128(uint64_t high, uint64_t low);
+
+// Sets dict[key] = value, consuming the reference to `value` (which may be
+// null after a failed builder). Returns false with an exception set.
+bool dict_put(PyObject* dict, const char* key, PyObject* value);
+// Appends `value` to `list`, consuming the reference. Returns false on failure.
+bool list_put(PyObject* list, PyObject* value);
+
+}  // namespace py
+
+#endif  // PLOXEN_BINDINGS_VALUES_H_
