@@ -1,0 +1,123 @@
+#include "http/dataset_client.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+#include <thread>
+
+namespace http {
+
+namespace {
+
+constexpr uint64_t kMaxBackoffMs = 30000;
+
+std::optional<std::chrono::nanoseconds> MinInterval(uint32_t rate_per_sec) {
+  if (rate_per_sec == 0) return std::nullopt;
+  double nanos = std::round(1e9 / static_cast<double>(rate_per_sec));
+  return std::chrono::nanoseconds(static_cast<int64_t>(nanos));
+}
+
+AgentConfig AgentConfigOf(const DatasetClientConfig& config) {
+  return AgentConfig{config.user_agent, config.connect_timeout, config.timeout};
+}
+
+std::error_code LastOsError() { return std::error_code(errno, std::generic_category()); }
+
+// Writes `bytes` to `path`, creating or truncating it.
+std::expected<void, HttpError> WriteWholeFile(const std::filesystem::path& path,
+                                              std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return std::unexpected(HttpError::Io("create " + path.string(), LastOsError()));
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      std::error_code code = LastOsError();
+      ::close(fd);
+      return std::unexpected(HttpError::Io("write " + path.string(), code));
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  if (::close(fd) != 0) {
+    return std::unexpected(HttpError::Io("close " + path.string(), LastOsError()));
+  }
+  return {};
+}
+
+}  // namespace
+
+DatasetClient::DatasetClient(DatasetClientConfig config)
+    : agent_(AgentConfigOf(config)),
+      max_retries_(config.max_retries),
+      initial_backoff_ms_(config.initial_backoff_ms),
+      limiter_(std::make_shared<RateLimiter>()),
+      min_interval_(MinInterval(config.rate_per_sec)) {}
+
+std::expected<std::string, HttpError> DatasetClient::fetch_once(std::string_view url) const {
+  if (min_interval_) limiter_->wait_for_slot(*min_interval_);
+  Request request;
+  request.url = std::string(url);
+  std::string body;
+  std::optional<HttpError> status_error;
+  auto head = agent_.stream(
+      request,
+      [&](const ResponseHead& response) {
+        if (response.status < 400) return true;
+        status_error = HttpError::Status(response.status, request.url);
+        return false;  // the body of a failed request is not read
+      },
+      [&](std::string_view chunk) {
+        body.append(chunk);
+        return true;
+      });
+  if (status_error) return std::unexpected(std::move(*status_error));
+  if (!head) return std::unexpected(std::move(head.error()));
+  return body;
+}
+
+std::expected<std::string, HttpError> DatasetClient::fetch_bytes(std::string_view url) const {
+  uint64_t backoff_ms = initial_backoff_ms_;
+  for (uint64_t attempt = 0;; ++attempt) {
+    auto body = fetch_once(url);
+    if (body) return body;
+    if (!is_retryable(body.error()) || attempt >= max_retries_) return body;
+    fmt::print(stderr, "ploxen-datasets: http {} (attempt {}/{}); backing off {}ms\n",
+               message(body.error()), attempt + 1, max_retries_ + 1, backoff_ms);
+    std::fflush(stderr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(backoff_ms));
+    backoff_ms = backoff_ms >= kMaxBackoffMs / 2 ? kMaxBackoffMs : backoff_ms * 2;
+  }
+}
+
+std::expected<bool, HttpError> DatasetClient::fetch_to_file(std::string_view url,
+                                                            const std::filesystem::path& path,
+                                                            bool skip_existing) const {
+  std::error_code ec;
+  if (skip_existing && std::filesystem::is_regular_file(path, ec)) return false;
+  if (path.has_parent_path()) {
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) return std::unexpected(HttpError::Io("create " + path.parent_path().string(), ec));
+  }
+  auto body = fetch_bytes(url);
+  if (!body) return std::unexpected(std::move(body.error()));
+  std::filesystem::path temp = temp_path_for(path);
+  auto written = WriteWholeFile(temp, *body);
+  if (!written) return std::unexpected(std::move(written.error()));
+  std::filesystem::rename(temp, path, ec);
+  if (ec) return std::unexpected(HttpError::Io("rename " + temp.string(), ec));
+  return true;
+}
+
+std::filesystem::path temp_path_for(const std::filesystem::path& path) {
+  std::filesystem::path temp = path;
+  if (path.extension() == ".tmp") return temp += ".tmp";
+  return temp.replace_extension("tmp");
+}
+
+}  // namespace http

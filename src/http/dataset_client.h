@@ -1,0 +1,75 @@
+#ifndef PLOXEN_HTTP_DATASET_CLIENT_H_
+#define PLOXEN_HTTP_DATASET_CLIENT_H_
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "http/agent.h"
+#include "http/error.h"
+#include "http/rate_limiter.h"
+
+namespace http {
+
+// How a DatasetClient is built.
+struct DatasetClientConfig {
+  std::string user_agent;
+  std::chrono::milliseconds connect_timeout{15000};
+  std::optional<std::chrono::milliseconds> timeout;  // whole request; absent: none
+  uint64_t max_retries = 0;         // retries after the first attempt
+  uint64_t initial_backoff_ms = 0;  // wait before the first retry
+  uint32_t rate_per_sec = 0;        // request starts per second; 0: no limit
+};
+
+// The shared synchronous HTTP client of the dataset sources: a configured
+// agent plus a rate limit on request starts and a retry loop with doubling
+// back-off for transport failures and the statuses 429 and 5xx. Copies are
+// cheap and share the agent (its connections) and the rate limiter; a client
+// may be used from several threads at once.
+class DatasetClient {
+ public:
+  // Builds the client; no network or file access, cannot fail.
+  explicit DatasetClient(DatasetClientConfig config);
+
+  // GETs `url` and returns the whole (decoded) body.
+  std::expected<std::string, HttpError> fetch_bytes(std::string_view url) const;
+
+  // Downloads `url` into `path` through a temporary file beside it (see
+  // temp_path_for) that a rename puts in place, creating missing parent
+  // directories. Returns false without a request when `skip_existing` is set
+  // and a regular file stands at `path`, true when it wrote the file.
+  std::expected<bool, HttpError> fetch_to_file(std::string_view url,
+                                               const std::filesystem::path& path,
+                                               bool skip_existing) const;
+
+  // The agent, for requests of one's own (no limiter, no retry).
+  const Agent& agent() const { return agent_; }
+  uint64_t max_retries() const { return max_retries_; }
+  uint64_t initial_backoff_ms() const { return initial_backoff_ms_; }
+  // 1 / rate_per_sec, to the nanosecond; absent without a rate limit.
+  std::optional<std::chrono::nanoseconds> min_interval() const { return min_interval_; }
+
+ private:
+  std::expected<std::string, HttpError> fetch_once(std::string_view url) const;
+
+  Agent agent_;
+  uint64_t max_retries_;
+  uint64_t initial_backoff_ms_;
+  std::shared_ptr<RateLimiter> limiter_;
+  std::optional<std::chrono::nanoseconds> min_interval_;
+};
+
+// The temporary name a download to `path` is written under: `path` with its
+// extension replaced by "tmp" (form4.xml -> form4.tmp, a name without an
+// extension gets ".tmp" appended). A target that already ends in ".tmp"
+// gets ".tmp" appended so the download never writes the target directly.
+std::filesystem::path temp_path_for(const std::filesystem::path& path);
+
+}  // namespace http
+
+#endif  // PLOXEN_HTTP_DATASET_CLIENT_H_

@@ -1,0 +1,17 @@
+#include "http/rate_limiter.h"
+
+#include <thread>
+
+namespace http {
+
+void RateLimiter::wait_for_slot(std::chrono::nanoseconds min_interval) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (last_start_) {
+    auto elapsed = std::chrono::steady_clock::now() - *last_start_;
+    if (elapsed < std::chrono::nanoseconds::zero()) elapsed = {};
+    if (elapsed < min_interval) std::this_thread::sleep_for(min_interval - elapsed);
+  }
+  last_start_ = std::chrono::steady_clock::now();
+}
+
+}  // namespace http

@@ -1,0 +1,362 @@
+#include "http/dataset_client.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/loopback_server.h"
+
+namespace http {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::LoopbackServer;
+
+DatasetClientConfig TestConfig(uint64_t max_retries, uint64_t backoff_ms, uint32_t rate = 0) {
+  DatasetClientConfig config;
+  config.user_agent = "ploxen-test/1 test@example.com";
+  config.connect_timeout = std::chrono::milliseconds(2000);
+  config.timeout = std::chrono::milliseconds(5000);
+  config.max_retries = max_retries;
+  config.initial_backoff_ms = backoff_ms;
+  config.rate_per_sec = rate;
+  return config;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    path_ = fs::temp_directory_path() /
+            ("ploxen_http_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  static inline int counter_ = 0;
+  fs::path path_;
+};
+
+TEST(DatasetClientTest, RetriesServerErrorsWithDoublingBackoffAndLogsEachRetry) {
+  LoopbackServer server;
+  std::atomic<int> calls{0};
+  server.server().Get("/flaky", [&](const httplib::Request&, httplib::Response& res) {
+    if (++calls <= 3) {
+      res.status = 503;
+      return;
+    }
+    res.set_content("finally", "text/plain");
+  });
+  server.Start();
+  DatasetClient client(TestConfig(3, 10));
+  std::string url = server.Url("/flaky");
+
+  testing::internal::CaptureStderr();
+  auto body = client.fetch_bytes(url);
+  std::string log = testing::internal::GetCapturedStderr();
+
+  ASSERT_TRUE(body.has_value()) << message(body.error());
+  EXPECT_EQ(*body, "finally");
+  EXPECT_EQ(calls, 4);
+  EXPECT_EQ(log,
+            "ploxen-datasets: http http 503 for " + url + " (attempt 1/4); backing off 10ms\n" +
+                "ploxen-datasets: http http 503 for " + url + " (attempt 2/4); backing off 20ms\n" +
+                "ploxen-datasets: http http 503 for " + url + " (attempt 3/4); backing off 40ms\n");
+}
+
+TEST(DatasetClientTest, StatusErrorsAreRetriedOnlyFor429And5xx) {
+  struct Case {
+    int status;
+    int expected_calls;
+  };
+  const Case cases[] = {{404, 1}, {400, 1}, {403, 1}, {429, 3}, {500, 3}, {599, 3}, {600, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    LoopbackServer server;
+    std::atomic<int> calls{0};
+    server.server().Get("/x", [&](const httplib::Request&, httplib::Response& res) {
+      ++calls;
+      res.status = c.status;
+      res.set_content("error page", "text/plain");
+    });
+    server.Start();
+    DatasetClient client(TestConfig(2, 1));
+    testing::internal::CaptureStderr();
+    auto body = client.fetch_bytes(server.Url("/x"));
+    std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(body.has_value());
+    EXPECT_EQ(body.error().kind, HttpErrorKind::Status);
+    EXPECT_EQ(body.error().status, c.status);
+    EXPECT_EQ(body.error().url, server.Url("/x"));
+    EXPECT_EQ(message(body.error()), "http " + std::to_string(c.status) + " for " + server.Url("/x"));
+    EXPECT_EQ(calls, c.expected_calls);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), c.expected_calls - 1);
+  }
+}
+
+TEST(DatasetClientTest, NoRetriesMeansOneAttemptAndNoLogLine) {
+  LoopbackServer server;
+  std::atomic<int> calls{0};
+  server.server().Get("/busy", [&](const httplib::Request&, httplib::Response& res) {
+    ++calls;
+    res.status = 503;
+  });
+  server.Start();
+  DatasetClient client(TestConfig(0, 10));
+  testing::internal::CaptureStderr();
+  auto body = client.fetch_bytes(server.Url("/busy"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_FALSE(body.has_value());
+  EXPECT_EQ(body.error().status, 503);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(DatasetClientTest, TransportFailuresAreRetried) {
+  int closed_port;
+  {
+    LoopbackServer gone;
+    gone.Start();
+    closed_port = gone.port();
+  }
+  DatasetClient client(TestConfig(1, 5));
+  std::string url = "http://127.0.0.1:" + std::to_string(closed_port) + "/nothing";
+  testing::internal::CaptureStderr();
+  auto body = client.fetch_bytes(url);
+  std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(body.has_value());
+  EXPECT_EQ(body.error().kind, HttpErrorKind::Transport);
+  EXPECT_TRUE(message(body.error()).starts_with("transport error: ")) << message(body.error());
+  EXPECT_TRUE(log.starts_with("ploxen-datasets: http transport error: ")) << log;
+  EXPECT_NE(log.find(" (attempt 1/2); backing off 5ms\n"), std::string::npos) << log;
+}
+
+TEST(DatasetClientTest, SlowBodyFailsAsTransportAtTheOverallTimeout) {
+  LoopbackServer server;
+  server.server().Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    res.set_content("late", "text/plain");
+  });
+  server.Start();
+  DatasetClientConfig config = TestConfig(0, 0);
+  config.timeout = std::chrono::milliseconds(100);
+  auto body = DatasetClient(config).fetch_bytes(server.Url("/slow"));
+  ASSERT_FALSE(body.has_value());
+  EXPECT_EQ(body.error().kind, HttpErrorKind::Transport);
+}
+
+TEST(DatasetClientTest, SendsItsHeadersAndDecodesGzipBodies) {
+  LoopbackServer server;
+  httplib::Headers seen;
+  std::string text(5000, 'z');
+  server.server().Get("/gz", [&](const httplib::Request& req, httplib::Response& res) {
+    seen = req.headers;
+    res.set_header("Content-Encoding", "gzip");
+    res.set_content(testing_support::Gzip(text), "application/octet-stream");
+  });
+  server.Start();
+  auto body = DatasetClient(TestConfig(0, 0)).fetch_bytes(server.Url("/gz"));
+  ASSERT_TRUE(body.has_value()) << message(body.error());
+  EXPECT_EQ(*body, text);
+  auto header = [&](const std::string& name) {
+    auto it = seen.find(name);
+    return it == seen.end() ? std::string("<absent>") : it->second;
+  };
+  EXPECT_EQ(header("User-Agent"), "ploxen-test/1 test@example.com");
+  EXPECT_EQ(header("Accept"), "*/*");
+  EXPECT_EQ(header("Accept-Encoding"), "gzip");
+}
+
+TEST(DatasetClientTest, FollowsRedirectsButNotTooManyNorToOtherSchemes) {
+  LoopbackServer server;
+  server.server().Get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+    int left = std::stoi(req.matches[1]);
+    if (left == 0) {
+      res.set_content("landed", "text/plain");
+    } else {
+      res.set_redirect("/hop/" + std::to_string(left - 1));
+    }
+  });
+  server.server().Get("/to-missing", [](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect("/missing");
+  });
+  server.server().Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect("file:///etc/passwd");
+  });
+  server.Start();
+  DatasetClient client(TestConfig(0, 0));
+
+  auto five = client.fetch_bytes(server.Url("/hop/5"));
+  ASSERT_TRUE(five.has_value()) << message(five.error());
+  EXPECT_EQ(*five, "landed");
+
+  auto six = client.fetch_bytes(server.Url("/hop/6"));
+  ASSERT_FALSE(six.has_value());
+  EXPECT_EQ(six.error().kind, HttpErrorKind::Transport);
+
+  auto missing = client.fetch_bytes(server.Url("/to-missing"));
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().status, 404);
+  EXPECT_EQ(missing.error().url, server.Url("/to-missing"));  // as the caller gave it
+
+  auto file = client.fetch_bytes(server.Url("/to-file"));
+  ASSERT_FALSE(file.has_value());
+  EXPECT_EQ(file.error().kind, HttpErrorKind::Transport);
+}
+
+TEST(DatasetClientTest, MinIntervalFollowsTheRate) {
+  EXPECT_FALSE(DatasetClient(TestConfig(0, 0, 0)).min_interval().has_value());
+  EXPECT_EQ(DatasetClient(TestConfig(0, 0, 10)).min_interval(), std::chrono::milliseconds(100));
+  EXPECT_EQ(DatasetClient(TestConfig(0, 0, 5)).min_interval(), std::chrono::milliseconds(200));
+  EXPECT_EQ(DatasetClient(TestConfig(0, 0, 3)).min_interval(), std::chrono::nanoseconds(333333333));
+}
+
+TEST(DatasetClientTest, RequestStartsAreSpacedAcrossCopiesAndThreads) {
+  LoopbackServer server;
+  server.server().Get("/ok", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("ok", "text/plain");
+  });
+  server.Start();
+  DatasetClient client(TestConfig(0, 0, 20));  // one start per 50 ms
+  DatasetClient copy = client;
+
+  auto start = std::chrono::steady_clock::now();
+  auto run = [&](const DatasetClient& c) {
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(c.fetch_bytes(server.Url("/ok")).has_value());
+  };
+  std::thread first(run, std::cref(client));
+  std::thread second(run, std::cref(copy));
+  first.join();
+  second.join();
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  // Ten starts, the first without a wait: at least nine intervals.
+  EXPECT_GE(elapsed, std::chrono::milliseconds(450));
+}
+
+TEST(DatasetClientTest, ElevenRequestsAtTenPerSecondTakeASecond) {
+  LoopbackServer server;
+  server.server().Get("/ok", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("ok", "text/plain");
+  });
+  server.Start();
+  DatasetClient client(TestConfig(0, 0, 10));
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 11; ++i) ASSERT_TRUE(client.fetch_bytes(server.Url("/ok")).has_value());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+TEST(DatasetClientTest, TempPathReplacesTheExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a/form4.xml", "a/form4.tmp"},
+      {"raw/index/master.2024_QTR1.idx", "raw/index/master.2024_QTR1.tmp"},
+      {"submissions.zip", "submissions.tmp"},
+      {"dir/noext", "dir/noext.tmp"},
+      {"dir/x.tmp", "dir/x.tmp.tmp"},  // never the target itself
+  };
+  for (const auto& [target, temp] : cases) {
+    EXPECT_EQ(temp_path_for(target), fs::path(temp)) << target;
+  }
+}
+
+class FetchToFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    server_.server().Get("/doc", [this](const httplib::Request&, httplib::Response& res) {
+      ++calls_;
+      res.set_content("fresh body", "application/json");
+    });
+    server_.server().Get("/missing", [this](const httplib::Request&, httplib::Response& res) {
+      ++calls_;
+      res.status = 404;
+    });
+    server_.Start();
+  }
+
+  LoopbackServer server_;
+  std::atomic<int> calls_{0};
+  TempDir dir_;
+  DatasetClient client_{TestConfig(0, 0)};
+};
+
+TEST_F(FetchToFileTest, WritesThroughTheTempNameAndReplacesAnOldFile) {
+  fs::path target = dir_.path() / "x.json";
+  WriteFile(target, "old");
+  WriteFile(dir_.path() / "x.tmp", "stale leftover");
+  auto wrote = client_.fetch_to_file(server_.Url("/doc"), target, false);
+  ASSERT_TRUE(wrote.has_value()) << message(wrote.error());
+  EXPECT_TRUE(*wrote);
+  EXPECT_EQ(ReadFile(target), "fresh body");
+  EXPECT_FALSE(fs::exists(dir_.path() / "x.tmp"));
+}
+
+TEST_F(FetchToFileTest, SkipsAnExistingRegularFileOrLinkToOneWithoutARequest) {
+  fs::path target = dir_.path() / "x.json";
+  WriteFile(target, "kept");
+  fs::create_symlink(target, dir_.path() / "link.json");
+  for (const fs::path& path : {target, dir_.path() / "link.json"}) {
+    auto wrote = client_.fetch_to_file(server_.Url("/doc"), path, true);
+    ASSERT_TRUE(wrote.has_value());
+    EXPECT_FALSE(*wrote);
+  }
+  EXPECT_EQ(ReadFile(target), "kept");
+  EXPECT_EQ(calls_, 0);
+}
+
+TEST_F(FetchToFileTest, ADirectoryAtTheTargetFailsAtTheRenameAndLeavesTheTempFile) {
+  fs::path target = dir_.path() / "x.json";
+  fs::create_directories(target / "inner");
+  auto wrote = client_.fetch_to_file(server_.Url("/doc"), target, true);
+  ASSERT_FALSE(wrote.has_value());
+  EXPECT_EQ(wrote.error().kind, HttpErrorKind::Io);
+  EXPECT_TRUE(message(wrote.error()).starts_with("io error: ")) << message(wrote.error());
+  EXPECT_EQ(calls_, 1);
+  EXPECT_EQ(ReadFile(dir_.path() / "x.tmp"), "fresh body");
+  EXPECT_TRUE(fs::is_directory(target / "inner"));
+}
+
+TEST_F(FetchToFileTest, CreatesMissingDirectoriesEvenWhenTheRequestFails) {
+  fs::path target = dir_.path() / "a" / "b" / "x.json";
+  auto wrote = client_.fetch_to_file(server_.Url("/missing"), target, false);
+  ASSERT_FALSE(wrote.has_value());
+  EXPECT_EQ(wrote.error().status, 404);
+  EXPECT_TRUE(fs::is_directory(dir_.path() / "a" / "b"));
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(fs::exists(dir_.path() / "a" / "b" / "x.tmp"));
+}
+
+TEST_F(FetchToFileTest, AFailedRequestLeavesTheOldFile) {
+  fs::path target = dir_.path() / "x.json";
+  WriteFile(target, "good");
+  ASSERT_FALSE(client_.fetch_to_file(server_.Url("/missing"), target, false).has_value());
+  EXPECT_EQ(ReadFile(target), "good");
+}
+
+TEST_F(FetchToFileTest, AnUncreatableParentIsAnIoError) {
+  WriteFile(dir_.path() / "file", "x");
+  auto wrote = client_.fetch_to_file(server_.Url("/doc"), dir_.path() / "file" / "x.json", false);
+  ASSERT_FALSE(wrote.has_value());
+  EXPECT_EQ(wrote.error().kind, HttpErrorKind::Io);
+  EXPECT_EQ(calls_, 0);
+}
+
+}  // namespace
+}  // namespace http
