@@ -11,6 +11,8 @@
 #include <system_error>
 #include <thread>
 
+#include "json/reader.h"
+
 namespace http {
 
 namespace {
@@ -112,6 +114,17 @@ std::expected<bool, HttpError> DatasetClient::fetch_to_file(std::string_view url
   std::filesystem::rename(temp, path, ec);
   if (ec) return std::unexpected(HttpError::Io("rename " + temp.string(), ec));
   return true;
+}
+
+std::expected<nlohmann::json, HttpError> DatasetClient::fetch_json(std::string_view url) const {
+  auto body = fetch_bytes(url);
+  if (!body) return std::unexpected(std::move(body.error()));
+  auto value = json::parse(*body);
+  if (!value) {
+    return std::unexpected(HttpError::Transport(
+        fmt::format("json decode from {}: {}", url, json::to_string(value.error()))));
+  }
+  return std::move(*value);
 }
 
 std::filesystem::path temp_path_for(const std::filesystem::path& path) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "http/agent.h"
 #include "http/error.h"
 #include "http/rate_limiter.h"
@@ -46,6 +48,11 @@ class DatasetClient {
   std::expected<bool, HttpError> fetch_to_file(std::string_view url,
                                                const std::filesystem::path& path,
                                                bool skip_existing) const;
+
+  // Downloads `url` and parses the body as one JSON document; a body that is
+  // not JSON is `Transport` "json decode from {url}: {reader message}", not
+  // retried.
+  std::expected<nlohmann::json, HttpError> fetch_json(std::string_view url) const;
 
   // The agent, for requests of one's own (no limiter, no retry).
   const Agent& agent() const { return agent_; }

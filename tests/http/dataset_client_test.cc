@@ -223,6 +223,32 @@ TEST(DatasetClientTest, FollowsRedirectsButNotTooManyNorToOtherSchemes) {
   EXPECT_EQ(file.error().kind, HttpErrorKind::Transport);
 }
 
+TEST(DatasetClientTest, FetchJsonParsesTheBodyAndReportsWhatIsNotJson) {
+  LoopbackServer server;
+  std::atomic<int> calls{0};
+  server.server().Get("/good", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"b": [1, 2], "a": "x"})", "application/json");
+  });
+  server.server().Get("/bad", [&](const httplib::Request&, httplib::Response& res) {
+    ++calls;
+    res.set_content("<html>", "text/html");
+  });
+  server.Start();
+  DatasetClient client(TestConfig(3, 1));
+
+  auto good = client.fetch_json(server.Url("/good"));
+  ASSERT_TRUE(good.has_value()) << message(good.error());
+  EXPECT_EQ(good->dump(), R"({"a":"x","b":[1,2]})");
+
+  auto bad = client.fetch_json(server.Url("/bad"));
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error().kind, HttpErrorKind::Transport);
+  EXPECT_EQ(message(bad.error()),
+            "transport error: json decode from " + server.Url("/bad") +
+                ": expected value at line 1 column 1");
+  EXPECT_EQ(calls, 1);  // not retried
+}
+
 TEST(DatasetClientTest, MinIntervalFollowsTheRate) {
   EXPECT_FALSE(DatasetClient(TestConfig(0, 0, 0)).min_interval().has_value());
   EXPECT_EQ(DatasetClient(TestConfig(0, 0, 10)).min_interval(), std::chrono::milliseconds(100));
