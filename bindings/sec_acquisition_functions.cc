@@ -7,8 +7,71 @@
 #include "args.h"
 #include "errors.h"
 #include "functions.h"
+#include "py_ref.h"
+#include "sec/buckets.h"
+#include "sec/dispatch.h"
+#include "sec/tickers.h"
+#include "values.h"
 
 namespace py {
+
+namespace {
+
+// A list of str from texts; null with an exception set on failure.
+template <typename Texts>
+PyObject* new_text_list(const Texts& texts) {
+  Ref list(PyList_New(0));
+  if (!list) return nullptr;
+  for (const auto& text : texts) {
+    if (!list_put(list.get(), new_text(text))) return nullptr;
+  }
+  return list.release();
+}
+
+PyObject* new_bucket_row(std::string_view name, const std::vector<std::string>& form_types) {
+  Ref forms(new_text_list(form_types));
+  if (!forms) return nullptr;
+  Ref text(new_text(name));
+  if (!text) return nullptr;
+  return PyTuple_Pack(2, text.get(), forms.get());
+}
+
+PyObject* new_ticker_dict(const sec::TickerMap& tickers) {
+  Ref dict(PyDict_New());
+  if (!dict) return nullptr;
+  for (const auto& [ticker, cik] : tickers) {
+    Ref key(new_text(ticker));
+    Ref value(new_u64(cik));
+    if (!key || !value || PyDict_SetItem(dict.get(), key.get(), value.get()) != 0) return nullptr;
+  }
+  return dict.release();
+}
+
+PyObject* new_dispatch_entry(const sec::dispatch::DispatchEntry& entry) {
+  Ref cik(new_u64(entry.cik));
+  Ref accession(new_text(entry.accession_number));
+  Ref document(new_text(entry.primary_document));
+  if (!cik || !accession || !document) return nullptr;
+  return PyTuple_Pack(3, cik.get(), accession.get(), document.get());
+}
+
+PyObject* new_plan_dict(const sec::dispatch::DispatchPlan& plan) {
+  Ref dict(PyDict_New());
+  if (!dict) return nullptr;
+  for (const auto& [bucket, entries] : plan) {
+    Ref list(PyList_New(0));
+    if (!list) return nullptr;
+    for (const sec::dispatch::DispatchEntry& entry : entries) {
+      if (!list_put(list.get(), new_dispatch_entry(entry))) return nullptr;
+    }
+    if (!dict_put(dict.get(), std::string(sec::bucket_name(bucket)).c_str(), list.release())) {
+      return nullptr;
+    }
+  }
+  return dict.release();
+}
+
+}  // namespace
 
 PyObject* fetch_raw_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                PyObject* kwnames) {
@@ -43,7 +106,14 @@ PyObject* resolve_fetch_buckets_py_trampoline(PyObject*, PyObject* const* args,
   return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
     std::optional<std::vector<std::string>> form_types;
     if (!in.optional_list(&form_types, convert_text)) return nullptr;
-    return raise_not_implemented("resolve_fetch_buckets_py");
+    sec::ResolvedBuckets resolved = sec::resolve_fetch_buckets(form_types);
+    std::vector<std::string_view> names;
+    for (sec::FetchBucket bucket : resolved.buckets) names.push_back(sec::bucket_name(bucket));
+    Ref buckets(new_text_list(names));
+    if (!buckets) return nullptr;
+    Ref unmatched(new_text_list(resolved.unmatched));
+    if (!unmatched) return nullptr;
+    return PyTuple_Pack(2, buckets.get(), unmatched.get());
   });
 }
 
@@ -53,12 +123,24 @@ PyObject* parse_tickers_json_py_trampoline(PyObject*, PyObject* const* args, Py_
   return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
     std::string json;
     if (!in.text(&json)) return nullptr;
-    return raise_not_implemented("parse_tickers_json_py");
+    auto tickers = sec::parse_tickers_json(json);
+    if (!tickers) {
+      return raise_message(PyExc_ValueError,
+                           "invalid tickers JSON: " + json::to_string(tickers.error()));
+    }
+    return new_ticker_dict(*tickers);
   });
 }
 
 PyObject* all_buckets_py_trampoline(PyObject*, PyObject*) {
-  return call_guarded([]() -> PyObject* { return raise_not_implemented("all_buckets_py"); });
+  return call_guarded([]() -> PyObject* {
+    Ref list(PyList_New(0));
+    if (!list) return nullptr;
+    for (const auto& [name, form_types] : sec::all_buckets()) {
+      if (!list_put(list.get(), new_bucket_row(name, form_types))) return nullptr;
+    }
+    return list.release();
+  });
 }
 
 PyObject* prepare_dispatch_plan_py_trampoline(PyObject*, PyObject* const* args,
@@ -75,7 +157,9 @@ PyObject* prepare_dispatch_plan_py_trampoline(PyObject*, PyObject* const* args,
         !in.u16(&year_hi)) {
       return nullptr;
     }
-    return raise_not_implemented("prepare_dispatch_plan_py");
+    auto plan = sec::dispatch::prepare_dispatch_plan(workdir, {companies, year_lo, year_hi});
+    if (!plan) return raise(sec_error_to_pyerr(std::move(plan.error())));
+    return new_plan_dict(*plan);
   });
 }
 
