@@ -2,6 +2,9 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+#include <charconv>
+
 namespace sec::parsers {
 namespace {
 
@@ -241,6 +244,18 @@ std::string make_valid_utf8(std::string_view s) {
     pos += seq.length;
   }
   return out;
+}
+
+std::optional<double> parse_decimal(std::string_view s) {
+  bool has_digit = std::ranges::any_of(s, [](char c) { return c >= '0' && c <= '9'; });
+  bool only_digits_and_point = std::ranges::all_of(s, [](char c) {
+    return (c >= '0' && c <= '9') || c == '.';
+  });
+  if (!has_digit || !only_digits_and_point || std::ranges::count(s, '.') > 1) return std::nullopt;
+  double value = 0;
+  auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (error != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return value;
 }
 
 bool is_valid_utf8(std::string_view s) {

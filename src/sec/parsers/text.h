@@ -6,6 +6,7 @@
 // scalar values ("characters").
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,11 @@ std::string truncate_chars(std::string_view s, size_t max_chars);
 // `s` with each maximal ill-formed subsequence replaced by one U+FFFD (the
 // Unicode recommended practice); valid text comes back unchanged.
 std::string make_valid_utf8(std::string_view s);
+
+// The value of `s` read as a decimal number: ASCII digits with at most one
+// "." among them ("12", "1.5", "12." and ".5"), at least one digit, nothing
+// else. Absent for any other text.
+std::optional<double> parse_decimal(std::string_view s);
 
 // Whether `s` is well-formed UTF-8 (no overlong forms, no surrogates, nothing
 // above U+10FFFF).
