@@ -1,0 +1,150 @@
+#include "sec/parsers/earnings_release.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "support/fixtures.h"
+
+namespace sec::parsers {
+namespace {
+
+// Enough of a release to pass the gate: names revenue and net income.
+const std::string kGate = " revenue. net income. ";
+
+struct AmountCase {
+  std::string text;
+  std::optional<double> revenue;
+};
+
+TEST(ParseEarningsRelease, RevenueAmounts) {
+  const AmountCase cases[] = {
+      {"Total revenue of $1.2 billion", 1.2e9},
+      {"revenue was $845.3 million", 845.3e6},
+      {"revenue of $12,345", 12345},
+      {"revenue of $ 12,345 Million", 12345e6},
+      {"revenue of $1,234.", 1234},
+      {"revenue of $12.5. Net income", std::nullopt},
+      {"revenue of $(5.2) million", std::nullopt},
+      {"net sales rose to $7 thousand", 7},
+      // Only the first "$" of a label's window is read; the next label is tried.
+      {"total revenue of $x and net revenue of $3 million", 3e6},
+      {"revenue" + std::string(141, '.') + "$5", std::nullopt},
+      {"revenue" + std::string(139, '.') + "$5 million", 5},
+  };
+  for (const auto& c : cases) {
+    std::optional<EarningsRelease> release =
+        parse_earnings_release(c.text + " ... net income of $1 " + kGate);
+    ASSERT_TRUE(release.has_value()) << c.text;
+    EXPECT_EQ(release->revenue, c.revenue) << c.text;
+  }
+}
+
+TEST(ParseEarningsRelease, NetIncomeAndNetLoss) {
+  auto release = parse_earnings_release("Revenue $5. Net loss of $3.4 million.");
+  ASSERT_TRUE(release.has_value());
+  EXPECT_EQ(release->net_income, -3.4e6);
+
+  release = parse_earnings_release("Revenue" + std::string(150, ' ') +
+                                   "net income was $ 1,234.5 thousand");
+  ASSERT_TRUE(release.has_value());
+  EXPECT_EQ(release->net_income, 1234.5);
+  EXPECT_EQ(release->revenue, std::nullopt);
+}
+
+struct PerShareCase {
+  std::string text;
+  std::optional<double> diluted;
+};
+
+TEST(ParseEarningsRelease, DilutedPerShare) {
+  const PerShareCase cases[] = {
+      {"$0.45 per diluted share", 0.45},
+      {"($0.12) per diluted share", -0.12},
+      {"loss of $ (0.12) per diluted share", -0.12},
+      {"$5 per diluted share", std::nullopt},
+      {"$1,250.00 per diluted share", std::nullopt},
+      {"$999.99 per diluted share", 999.99},
+      {"$1.2.3 per diluted share", 1.2},
+      // $1.10 is 30 bytes before the label, $0.95 five bytes after its end.
+      {"$1.10" + std::string(25, ' ') + "per diluted share     $0.95", 0.95},
+      // Equally near: the earlier figure stays.
+      {"$1.10 " + std::string("per diluted share") + " $0.95", 1.10},
+      {"diluted earnings per share were $2.50", 2.50},
+  };
+  for (const auto& c : cases) {
+    std::optional<EarningsRelease> release = parse_earnings_release(c.text + kGate + "$1 ");
+    ASSERT_TRUE(release.has_value()) << c.text;
+    EXPECT_EQ(release->eps_diluted, c.diluted) << c.text;
+  }
+}
+
+TEST(ParseEarningsRelease, GateAndRequiredFigures) {
+  EXPECT_FALSE(parse_earnings_release("revenue of $5 million and $6 million").has_value());
+  EXPECT_FALSE(parse_earnings_release("net income of $5 million").has_value());
+  // Only a basic figure: nothing.
+  EXPECT_FALSE(
+      parse_earnings_release("$0.50 per basic share" + std::string(150, ' ') + "revenue, per share")
+          .has_value());
+
+  auto release = parse_earnings_release("Revenue of $10 million; net income was not reported.");
+  ASSERT_TRUE(release.has_value());
+  EXPECT_EQ(release->revenue, 10e6);
+  EXPECT_FALSE(release->net_income.has_value());
+  EXPECT_FALSE(release->eps_basic.has_value());
+  EXPECT_FALSE(release->eps_diluted.has_value());
+  EXPECT_FALSE(release->guidance_revenue_low.has_value());
+  EXPECT_FALSE(release->guidance_eps_high.has_value());
+}
+
+struct PeriodCase {
+  std::string text;
+  std::string date;
+  std::string fiscal_period;
+};
+
+TEST(ParseEarningsRelease, PeriodEndAndFiscalPeriod) {
+  const PeriodCase cases[] = {
+      {"three months ended June 30, 2024", "June 30, 2024", ""},
+      {"for the quarter ended March 31, 2024 compared", "March 31, 2024", ""},
+      {"three months ended June 30, 2024, revenue", "June 30, 2024", ""},
+      // The month that occurs first wins, not the first in calendar order.
+      {"quarter ended November 2, 2024 ... February 3, 2024", "November 2, 2024", ""},
+      // A month whose 18 characters hold no digit is passed over.
+      {"ended January and also March 3, 2023", "March 3, 2023", ""},
+      {"ended January and then January 5, 2023 and May 1, 2023", "May 1, 2023", ""},
+      // Without "ended" the whole text is searched.
+      {"As of April 30, 2024", "April 30, 2024", ""},
+      {"ended March 31 and nothing else", "March 31 and nothi", ""},
+      {"fourth quarter and full year results", "", "fourth quarter"},
+      {"fiscal fourth quarter", "", "fourth quarter"},
+      {"full year and fiscal year", "", "full year"},
+  };
+  for (const auto& c : cases) {
+    std::optional<EarningsRelease> release =
+        parse_earnings_release(c.text + " Revenue was $7 million; net income");
+    ASSERT_TRUE(release.has_value()) << c.text;
+    EXPECT_EQ(release->period_end_date, c.date) << c.text;
+    EXPECT_EQ(release->fiscal_period, c.fiscal_period) << c.text;
+  }
+}
+
+TEST(ParseEarningsRelease, RealRelease) {
+  auto release =
+      parse_earnings_release(testing_support::ReadFixture("sec/8k-ex99-buckle-earnings.html"));
+  ASSERT_TRUE(release.has_value());
+  EXPECT_EQ(release->revenue, 293.6e6);
+  // The first "net income" is the headline's; its 140-byte window ends just
+  // before the "$44.2 million" of the first sentence.
+  EXPECT_FALSE(release->net_income.has_value());
+  // The release writes "per share ... on a diluted basis", which neither
+  // per-share label matches.
+  EXPECT_FALSE(release->eps_diluted.has_value());
+  EXPECT_FALSE(release->eps_basic.has_value());
+  EXPECT_EQ(release->period_end_date, "November 2, 2024");
+  EXPECT_EQ(release->fiscal_period, "third quarter");
+}
+
+}  // namespace
+}  // namespace sec::parsers
