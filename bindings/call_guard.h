@@ -3,6 +3,7 @@
 
 #include <Python.h>
 
+#include <cassert>
 #include <exception>
 #include <new>
 #include <utility>
@@ -49,6 +50,7 @@ auto without_gil(Work&& work) -> decltype(work()) {
       set_thread_holds_gil(true);
     }
   };
+  assert(thread_holds_gil() && "the interpreter lock is released only by its holder");
   set_thread_holds_gil(false);
   Retake retake{PyEval_SaveThread()};
   return std::forward<Work>(work)();
