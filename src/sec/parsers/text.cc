@@ -217,15 +217,20 @@ size_t char_count(std::string_view s) {
   return count;
 }
 
-std::string truncate_chars(std::string_view s, size_t max_chars) {
+std::string_view first_chars(std::string_view s, size_t max_chars) {
   size_t pos = 0;
   for (size_t kept = 0; kept < max_chars && pos < s.size(); ++kept) {
     size_t length;
     decode_utf8(s, pos, &length);
     pos += length;
   }
-  if (pos >= s.size()) return std::string(s);
-  std::string out(s.substr(0, pos));
+  return s.substr(0, pos);
+}
+
+std::string truncate_chars(std::string_view s, size_t max_chars) {
+  std::string_view head = first_chars(s, max_chars);
+  if (head.size() == s.size()) return std::string(s);
+  std::string out(head);
   out.append("\xE2\x80\xA6");
   return out;
 }

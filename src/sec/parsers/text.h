@@ -61,6 +61,9 @@ size_t ceil_char_boundary(std::string_view s, size_t pos);
 // one character.
 size_t char_count(std::string_view s);
 
+// The first `max_chars` characters of `s` (all of `s` when it has fewer).
+std::string_view first_chars(std::string_view s, size_t max_chars);
+
 // `s` whole when it has at most `max_chars` characters; otherwise its first
 // `max_chars` characters followed by "…" (U+2026), so the result then has
 // max_chars + 1 characters.
