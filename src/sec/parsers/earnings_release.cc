@@ -33,26 +33,11 @@ constexpr std::array<std::string_view, 12> kMonths = {
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool contains(std::string_view haystack, std::string_view needle) {
-  return haystack.find(needle) != std::string_view::npos;
-}
-
 // The position of the first character at or after `pos` that is not white space.
 size_t skip_white_space(std::string_view s, size_t pos) {
   size_t length;
   while (pos < s.size() && is_white_space(decode_utf8(s, pos, &length))) pos += length;
   return pos;
-}
-
-// The first `chars` characters of `s` (fewer at its end).
-std::string_view first_chars(std::string_view s, size_t chars) {
-  size_t pos = 0;
-  for (size_t kept = 0; kept < chars && pos < s.size(); ++kept) {
-    size_t length;
-    decode_utf8(s, pos, &length);
-    pos += length;
-  }
-  return s.substr(0, pos);
 }
 
 struct LabelledAmount {
@@ -77,8 +62,8 @@ std::optional<double> amount_in_window(std::string_view text, size_t window_end,
   if (pos >= window_end) return amount;
   std::string scale =
       ascii_lowercase(first_chars(text.substr(pos, window_end - pos), kScaleLookAheadChars));
-  if (contains(scale, "billion")) return *amount * 1e9;
-  if (contains(scale, "million")) return *amount * 1e6;
+  if (scale.contains("billion")) return *amount * 1e9;
+  if (scale.contains("million")) return *amount * 1e6;
   return amount;
 }
 
@@ -167,7 +152,7 @@ std::string period_end_date(std::string_view area) {
 
 std::string fiscal_period(std::string_view lower) {
   for (std::string_view phrase : kFiscalPeriods) {
-    if (contains(lower, phrase)) return std::string(phrase);
+    if (lower.contains(phrase)) return std::string(phrase);
   }
   return {};
 }
@@ -209,9 +194,9 @@ std::optional<double> labelled_per_share(std::string_view text, std::string_view
 std::optional<EarningsRelease> parse_earnings_release(std::string_view html) {
   std::string text = html_to_text(html);
   std::string lower = ascii_lowercase(text);
-  bool speaks_of_sales = contains(lower, "revenue") || contains(lower, "net sales");
+  bool speaks_of_sales = lower.contains("revenue") || lower.contains("net sales");
   bool speaks_of_results =
-      contains(lower, "net income") || contains(lower, "net loss") || contains(lower, "per share");
+      lower.contains("net income") || lower.contains("net loss") || lower.contains("per share");
   if (!speaks_of_sales || !speaks_of_results) return std::nullopt;
 
   EarningsRelease release;

@@ -130,17 +130,6 @@ bool holds_year(std::string_view piece) {
   return false;
 }
 
-// The first `chars` characters of `s` (fewer at its end).
-std::string_view first_chars(std::string_view s, size_t chars) {
-  size_t pos = 0;
-  for (size_t kept = 0; kept < chars && pos < s.size(); ++kept) {
-    size_t length;
-    decode_utf8(s, pos, &length);
-    pos += length;
-  }
-  return s.substr(0, pos);
-}
-
 // The date phrase cut from `piece`: before its first "." past the first
 // byte, or before its first character that begins at byte 18 or later.
 std::string_view cut_date(std::string_view piece) {
