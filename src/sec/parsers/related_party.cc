@@ -1,0 +1,130 @@
+#include "sec/parsers/related_party.h"
+
+#include <utility>
+
+#include "sec/parsers/html_text.h"
+#include "sec/parsers/text.h"
+
+namespace sec::parsers {
+namespace {
+
+constexpr size_t kHeadingWindowBytes = 4000;
+constexpr size_t kScaleLookAheadChars = 14;
+constexpr double kLeastAmount = 1000;
+constexpr size_t kDescriptionChars = 240;
+constexpr size_t kMaxTransactions = 30;
+
+constexpr std::string_view kHeadings[] = {
+    "transactions with related persons", "related person transactions",
+    "related party transactions", "certain relationships and related"};
+
+constexpr std::string_view kIncorporationPhrases[] = {"incorporated by reference",
+                                                      "incorporated herein by reference"};
+
+constexpr std::pair<std::string_view, double> kScales[] = {
+    {"billion", 1e9}, {"million", 1e6}, {"thousand", 1e3}};
+
+constexpr std::pair<std::string_view, std::string_view> kRelationships[] = {
+    {"immediate family", "family member"},
+    {"family member", "family member"},
+    {"executive officer", "officer"},
+    {"director", "director"},
+    {"officer", "officer"},
+    {"5% stockholder", "5% holder"},
+    {"beneficial owner", "beneficial owner"},
+    {"affiliate", "affiliate"},
+    {"greater than 5%", "5% holder"},
+};
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Item 13 of the text, else the window after the first heading of the
+// heading list that the text contains; absent when neither exists.
+std::optional<std::string> disclosure(std::string_view text) {
+  if (auto section = item_section(text, "13")) return section;
+  std::string lower = ascii_lowercase(text);
+  for (std::string_view heading : kHeadings) {
+    size_t at = lower.find(heading);
+    if (at == std::string::npos) continue;
+    size_t begin = at + heading.size();
+    size_t end = floor_char_boundary(text, begin + kHeadingWindowBytes);
+    return std::string(text.substr(begin, end - begin));
+  }
+  return std::nullopt;
+}
+
+// The scaled amount after the first "$" of `sentence`, or absent.
+std::optional<double> sentence_amount(std::string_view sentence) {
+  size_t dollar = sentence.find('$');
+  if (dollar == std::string_view::npos) return std::nullopt;
+  std::string_view rest = trim(sentence.substr(dollar + 1));
+  std::string number;
+  size_t length = 0;
+  for (; length < rest.size(); ++length) {
+    char c = rest[length];
+    if (is_ascii_digit(c) || c == '.') {
+      number.push_back(c);
+    } else if (c != ',') {
+      break;
+    }
+  }
+  std::optional<double> amount = parse_decimal(number);
+  if (!amount) return std::nullopt;
+  std::string after = ascii_lowercase(first_chars(rest.substr(length), kScaleLookAheadChars));
+  for (const auto& [word, factor] : kScales) {
+    if (after.contains(word)) return *amount * factor;
+  }
+  return amount;
+}
+
+std::string_view relationship(std::string_view lower_sentence) {
+  for (const auto& [needle, category] : kRelationships) {
+    if (lower_sentence.contains(needle)) return category;
+  }
+  return {};
+}
+
+// The first run of exactly four ASCII digits from 1990 to 2099, or empty.
+std::string_view first_year(std::string_view sentence) {
+  size_t pos = 0;
+  while (pos < sentence.size()) {
+    size_t start = pos;
+    while (pos < sentence.size() && is_ascii_digit(sentence[pos])) ++pos;
+    if (pos - start == 4) {
+      std::string_view run = sentence.substr(start, 4);
+      if (run >= "1990" && run <= "2099") return run;
+    }
+    if (pos == start) ++pos;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<RelatedPartyTxn> parse_related_party(std::string_view html) {
+  std::vector<RelatedPartyTxn> transactions;
+  std::optional<std::string> section = disclosure(html_to_text(html));
+  if (!section) return transactions;
+  std::string lower = ascii_lowercase(*section);
+  for (std::string_view phrase : kIncorporationPhrases) {
+    if (lower.contains(phrase)) return transactions;
+  }
+
+  std::string_view rest = *section;
+  while (true) {
+    size_t cut = rest.find(". ");
+    std::string_view sentence = rest.substr(0, cut);
+    if (std::optional<double> amount = sentence_amount(sentence);
+        amount && *amount >= kLeastAmount) {
+      transactions.push_back({"", std::string(relationship(ascii_lowercase(sentence))),
+                              std::string(first_year(sentence)), amount,
+                              truncate_chars(collapse_white_space(sentence), kDescriptionChars)});
+      if (transactions.size() == kMaxTransactions) break;
+    }
+    if (cut == std::string_view::npos) break;
+    rest.remove_prefix(cut + 2);
+  }
+  return transactions;
+}
+
+}  // namespace sec::parsers
