@@ -1,0 +1,53 @@
+#ifndef PLOXEN_SEC_PARSERS_SC13D_H_
+#define PLOXEN_SEC_PARSERS_SC13D_H_
+
+// The cover pages of a Schedule 13D or 13G: one numbered-row block per
+// reporting person, the purpose of the transaction, the amendment number and
+// the largest percentage that the document states.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sec::parsers {
+
+// One cover page.
+struct ReportingPerson {
+  std::string name;                      // row (1), at least three bytes
+  std::string source_of_funds;           // row (4); empty when absent
+  std::string citizenship;               // row (6)
+  std::string type_of_reporting_person;  // row (14)
+  uint64_t sole_voting_power = 0;        // row (7); 0 when absent
+  uint64_t shared_voting_power = 0;      // row (8)
+  uint64_t sole_dispositive_power = 0;   // row (9)
+  uint64_t shared_dispositive_power = 0; // row (10)
+  uint64_t aggregate_amount = 0;         // row (11)
+  double percent_of_class = 0;           // row (13): the number before its first "%"
+};
+
+// One Schedule 13D/G document.
+struct Schedule13Doc {
+  std::string purpose_text;               // item 4, at most 1000 characters plus "…"
+  std::vector<ReportingPerson> persons;   // in document order
+  std::optional<uint32_t> amendment_number;  // the digits right after "Amendment No."
+  double max_percent = 0;  // largest "<number>%" from 0.1 to 100 anywhere; 0 when none
+};
+
+// The cover pages and figures of the Schedule 13D or 13G document `html`
+// (HTML or plain). Never fails: what is missing stays empty or 0.
+Schedule13Doc parse_schedule13(std::string_view html);
+
+// The number in the 120 characters after the first `marker` of `block`:
+// its digits, commas passed over, up to the first other character after a
+// digit. 0 when the marker or a number is missing or the number overflows.
+uint64_t number_after(std::string_view block, std::string_view marker);
+
+// The rest of the line after the first `marker` of `block`, from its first
+// letter or digit, trimmed, at most 120 characters; empty without the marker.
+std::string text_after(std::string_view block, std::string_view marker);
+
+}  // namespace sec::parsers
+
+#endif  // PLOXEN_SEC_PARSERS_SC13D_H_
