@@ -1,0 +1,34 @@
+#ifndef PLOXEN_SEC_FILING_NAMES_H_
+#define PLOXEN_SEC_FILING_NAMES_H_
+
+#include <string>
+#include <string_view>
+
+#include "sec/error.h"
+
+namespace sec {
+
+// Names that arrive from callers or from a filing index and end up in paths
+// under the workdir and in URLs. Each check fails with Decode and sends no
+// request, so nothing lands outside the filing's folder.
+
+// The filing key: the accession number without its dashes, which must then be
+// exactly 18 ASCII digits.
+SecResult<std::string> accession_key(std::string_view accession);
+
+// Accepts a relative path of plain components: none empty (so no leading,
+// doubled or trailing "/"), none "." or "..", no backslash, no control
+// character.
+SecResult<void> check_primary_document(std::string_view document);
+
+// Accepts one plain file-name component (a name from a filing index that
+// becomes a file of the filing's folder).
+SecResult<void> check_attachment_name(std::string_view name);
+
+// `path` for a URL: every byte other than the unreserved characters
+// (A-Z a-z 0-9 - . _ ~) and "/" percent-encoded.
+std::string percent_encode_path(std::string_view path);
+
+}  // namespace sec
+
+#endif  // PLOXEN_SEC_FILING_NAMES_H_
