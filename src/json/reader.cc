@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -15,6 +17,7 @@ namespace json {
 namespace {
 
 using Json = nlohmann::json;
+using Member = std::pair<std::string, Json>;
 
 constexpr int kMaxDepth = 128;
 
@@ -61,6 +64,38 @@ constexpr auto kHexDigit = [] {
 bool IsWhitespace(unsigned char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+static_assert(std::endian::native == std::endian::little, "byte scans assume little-endian words");
+
+uint64_t Load8(const unsigned char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+constexpr uint64_t kEachByte = 0x0101010101010101ULL;
+constexpr uint64_t kEightSpaces = kEachByte * ' ';
+constexpr uint64_t kHighBits = kEachByte * 0x80;
+
+// Nonzero when one of the eight bytes is '"', '\\', below 0x20 or above 0x7F;
+// the lowest set bit marks the first such byte.
+uint64_t SpecialStringBytes(uint64_t word) {
+  auto zero_bytes = [](uint64_t w) { return (w - kEachByte) & ~w & kHighBits; };
+  uint64_t below_space = (word - kEachByte * 0x20) & ~word & kHighBits;
+  return zero_bytes(word ^ (kEachByte * '"')) | zero_bytes(word ^ (kEachByte * '\\')) |
+         below_space | (word & kHighBits);
+}
+
+// Byte-wise order of member names, the order of the value tree's objects:
+// negative, zero or positive as `a` sorts before, with or after `b`. Inline
+// because names are mostly short.
+int CompareNames(const std::string& a, const std::string& b) {
+  size_t common = std::min(a.size(), b.size());
+  for (size_t i = 0; i < common; ++i) {
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]);
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size();
+}
 
 void AppendUtf8(uint32_t code_point, std::string& out) {
   if (code_point < 0x80) {
@@ -151,8 +186,20 @@ class Reader {
   }
 
   void SkipWhitespace() {
-    while (cur_ != end_ && IsWhitespace(*cur_)) ++cur_;
+    while (cur_ != end_ && *cur_ <= ' ') {
+      if (end_ - cur_ >= 8 && Load8(cur_) == kEightSpaces) {  // indentation
+        cur_ += 8;
+      } else if (IsWhitespace(*cur_)) {
+        ++cur_;
+      } else {
+        return;
+      }
+    }
   }
+
+  // True when the value at `cur_` (not white space, not the end) is an array
+  // or an object; those are parsed into a fresh value, everything else in place.
+  bool AtContainer() const { return *cur_ == '[' || *cur_ == '{'; }
 
   bool ParseValue(Json& out) {
     SkipWhitespace();
@@ -188,13 +235,19 @@ class Reader {
 
   bool ParseArray(Json& out) {
     if (!EnterContainer()) return false;
-    out = Json(Json::value_t::array);
-    Json::array_t& items = out.get_ref<Json::array_t&>();
+    size_t base = items_.size();
     SkipWhitespace();
     if (cur_ == end_) return Fail(kEofList, end_);
     if (*cur_ != ']') {
       while (true) {
-        if (!ParseValue(items.emplace_back())) return false;
+        if (cur_ == end_) return Fail(kEofValue, end_);
+        if (AtContainer()) {
+          Json item;
+          if (!ParseValue(item)) return false;
+          items_.push_back(std::move(item));
+        } else if (!ParseValue(items_.emplace_back())) {
+          return false;
+        }
         SkipWhitespace();
         if (cur_ == end_) return Fail(kEofList, end_);
         if (*cur_ == ']') break;
@@ -206,13 +259,16 @@ class Reader {
     }
     ++cur_;
     --depth_;
+    auto first = items_.begin() + static_cast<ptrdiff_t>(base);
+    out = Json::array_t(std::make_move_iterator(first), std::make_move_iterator(items_.end()));
+    items_.erase(first, items_.end());
     return true;
   }
 
   bool ParseObject(Json& out) {
     if (!EnterContainer()) return false;
-    out = Json(Json::value_t::object);
-    Json::object_t& members = out.get_ref<Json::object_t&>();
+    size_t base = members_.size();
+    bool ascending = true;  // names so far in strictly ascending byte order
     SkipWhitespace();
     if (cur_ == end_) return Fail(kEofObject, end_);
     if (*cur_ != '}') {
@@ -224,10 +280,18 @@ class Reader {
         if (cur_ == end_) return Fail(kEofObject, end_);
         if (*cur_ != ':') return Fail(kExpectedColon, cur_ + 1);
         ++cur_;
-        size_t size_before = members.size();
-        Json& value = members.try_emplace(members.end(), std::move(name))->second;
-        if (members.size() == size_before) value = nullptr;  // repeated name: last one wins
-        if (!ParseValue(value)) return false;
+        SkipWhitespace();
+        if (cur_ == end_) return Fail(kEofValue, end_);
+        if (ascending && members_.size() > base && CompareNames(members_.back().first, name) >= 0) {
+          ascending = false;
+        }
+        if (AtContainer()) {
+          Json value;
+          if (!ParseValue(value)) return false;
+          members_.emplace_back(std::move(name), std::move(value));
+        } else if (!ParseValue(members_.emplace_back(std::move(name), nullptr).second)) {
+          return false;
+        }
         SkipWhitespace();
         if (cur_ == end_) return Fail(kEofObject, end_);
         if (*cur_ == '}') break;
@@ -240,7 +304,32 @@ class Reader {
     }
     ++cur_;
     --depth_;
+    out = BuildObject(base, ascending);
     return true;
+  }
+
+  // Moves the members above `base` into one object. Inserting them in order
+  // of their names lets every insertion go at the end of the map; of two
+  // members with the same name the later one is inserted last and wins.
+  Json BuildObject(size_t base, bool ascending) {
+    Json object(Json::value_t::object);
+    Json::object_t& map = object.get_ref<Json::object_t&>();
+    auto insert = [&](Member& member) {
+      map.insert_or_assign(map.end(), std::move(member.first), std::move(member.second));
+    };
+    if (ascending) {
+      for (size_t i = base; i < members_.size(); ++i) insert(members_[i]);
+    } else {
+      order_.clear();
+      for (size_t i = base; i < members_.size(); ++i) order_.push_back(i);
+      std::sort(order_.begin(), order_.end(), [&](size_t a, size_t b) {
+        int order = CompareNames(members_[a].first, members_[b].first);
+        return order < 0 || (order == 0 && a < b);
+      });
+      for (size_t i : order_) insert(members_[i]);
+    }
+    members_.erase(members_.begin() + static_cast<ptrdiff_t>(base), members_.end());
+    return object;
   }
 
   // The rest of a literal whose first byte has been recognised.
@@ -337,7 +426,7 @@ class Reader {
     ++cur_;
     const unsigned char* run = cur_;  // start of bytes not yet copied to `out`
     while (true) {
-      while (cur_ != end_ && kPlainStringByte[*cur_]) ++cur_;
+      SkipPlainStringBytes();
       if (cur_ == end_) return Fail(kEofString, end_);
       unsigned char c = *cur_;
       if (c == '"') {
@@ -356,6 +445,18 @@ class Reader {
         return false;
       }
     }
+  }
+
+  void SkipPlainStringBytes() {
+    while (end_ - cur_ >= 8) {
+      uint64_t special = SpecialStringBytes(Load8(cur_));
+      if (special != 0) {
+        cur_ += std::countr_zero(special) / 8;
+        return;
+      }
+      cur_ += 8;
+    }
+    while (cur_ != end_ && kPlainStringByte[*cur_]) ++cur_;
   }
 
   // Steps over one multi-byte UTF-8 sequence whose lead byte is at `cur_`.
@@ -442,6 +543,11 @@ class Reader {
   const unsigned char* cur_;
   const unsigned char* const end_;
   int depth_ = 0;
+  // Items and members of the open arrays and objects, innermost last; each
+  // container takes its own off the top when it closes.
+  std::vector<Json> items_;
+  std::vector<Member> members_;
+  std::vector<size_t> order_;  // member positions in name order, for BuildObject
   const char* error_message_ = "";
   const unsigned char* error_at_ = nullptr;
 };

@@ -277,6 +277,7 @@ TEST(JsonReaderTest, RepeatedMemberNameKeepsTheLastValue) {
       {R"({"a":[1,2],"b":0,"a":"s"})", R"({"a":"s","b":0})"},
       {R"({"k":{"a":1,"a":null}})", R"({"k":{"a":null}})"},
       {R"({"\u0061":1,"a":2})", R"({"a":2})"},
+      {R"({"b":1,"a":2,"b":3,"a":4,"c":5,"a":6})", R"({"a":6,"b":3,"c":5})"},
   };
   for (const Case& c : cases) {
     auto result = parse(c.text);
