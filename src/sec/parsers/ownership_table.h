@@ -1,0 +1,39 @@
+#ifndef PLOXEN_SEC_PARSERS_OWNERSHIP_TABLE_H_
+#define PLOXEN_SEC_PARSERS_OWNERSHIP_TABLE_H_
+
+// The beneficial-ownership table of a proxy statement or annual report, read
+// line by line below its heading.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sec::parsers {
+
+// One holder row of the table.
+struct OwnershipRow {
+  std::optional<uint64_t> shares;          // always present, at least 1000
+  std::optional<double> percent_of_class;  // 5.2 for "5.2%"; absent without one
+  std::string holder_name;                 // at least 3 bytes
+  std::string holder_class;                // "group_total", "5pct_holder", "director_officer"
+  uint64_t page = 1;                       // 1-based, counting page breaks
+  uint64_t line = 0;                       // lines below the heading line
+};
+
+// The holder rows of the first ownership table in `document` (HTML or plain
+// text), in document order, unique by (name, shares); empty without a table.
+std::vector<OwnershipRow> parse_ownership_table(std::string_view document);
+
+// "group_total" for a directors-and-officers-as-a-group line, "5pct_holder"
+// for a name that reads as a firm or fund, else "director_officer".
+std::string classify_holder(std::string_view name);
+
+// Whether a candidate name is prose, a footnote or an address line rather
+// than a holder's name.
+bool is_prose_line(std::string_view name);
+
+}  // namespace sec::parsers
+
+#endif  // PLOXEN_SEC_PARSERS_OWNERSHIP_TABLE_H_
