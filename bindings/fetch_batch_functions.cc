@@ -1,11 +1,13 @@
 // The six batch download functions of _sec_internal.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "args.h"
-#include "errors.h"
+#include "batch_runner.h"
 #include "functions.h"
+#include "sec/fetchers.h"
 
 namespace py {
 
@@ -36,8 +38,9 @@ bool convert_batch_filing(PyObject* object, BatchFiling* out) {
          convert_text(PyTuple_GetItem(object, 1), &out->accession_number);
 }
 
-// fetch_form4_batch and fetch_filing_batch share the document batch shape.
-PyObject* document_batch(const char* function, ArgReader& in, bool has_phase_and_label) {
+// fetch_form4_batch and fetch_filing_batch share the document batch shape;
+// without a phase and label the batch fetches ownership documents.
+PyObject* document_batch(ArgReader& in, bool has_phase_and_label) {
   std::string workdir;
   std::string user_agent;
   std::vector<BatchDocument> batch;
@@ -51,10 +54,27 @@ PyObject* document_batch(const char* function, ArgReader& in, bool has_phase_and
     return nullptr;
   }
   if (!in.object(&progress)) return nullptr;
-  return raise_not_implemented(function);
+  std::filesystem::path root(workdir);
+  if (!has_phase_and_label) {
+    return run_batch({"ownership", "Form 3/4/5 ownership", "filing"}, user_agent, batch.size(),
+                     progress, [&](const sec::SecClient& client, size_t i) {
+                       const BatchDocument& item = batch[i];
+                       return counts_of_file(sec::fetch_form4(client, root, item.cik,
+                                                              item.accession_number,
+                                                              item.primary_document));
+                     });
+  }
+  return run_batch({phase, label, "filing"}, user_agent, batch.size(), progress,
+                   [&](const sec::SecClient& client, size_t i) {
+                     const BatchDocument& item = batch[i];
+                     return counts_of_file(sec::fetch_filing(client, root, item.cik,
+                                                             item.accession_number,
+                                                             item.primary_document));
+                   });
 }
 
-PyObject* filing_batch(const char* function, ArgReader& in) {
+// fetch_13f_batch and fetch_exhibit21_batch share the filing batch shape.
+PyObject* filing_batch(ArgReader& in, bool exhibit21) {
   std::string workdir;
   std::string user_agent;
   std::vector<BatchFiling> batch;
@@ -63,10 +83,23 @@ PyObject* filing_batch(const char* function, ArgReader& in) {
       !in.object(&progress)) {
     return nullptr;
   }
-  return raise_not_implemented(function);
+  std::filesystem::path root(workdir);
+  if (exhibit21) {
+    return run_batch({"exhibit21", "Exhibit 21", "filing"}, user_agent, batch.size(), progress,
+                     [&](const sec::SecClient& client, size_t i) {
+                       return counts_of_attachments(sec::fetch_exhibit21(
+                           client, root, batch[i].cik, batch[i].accession_number));
+                     });
+  }
+  return run_batch({"form13f", "13F info tables", "filing"}, user_agent, batch.size(), progress,
+                   [&](const sec::SecClient& client, size_t i) {
+                     return counts_of_file(sec::fetch_13f_infotable(client, root, batch[i].cik,
+                                                                    batch[i].accession_number));
+                   });
 }
 
-PyObject* company_batch(const char* function, ArgReader& in) {
+// fetch_company_facts_batch and fetch_company_submissions_batch.
+PyObject* company_batch(ArgReader& in, bool submissions) {
   std::string workdir;
   std::string user_agent;
   std::vector<uint64_t> ciks;
@@ -76,7 +109,19 @@ PyObject* company_batch(const char* function, ArgReader& in) {
       !in.flag(&force_refetch, false) || !in.object(&progress)) {
     return nullptr;
   }
-  return raise_not_implemented(function);
+  std::filesystem::path root(workdir);
+  if (submissions) {
+    return run_batch({"submissions", "Company submissions", "company"}, user_agent, ciks.size(),
+                     progress, [&](const sec::SecClient& client, size_t i) {
+                       return counts_of_file(
+                           sec::fetch_company_submissions(client, root, ciks[i], force_refetch));
+                     });
+  }
+  return run_batch({"company_facts", "XBRL company facts", "company"}, user_agent, ciks.size(),
+                   progress, [&](const sec::SecClient& client, size_t i) {
+                     return counts_of_file(
+                         sec::fetch_company_facts(client, root, ciks[i], force_refetch));
+                   });
 }
 
 }  // namespace
@@ -87,7 +132,7 @@ PyObject* fetch_form4_batch_trampoline(PyObject*, PyObject* const* args, Py_ssiz
                             {{"workdir", true}},
                             {{"user_agent", true}, {"batch", true}, {"progress", false}}};
   return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) {
-    return document_batch("fetch_form4_batch", in, false);
+    return document_batch(in, false);
   });
 }
 
@@ -97,7 +142,7 @@ PyObject* fetch_13f_batch_trampoline(PyObject*, PyObject* const* args, Py_ssize_
                             {{"workdir", true}},
                             {{"user_agent", true}, {"batch", true}, {"progress", false}}};
   return call_with_args(spec, args, nargs, kwnames,
-                        [](ArgReader& in) { return filing_batch("fetch_13f_batch", in); });
+                        [](ArgReader& in) { return filing_batch(in, false); });
 }
 
 PyObject* fetch_filing_batch_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
@@ -110,7 +155,7 @@ PyObject* fetch_filing_batch_trampoline(PyObject*, PyObject* const* args, Py_ssi
                              {"label", false},
                              {"progress", false}}};
   return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) {
-    return document_batch("fetch_filing_batch", in, true);
+    return document_batch(in, true);
   });
 }
 
@@ -120,7 +165,7 @@ PyObject* fetch_exhibit21_batch_trampoline(PyObject*, PyObject* const* args, Py_
                             {{"workdir", true}},
                             {{"user_agent", true}, {"batch", true}, {"progress", false}}};
   return call_with_args(spec, args, nargs, kwnames,
-                        [](ArgReader& in) { return filing_batch("fetch_exhibit21_batch", in); });
+                        [](ArgReader& in) { return filing_batch(in, true); });
 }
 
 PyObject* fetch_company_facts_batch_trampoline(PyObject*, PyObject* const* args,
@@ -130,7 +175,7 @@ PyObject* fetch_company_facts_batch_trampoline(PyObject*, PyObject* const* args,
       {{"workdir", true}},
       {{"user_agent", true}, {"ciks", true}, {"force_refetch", false}, {"progress", false}}};
   return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) {
-    return company_batch("fetch_company_facts_batch", in);
+    return company_batch(in, false);
   });
 }
 
@@ -141,7 +186,7 @@ PyObject* fetch_company_submissions_batch_trampoline(PyObject*, PyObject* const*
       {{"workdir", true}},
       {{"user_agent", true}, {"ciks", true}, {"force_refetch", false}, {"progress", false}}};
   return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) {
-    return company_batch("fetch_company_submissions_batch", in);
+    return company_batch(in, true);
   });
 }
 
