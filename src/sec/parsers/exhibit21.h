@@ -1,0 +1,27 @@
+#ifndef PLOXEN_SEC_PARSERS_EXHIBIT21_H_
+#define PLOXEN_SEC_PARSERS_EXHIBIT21_H_
+
+// The subsidiaries listed in Exhibit 21 of an annual report.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sec::parsers {
+
+// One subsidiary and the jurisdiction written beside it (empty when none).
+struct Subsidiary {
+  std::string name;
+  std::string jurisdiction;
+};
+
+// The subsidiaries of one Exhibit 21 document (HTML or plain text), sorted by
+// name as bytes, each name once (compared upper-cased). The cells of a table
+// row stay together: the first non-empty cell is the name and, with two or
+// more, the last non-empty cell the jurisdiction. Lines outside tables split
+// at a tab, a run of spaces or a last comma that is not a company suffix.
+std::vector<Subsidiary> parse_subsidiaries(std::string_view document);
+
+}  // namespace sec::parsers
+
+#endif  // PLOXEN_SEC_PARSERS_EXHIBIT21_H_

@@ -1,0 +1,290 @@
+#include "sec/parsers/offering.h"
+
+#include <algorithm>
+#include <array>
+
+#include "sec/parsers/html_text.h"
+#include "sec/parsers/summary_compensation.h"
+#include "sec/parsers/text.h"
+#include "sec/parsers/utf8_input.h"
+
+namespace sec::parsers {
+
+namespace {
+
+constexpr size_t kScaleWordChars = 12;
+constexpr size_t kLabelWindow = 120;
+constexpr size_t kShareCountWindow = 120;
+constexpr size_t kPriceLookBack = 40;
+constexpr size_t kUnderwritingWindow = 6000;
+constexpr size_t kProceedsWindow = 600;
+constexpr size_t kMinNarrativeBytes = 20;
+constexpr size_t kNarrativeChars = 400;
+constexpr size_t kSellingSection = 30000;
+constexpr size_t kMaxSellingHolders = 60;
+constexpr size_t kMaxNameCellBytes = 70;
+constexpr double kMinSharesOffered = 1000;
+constexpr double kMinCellShares = 100;
+
+constexpr std::array<std::string_view, 19> kBanks = {
+    "Goldman Sachs",   "Morgan Stanley",         "J.P. Morgan",         "JPMorgan",
+    "BofA Securities", "Merrill Lynch",          "Citigroup",           "Barclays",
+    "Credit Suisse",   "Deutsche Bank",          "Wells Fargo Securities", "Jefferies",
+    "Cowen",           "Evercore",               "RBC Capital Markets", "UBS Securities",
+    "Piper Sandler",   "Raymond James",          "Allen & Company",
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool contains(std::string_view s, std::string_view needle) {
+  return s.find(needle) != std::string_view::npos;
+}
+
+// The bytes of `text` from `pos` up to `length` bytes further, ending no later
+// than the text and never inside a character.
+std::string_view window(std::string_view text, size_t pos, size_t length) {
+  pos = std::min(pos, text.size());
+  size_t end = floor_char_boundary(text, length >= text.size() - pos ? text.size() : pos + length);
+  return end <= pos ? std::string_view() : text.substr(pos, end - pos);
+}
+
+// The document converted to text, with its lower-cased copy at the same
+// byte positions.
+struct Converted {
+  std::string text;
+  std::string lowered;
+};
+
+Converted converted(std::string_view document) {
+  Converted c;
+  c.text = html_to_text(document);
+  c.lowered = ascii_lowercase(c.text);
+  return c;
+}
+
+// The start of the character before byte `pos` of `s` (pos > 0).
+size_t previous_char(std::string_view s, size_t pos) { return floor_char_boundary(s, pos - 1); }
+
+// The share count written right before the first "shares" after "we are
+// offering": digits and commas, at least 1000.
+std::optional<double> shares_offered(std::string_view lowered) {
+  constexpr std::string_view kPhrase = "we are offering";
+  size_t at = lowered.find(kPhrase);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view w = window(lowered, at, kPhrase.size() + kShareCountWindow);
+  size_t shares = w.find("shares");
+  if (shares == std::string_view::npos) return std::nullopt;
+  size_t pos = shares;
+  while (pos > 0) {
+    size_t before = previous_char(w, pos);
+    size_t length = 0;
+    if (!is_white_space(decode_utf8(w, before, &length))) break;
+    pos = before;
+  }
+  size_t start = pos;
+  while (start > 0 && (is_digit(w[start - 1]) || w[start - 1] == ',')) --start;
+  std::string digits;
+  for (char c : w.substr(start, pos - start)) {
+    if (c != ',') digits.push_back(c);
+  }
+  std::optional<double> count = parse_decimal(digits);
+  if (!count || *count < kMinSharesOffered) return std::nullopt;
+  return count;
+}
+
+// The price given in the 40 bytes before the first "per share", else after
+// "offering price".
+std::optional<double> price_per_share(std::string_view text, std::string_view lowered) {
+  size_t at = lowered.find("per share");
+  if (at == std::string_view::npos) return std::nullopt;
+  size_t start = floor_char_boundary(text, at < kPriceLookBack ? 0 : at - kPriceLookBack);
+  std::string_view before = text.substr(start, at - start);
+  size_t dollar = before.rfind('$');
+  if (dollar != std::string_view::npos) {
+    if (std::optional<double> price = scaled_dollar_amount(before.substr(dollar))) return price;
+  }
+  return amount_after_label(text, lowered, "offering price");
+}
+
+std::string offering_type(std::string_view lowered) {
+  if (contains(lowered, "initial public offering")) return "ipo";
+  if (contains(lowered, "from time to time") || contains(lowered, "shelf")) return "shelf";
+  if (contains(lowered, "selling stockholder") || contains(lowered, "selling securityholder")) {
+    return "secondary";
+  }
+  return "";
+}
+
+// The holder's name cell of a selling-holder row: 1 to 70 bytes, 2 to 8
+// words, at least five ASCII letters, no digit, and no column heading.
+bool is_holder_name_cell(std::string_view cell) {
+  if (cell.empty() || cell.size() > kMaxNameCellBytes) return false;
+  size_t words = split_white_space(cell).size();
+  if (words < 2 || words > 8) return false;
+  size_t letters = 0;
+  for (char c : cell) {
+    if (is_digit(c)) return false;
+    letters += is_ascii_letter(c) ? 1 : 0;
+  }
+  if (letters < 5) return false;
+  std::string lowered = ascii_lowercase(cell);
+  return !contains(lowered, "shares") && !contains(lowered, "name of");
+}
+
+std::optional<SellingHolderRow> selling_holder_row(const std::vector<std::string>& cells) {
+  auto name = std::find_if(cells.begin(), cells.end(),
+                           [](const std::string& c) { return is_holder_name_cell(c); });
+  if (name == cells.end()) return std::nullopt;
+  std::vector<double> numbers = offering::numeric_cells(cells);
+  if (numbers.size() < 2) return std::nullopt;
+  SellingHolderRow row;
+  row.holder_name = std::string(trim(*name));
+  row.shares_before = numbers[0];
+  row.shares_offered = numbers[1];
+  if (numbers.size() > 2) row.shares_after = numbers[2];
+  return row;
+}
+
+}  // namespace
+
+std::optional<double> scaled_dollar_amount(std::string_view text) {
+  size_t dollar = text.find('$');
+  if (dollar == std::string_view::npos) return std::nullopt;
+  size_t pos = dollar + 1;
+  while (pos < text.size()) {
+    size_t length = 0;
+    if (!is_white_space(decode_utf8(text, pos, &length))) break;
+    pos += length;
+  }
+  std::string figure;
+  bool digit = false;
+  bool point = false;
+  for (; pos < text.size(); ++pos) {
+    char c = text[pos];
+    if (is_digit(c)) {
+      figure.push_back(c);
+      digit = true;
+    } else if (c == ',') {
+      // passed over
+    } else if (c == '.' && !point) {
+      figure.push_back(c);
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!digit) return std::nullopt;
+  std::optional<double> amount = parse_decimal(figure);
+  if (!amount) return std::nullopt;
+  size_t end = pos;
+  for (size_t chars = 0; end < text.size() && chars < kScaleWordChars; ++chars) {
+    size_t length = 0;
+    decode_utf8(text, end, &length);
+    end += length;
+  }
+  std::string scale = ascii_lowercase(text.substr(pos, end - pos));
+  if (contains(scale, "billion")) return *amount * 1e9;
+  if (contains(scale, "million")) return *amount * 1e6;
+  return amount;
+}
+
+std::optional<double> amount_after_label(std::string_view text, std::string_view lowered,
+                                         std::string_view label) {
+  size_t at = lowered.find(label);
+  if (at == std::string_view::npos) return std::nullopt;
+  return scaled_dollar_amount(window(text, at + label.size(), kLabelWindow));
+}
+
+std::optional<OfferingTerms> parse_offering_terms(std::string_view document) {
+  Converted doc = converted(document);
+  std::string_view text = doc.text;
+  std::string_view lowered = doc.lowered;
+  if (!contains(lowered, "prospectus") && !contains(lowered, "registration statement")) {
+    return std::nullopt;
+  }
+  OfferingTerms terms;
+  terms.offering_type = offering_type(lowered);
+  terms.shares_offered = shares_offered(lowered);
+  terms.price_per_share = price_per_share(text, lowered);
+  terms.gross_proceeds = amount_after_label(text, lowered, "gross proceeds");
+  terms.net_proceeds = amount_after_label(text, lowered, "net proceeds");
+  if (!terms.shares_offered && !terms.gross_proceeds && !terms.net_proceeds) return std::nullopt;
+  return terms;
+}
+
+std::vector<UnderwriterRow> parse_underwriters(std::string_view document) {
+  Converted doc = converted(document);
+  size_t at = doc.lowered.find("underwriting");
+  if (at == std::string::npos) at = doc.lowered.find("underwriter");
+  if (at == std::string::npos) return {};
+  std::string_view section = window(doc.text, at, kUnderwritingWindow);
+  std::vector<UnderwriterRow> rows;
+  for (std::string_view bank : kBanks) {
+    if (contains(section, bank)) rows.push_back(UnderwriterRow{std::nullopt, std::string(bank)});
+  }
+  return rows;
+}
+
+std::optional<UseOfProceeds> parse_use_of_proceeds(std::string_view document) {
+  constexpr std::string_view kPhrase = "use of proceeds";
+  Converted doc = converted(document);
+  size_t at = doc.lowered.find(kPhrase);
+  if (at == std::string::npos) return std::nullopt;
+  std::string section = collapse_white_space(window(doc.text, at + kPhrase.size(), kProceedsWindow));
+  if (section.size() < kMinNarrativeBytes) return std::nullopt;
+  UseOfProceeds use;
+  use.amount_usd = scaled_dollar_amount(section);
+  use.narrative = truncate_chars(section, kNarrativeChars);
+  return use;
+}
+
+std::vector<SellingHolderRow> parse_selling_holders(std::string_view document) {
+  std::string repaired;
+  std::string_view doc = valid_utf8_view(document, &repaired);
+  std::string lowered = ascii_lowercase(doc);
+  size_t at = lowered.find("selling stockholder");
+  if (at == std::string::npos) at = lowered.find("selling securityholder");
+  if (at == std::string::npos) return {};
+  size_t end = ceil_char_boundary(doc, std::min(doc.size(), at + kSellingSection));
+
+  std::vector<SellingHolderRow> rows;
+  for (const std::vector<std::string>& cells : table_rows(doc.substr(at, end - at))) {
+    if (rows.size() == kMaxSellingHolders) break;
+    if (std::optional<SellingHolderRow> row = selling_holder_row(cells)) {
+      rows.push_back(std::move(*row));
+    }
+  }
+  return rows;
+}
+
+namespace offering {
+
+std::optional<double> cell_shares(std::string_view cell) {
+  std::string_view s = trim(cell);
+  if (contains(s, "%")) return std::nullopt;
+  s = strip_footnote_marker(s);
+  std::string digits;
+  for (char c : s) {
+    if (is_digit(c)) {
+      digits.push_back(c);
+    } else if (c != ' ' && c != ',') {
+      return std::nullopt;
+    }
+  }
+  std::optional<double> count = parse_decimal(digits);
+  if (!count || *count < kMinCellShares) return std::nullopt;
+  return count;
+}
+
+std::vector<double> numeric_cells(std::span<const std::string> cells) {
+  std::vector<double> numbers;
+  for (const std::string& cell : cells) {
+    if (std::optional<double> n = cell_shares(cell)) numbers.push_back(*n);
+  }
+  return numbers;
+}
+
+}  // namespace offering
+}  // namespace sec::parsers

@@ -1,0 +1,220 @@
+#include "sec/parsers/offering.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sec/parsers/text.h"
+#include "support/fixtures.h"
+
+namespace sec::parsers {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST(ScaledDollarAmountTest, Cases) {
+  struct Case {
+    std::string text;
+    std::optional<double> amount;
+  } cases[] = {
+      {"$15.00 per share", 15},
+      {"approximately $86.3 million", 86300000},
+      {"$2 BILLION", 2e9},
+      {"$1.2.3", 1.2},
+      {"$ 1,000,000", 1000000},
+      {"$1.5\xC2\xA0million", 1500000},
+      {"$5 and then a million", 5},  // "million" beyond 12 characters
+      {"no dollar", std::nullopt},
+      {"$ per share", std::nullopt},
+      {"$.", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(scaled_dollar_amount(c.text), c.amount) << c.text;
+}
+
+TEST(AmountAfterLabelTest, WithinTheLabelWindow) {
+  std::string text = "Net proceeds of $12 million; gross proceeds " + std::string(120, ' ') + "$5";
+  std::string lowered = ascii_lowercase(text);
+  EXPECT_EQ(amount_after_label(text, lowered, "net proceeds"), 12e6);
+  EXPECT_EQ(amount_after_label(text, lowered, "gross proceeds"), std::nullopt);
+  EXPECT_EQ(amount_after_label(text, lowered, "offering price"), std::nullopt);
+}
+
+TEST(OfferingTermsTest, Fields) {
+  auto terms = parse_offering_terms(
+      "<p>PROSPECTUS</p><p>We are offering 5,000,000 shares of our common stock in our initial "
+      "public offering, from time to time.</p><p>The price is $15.00 per share.</p>"
+      "<p>We expect gross proceeds of approximately $86.3 million and net proceeds of $80 "
+      "million.</p>");
+  ASSERT_TRUE(terms);
+  EXPECT_EQ(terms->shares_offered, 5000000);
+  EXPECT_EQ(terms->price_per_share, 15);
+  EXPECT_EQ(terms->gross_proceeds, 86300000);
+  EXPECT_EQ(terms->net_proceeds, 80000000);
+  EXPECT_EQ(terms->offering_type, "ipo");
+}
+
+TEST(OfferingTermsTest, ShareCountsAndPrices) {
+  struct Case {
+    std::string body;
+    std::optional<double> shares;
+    std::optional<double> price;
+  } cases[] = {
+      {"we are offering 500 shares; net proceeds $1", std::nullopt, std::nullopt},
+      {"we are offering shares of common stock; net proceeds $1", std::nullopt, std::nullopt},
+      {"we are offering 1,000 shares", 1000, std::nullopt},
+      {"we are offering 2,000\xC2\xA0 shares", 2000, std::nullopt},
+      {"we are offering 3,000 shares. The initial offering price is $14.50 and it is paid per "
+       "share in cash.",
+       3000, 14.5},
+      {"we are offering 3,000 shares at $9 per share; the offering price is $14.50", 3000, 9},
+  };
+  for (const Case& c : cases) {
+    auto terms = parse_offering_terms("<p>prospectus</p><p>" + c.body + "</p>");
+    ASSERT_TRUE(terms) << c.body;
+    EXPECT_EQ(terms->shares_offered, c.shares) << c.body;
+    EXPECT_EQ(terms->price_per_share, c.price) << c.body;
+  }
+}
+
+TEST(OfferingTermsTest, TypesAndGate) {
+  struct Case {
+    std::string body;
+    std::string type;
+  } cases[] = {
+      {"an initial public offering sold from time to time", "ipo"},
+      {"sold from time to time", "shelf"},
+      {"a shelf takedown", "shelf"},
+      {"the selling stockholders named below", "secondary"},
+      {"the Selling Securityholders", "secondary"},
+      {"an offering", ""},
+  };
+  for (const Case& c : cases) {
+    auto terms =
+        parse_offering_terms("<p>Registration Statement</p><p>" + c.body + "; net proceeds $5</p>");
+    ASSERT_TRUE(terms) << c.body;
+    EXPECT_EQ(terms->offering_type, c.type) << c.body;
+  }
+  EXPECT_FALSE(parse_offering_terms("<p>we are offering 5,000,000 shares</p>"));
+  // A price and a type alone make no record.
+  EXPECT_FALSE(parse_offering_terms("<p>prospectus for an initial public offering at $15 per share</p>"));
+}
+
+TEST(UnderwritersTest, BankListOrderWithinTheWindow) {
+  std::string doc = "<p>Underwriting</p><p>J.P. Morgan Securities LLC and Goldman Sachs &amp; Co. "
+                    "LLC; GOLDMAN SACHS; Allen &amp; Company LLC</p>" +
+                    std::string(6000, ' ') + "<p>Morgan Stanley</p>";
+  auto rows = parse_underwriters(doc);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].underwriter_name, "Goldman Sachs");
+  EXPECT_EQ(rows[1].underwriter_name, "J.P. Morgan");
+  EXPECT_EQ(rows[2].underwriter_name, "Allen & Company");
+  EXPECT_FALSE(rows[0].shares_underwritten);
+  EXPECT_THAT(parse_underwriters("<p>Goldman Sachs</p>"), IsEmpty());
+  EXPECT_EQ(parse_underwriters("<p>the underwriters: Cowen</p>").size(), 1u);
+}
+
+TEST(UseOfProceedsTest, NarrativeAndAmount) {
+  std::string long_text(500, 'a');
+  auto use = parse_use_of_proceeds("<h2>Use of Proceeds</h2><p>We will use about $10 million for "
+                                   "research and " + long_text + "</p>");
+  ASSERT_TRUE(use);
+  EXPECT_EQ(use->amount_usd, 10e6);
+  EXPECT_EQ(use->category, "");
+  EXPECT_EQ(char_count(use->narrative), 401u);
+  EXPECT_TRUE(use->narrative.starts_with("We will use about $10 million"));
+  EXPECT_TRUE(use->narrative.ends_with("a\u2026"));
+
+  use = parse_use_of_proceeds("<p>USE OF PROCEEDS</p><p>general   corporate\npurposes.</p>");
+  ASSERT_TRUE(use);
+  EXPECT_EQ(use->narrative, "general corporate purposes.");
+  EXPECT_FALSE(use->amount_usd);
+  EXPECT_FALSE(parse_use_of_proceeds("<p>Use of proceeds</p><p>general use.</p>"));
+  EXPECT_FALSE(parse_use_of_proceeds("<p>nothing</p>"));
+}
+
+TEST(UseOfProceedsTest, WindowEndsOnACharacterBoundary) {
+  auto use = parse_use_of_proceeds("use of proceeds" + std::string(599, ' ') + "\xC3\xA9\xC3\xA9");
+  EXPECT_FALSE(use);  // the window stops before the cut character: nothing but spaces
+  use = parse_use_of_proceeds("use of proceeds " + std::string(300, '\xE2') + "ok");
+  ASSERT_TRUE(use);
+  EXPECT_TRUE(is_valid_utf8(use->narrative));
+}
+
+std::string holder_table(const std::vector<std::vector<std::string>>& rows) {
+  std::string html = "<p>Selling Stockholders</p><table>";
+  for (const auto& row : rows) {
+    html += "<tr>";
+    for (const std::string& cell : row) html += "<td>" + cell + "</td>";
+    html += "</tr>";
+  }
+  return html + "</table>";
+}
+
+TEST(SellingHoldersTest, Rows) {
+  auto rows = parse_selling_holders(holder_table({
+      {"Name of Selling Stockholder", "Shares Beneficially Owned Prior to the Offering"},
+      {"John Q. Holder", "1,250,000", "250,000", "1,000,000"},
+      {"Jane Roe", "50,000", "4.5%", "50,000", "-"},
+      {"Fund 3 LP", "10,000", "10,000"},
+      {"Small Holder", "75", "1.5", "1,000"},  // only one number of at least 100
+      {"Marker Holder", "1,250,000<sup>1</sup>", "250,000 (2)", "1,000,000"},
+  }));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].holder_name, "John Q. Holder");
+  EXPECT_EQ(rows[0].shares_before, 1250000);
+  EXPECT_EQ(rows[0].shares_offered, 250000);
+  EXPECT_EQ(rows[0].shares_after, 1000000);
+  EXPECT_EQ(rows[1].holder_name, "Jane Roe");
+  EXPECT_EQ(rows[1].shares_before, 50000);
+  EXPECT_EQ(rows[1].shares_offered, 50000);
+  EXPECT_FALSE(rows[1].shares_after);
+  EXPECT_EQ(rows[2].shares_before, 1250000);
+  EXPECT_EQ(rows[2].shares_offered, 250000);
+}
+
+TEST(SellingHoldersTest, SixtyRowsAtMostAndNoAnchor) {
+  std::vector<std::vector<std::string>> table;
+  for (int i = 0; i < 61; ++i) {
+    table.push_back({"Holder Name " + std::string(1, 'A' + i % 26), "1,000", "500"});
+  }
+  EXPECT_EQ(parse_selling_holders(holder_table(table)).size(), 60u);
+  EXPECT_THAT(parse_selling_holders("<table><tr><td>John Q. Holder</td><td>1,000</td><td>500</td>"
+                                    "</tr></table>"),
+              IsEmpty());
+}
+
+TEST(OfferingNumericCellsTest, Cases) {
+  struct Case {
+    std::string cell;
+    std::optional<double> shares;
+  } cases[] = {
+      {"1,250,000", 1250000}, {" 100 ", 100},         {"75", std::nullopt},
+      {"1.5", std::nullopt},  {"4.5%", std::nullopt}, {"-", std::nullopt},
+      {"$1,000", std::nullopt}, {"", std::nullopt},   {"1 000", 1000},
+      {"1,000 1", 1000},  // a footnote number set after the figure
+  };
+  for (const Case& c : cases) EXPECT_EQ(offering::cell_shares(c.cell), c.shares) << c.cell;
+  std::vector<std::string> cells = {"Jane Roe", "50,000", "4.5%", "50,000", "-"};
+  EXPECT_THAT(offering::numeric_cells(cells), ElementsAre(50000, 50000));
+}
+
+TEST(OfferingTest, HealthpeakProspectusAsTheRulesReadIt) {
+  // A dividend reinvestment plan prospectus: no "we are offering", and the
+  // first gross and net proceeds mention no amount, so no terms; no bank of
+  // the list near "underwriting"; no selling stockholders. The first "use of
+  // proceeds" is a contents entry.
+  std::string doc = testing_support::ReadFixture("sec/424b2-healthpeak.html");
+  EXPECT_FALSE(parse_offering_terms(doc));
+  EXPECT_THAT(parse_underwriters(doc), IsEmpty());
+  EXPECT_THAT(parse_selling_holders(doc), IsEmpty());
+  auto use = parse_use_of_proceeds(doc);
+  ASSERT_TRUE(use);
+  EXPECT_FALSE(use->amount_usd);
+  EXPECT_TRUE(use->narrative.find("PLAN OF DISTRIBUTION") != std::string::npos) << use->narrative;
+}
+
+}  // namespace
+}  // namespace sec::parsers
