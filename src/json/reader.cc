@@ -86,6 +86,22 @@ uint64_t SpecialStringBytes(uint64_t word) {
          below_space | (word & kHighBits);
 }
 
+// The first eight bytes of a name as a big-endian number (zero-padded): names
+// with different prefixes compare as their prefixes do.
+uint64_t NamePrefix(const std::string& name) {
+  unsigned char bytes[8] = {};
+  std::memcpy(bytes, name.data(), std::min<size_t>(name.size(), 8));
+  uint64_t prefix = 0;
+  for (unsigned char byte : bytes) prefix = prefix << 8 | byte;
+  return prefix;
+}
+
+// A member waiting to be merged into its object, ordered by name.
+struct SortKey {
+  uint64_t prefix;  // NamePrefix of the name
+  size_t index;     // position in the member scratch
+};
+
 // Byte-wise order of member names, the order of the value tree's objects:
 // negative, zero or positive as `a` sorts before, with or after `b`. Inline
 // because names are mostly short.
@@ -198,7 +214,8 @@ class Reader {
   }
 
   // True when the value at `cur_` (not white space, not the end) is an array
-  // or an object; those are parsed into a fresh value, everything else in place.
+  // or an object. Those may grow the member scratch while they are parsed, so
+  // they cannot be parsed in place inside it.
   bool AtContainer() const { return *cur_ == '[' || *cur_ == '{'; }
 
   bool ParseValue(Json& out) {
@@ -235,19 +252,13 @@ class Reader {
 
   bool ParseArray(Json& out) {
     if (!EnterContainer()) return false;
-    size_t base = items_.size();
+    out = Json(Json::value_t::array);
+    Json::array_t& items = out.get_ref<Json::array_t&>();
     SkipWhitespace();
     if (cur_ == end_) return Fail(kEofList, end_);
     if (*cur_ != ']') {
       while (true) {
-        if (cur_ == end_) return Fail(kEofValue, end_);
-        if (AtContainer()) {
-          Json item;
-          if (!ParseValue(item)) return false;
-          items_.push_back(std::move(item));
-        } else if (!ParseValue(items_.emplace_back())) {
-          return false;
-        }
+        if (!ParseValue(items.emplace_back())) return false;
         SkipWhitespace();
         if (cur_ == end_) return Fail(kEofList, end_);
         if (*cur_ == ']') break;
@@ -259,16 +270,17 @@ class Reader {
     }
     ++cur_;
     --depth_;
-    auto first = items_.begin() + static_cast<ptrdiff_t>(base);
-    out = Json::array_t(std::make_move_iterator(first), std::make_move_iterator(items_.end()));
-    items_.erase(first, items_.end());
     return true;
   }
 
+  // Members whose names arrive in ascending order go straight to the end of
+  // the object's map, where their values are parsed in place; the others
+  // wait on `members_` and are merged in when the object closes.
   bool ParseObject(Json& out) {
     if (!EnterContainer()) return false;
+    out = Json(Json::value_t::object);
+    Json::object_t& map = out.get_ref<Json::object_t&>();
     size_t base = members_.size();
-    bool ascending = true;  // names so far in strictly ascending byte order
     SkipWhitespace();
     if (cur_ == end_) return Fail(kEofObject, end_);
     if (*cur_ != '}') {
@@ -282,10 +294,13 @@ class Reader {
         ++cur_;
         SkipWhitespace();
         if (cur_ == end_) return Fail(kEofValue, end_);
-        if (ascending && members_.size() > base && CompareNames(members_.back().first, name) >= 0) {
-          ascending = false;
-        }
-        if (AtContainer()) {
+        bool in_order = members_.size() == base &&
+                        (map.empty() || CompareNames(map.rbegin()->first, name) < 0);
+        if (in_order) {
+          if (!ParseValue(map.emplace_hint(map.end(), std::move(name), nullptr)->second)) {
+            return false;
+          }
+        } else if (AtContainer()) {
           Json value;
           if (!ParseValue(value)) return false;
           members_.emplace_back(std::move(name), std::move(value));
@@ -304,32 +319,31 @@ class Reader {
     }
     ++cur_;
     --depth_;
-    out = BuildObject(base, ascending);
+    if (members_.size() > base) MergeMembers(base, map);
     return true;
   }
 
-  // Moves the members above `base` into one object. Inserting them in order
-  // of their names lets every insertion go at the end of the map; of two
-  // members with the same name the later one is inserted last and wins.
-  Json BuildObject(size_t base, bool ascending) {
-    Json object(Json::value_t::object);
-    Json::object_t& map = object.get_ref<Json::object_t&>();
-    auto insert = [&](Member& member) {
-      map.insert_or_assign(map.end(), std::move(member.first), std::move(member.second));
-    };
-    if (ascending) {
-      for (size_t i = base; i < members_.size(); ++i) insert(members_[i]);
-    } else {
-      order_.clear();
-      for (size_t i = base; i < members_.size(); ++i) order_.push_back(i);
-      std::sort(order_.begin(), order_.end(), [&](size_t a, size_t b) {
-        int order = CompareNames(members_[a].first, members_[b].first);
-        return order < 0 || (order == 0 && a < b);
-      });
-      for (size_t i : order_) insert(members_[i]);
+  // Moves the members above `base` into `map`, in order of their names so
+  // that each insertion lands next to the previous one. Every one of them
+  // came later in the text than the members already in `map`, and among
+  // equal names the sort keeps text order, so a repeated name ends up with
+  // its last value.
+  void MergeMembers(size_t base, Json::object_t& map) {
+    order_.clear();
+    for (size_t i = base; i < members_.size(); ++i) {
+      order_.push_back({NamePrefix(members_[i].first), i});
+    }
+    std::sort(order_.begin(), order_.end(), [&](const SortKey& a, const SortKey& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      int order = CompareNames(members_[a.index].first, members_[b.index].first);
+      return order < 0 || (order == 0 && a.index < b.index);
+    });
+    auto hint = map.lower_bound(members_[order_.front().index].first);
+    for (const SortKey& key : order_) {
+      Member& member = members_[key.index];
+      hint = std::next(map.insert_or_assign(hint, std::move(member.first), std::move(member.second)));
     }
     members_.erase(members_.begin() + static_cast<ptrdiff_t>(base), members_.end());
-    return object;
   }
 
   // The rest of a literal whose first byte has been recognised.
@@ -543,11 +557,10 @@ class Reader {
   const unsigned char* cur_;
   const unsigned char* const end_;
   int depth_ = 0;
-  // Items and members of the open arrays and objects, innermost last; each
-  // container takes its own off the top when it closes.
-  std::vector<Json> items_;
+  // Members of the open objects that arrived out of name order, innermost
+  // last; each object takes its own off the top when it closes.
   std::vector<Member> members_;
-  std::vector<size_t> order_;  // member positions in name order, for BuildObject
+  std::vector<SortKey> order_;  // scratch of MergeMembers
   const char* error_message_ = "";
   const unsigned char* error_at_ = nullptr;
 };
