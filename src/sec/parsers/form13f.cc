@@ -1,0 +1,114 @@
+#include "sec/parsers/form13f.h"
+
+#include <optional>
+#include <utility>
+
+#include "sec/parsers/float_text.h"
+#include "sec/parsers/element_loop.h"
+#include "sec/parsers/text.h"
+#include "sec/parsers/xml_reader.h"
+
+namespace sec::parsers::form13f {
+namespace {
+
+constexpr ElementLoopStyle kStyle = {
+    .start_tag_error = "13F tag",
+    .end_tag_error = "13F end tag",
+    .empty_tag_error = "",
+    .parse_error = "13F XML parse",
+    .text_context = "13F text",
+    .local_names = true,
+    .tag_error_detail = false,
+};
+
+class InfoTableReader {
+ public:
+  void on_start(std::string_view name, const XmlReader&, const ElementPath&) {
+    if (name == "infoTable") holding_.emplace();
+  }
+
+  void on_end(std::string_view name, std::string_view text, const ElementPath& path) {
+    if (!holding_) return;
+    apply_field(*holding_, name, path, text);
+    if (name == "infoTable") {
+      holdings_.push_back(std::move(*holding_));
+      holding_.reset();
+    }
+  }
+
+  void on_empty(std::string_view, const XmlReader&, const ElementPath&) {}
+
+  std::vector<InfoTableHolding> take() { return std::move(holdings_); }
+
+ private:
+  std::vector<InfoTableHolding> holdings_;
+  std::optional<InfoTableHolding> holding_;
+};
+
+}  // namespace
+
+SecResult<std::vector<InfoTableHolding>> parse_info_table(std::istream& reader) {
+  XmlReader xml = XmlReader::over_stream(reader);
+  InfoTableReader handler;
+  auto done = run_element_loop(xml, kStyle, handler);
+  if (!done) return std::unexpected(done.error());
+  return handler.take();
+}
+
+SecResult<std::vector<InfoTableHolding>> parse_info_table(std::unique_ptr<std::istream> reader) {
+  auto result = parse_info_table(*reader);
+  reader.reset();
+  return result;
+}
+
+void apply_field(InfoTableHolding& holding, std::string_view name, const ElementPath& path,
+                 std::string_view text) {
+  if (text.empty()) return;
+  if (name == "nameOfIssuer") {
+    holding.name_of_issuer = text;
+  } else if (name == "titleOfClass") {
+    holding.title_of_class = text;
+  } else if (name == "cusip") {
+    holding.cusip = text;
+  } else if (name == "figi") {
+    holding.figi = text;
+  } else if (name == "value") {
+    holding.value = parse_number(text);
+  } else if (name == "sshPrnamt") {
+    holding.shares = parse_number(text);
+  } else if (name == "sshPrnamtType") {
+    holding.shares_type = text;
+  } else if (name == "putCall") {
+    holding.put_call = text;
+  } else if (name == "investmentDiscretion") {
+    holding.investment_discretion = text;
+  } else if (name == "otherManager") {
+    if (!path.contains("otherManagers")) return;
+    if (!holding.other_managers.empty()) holding.other_managers += ',';
+    holding.other_managers += text;
+  } else if (name == "Sole" || name == "Shared" || name == "None") {
+    if (!in_voting_authority(path)) return;
+    double number = parse_number(text);
+    if (name == "Sole") {
+      holding.voting_sole = number;
+    } else if (name == "Shared") {
+      holding.voting_shared = number;
+    } else {
+      holding.voting_none = number;
+    }
+  }
+}
+
+bool in_voting_authority(const ElementPath& path) { return path.contains("votingAuthority"); }
+
+double parse_number(std::string_view text) {
+  text = trim(text);
+  if (text.find(',') == std::string_view::npos) return parse_float(text).value_or(0.0);
+  std::string digits;
+  for (char c : text) {
+    if (c != ',') digits.push_back(c);
+  }
+  return parse_float(digits).value_or(0.0);
+}
+
+}  // namespace sec::parsers::form13f

@@ -1,0 +1,169 @@
+#include "sec/parsers/form144.h"
+
+#include <optional>
+
+#include "sec/parsers/element_loop.h"
+#include "sec/parsers/formd.h"
+#include "sec/parsers/xml_reader.h"
+
+namespace sec::parsers::form144 {
+namespace {
+
+using formd::parse_money;
+
+constexpr ElementLoopStyle kStyle = {
+    .start_tag_error = "Form 144 tag",
+    .end_tag_error = "Form 144 end tag",
+    .empty_tag_error = "",
+    .parse_error = "Form 144 XML parse",
+    .text_context = "Form 144 text",
+    .local_names = true,
+};
+
+// The element enclosing the innermost one's parent, or "".
+std::string_view grandparent(const ElementPath& path) {
+  return path.size() < 3 ? std::string_view() : path[path.size() - 3];
+}
+
+bool in_broker_address(const ElementPath& path) {
+  return path.parent() == "address" && grandparent(path) == "brokerOrMarketmakerDetails";
+}
+
+void set_units_to_be_sold(std::string_view text, Form144Doc& doc, Form144SecurityInfo* security) {
+  (security != nullptr ? security->shares : doc.shares) = parse_money(text);
+}
+
+void set_security_class(std::string_view text, Form144Doc& doc, Form144SecurityInfo* security,
+                        Form144Seller* seller) {
+  if (security != nullptr) {
+    security->security_class = text;
+    if (seller != nullptr) seller->security_class = text;
+  } else if (seller != nullptr) {
+    seller->security_class = text;
+  } else {
+    doc.security_class = text;
+  }
+}
+
+// Fields of the seller record; nothing while no seller record is open.
+void apply_seller_field(std::string_view name, std::string_view parent, std::string_view text,
+                        Form144Seller* seller) {
+  if (seller == nullptr) return;
+  if (name == "sellerName" || (name == "name" && parent == "sellerDetails")) {
+    seller->name = text;
+  } else if (name == "saleDate") {
+    seller->sale_date = text;
+  } else if (name == "amountSold" || name == "noOfUnitsSold" || name == "amountOfSecuritiesSold") {
+    seller->amount_sold = parse_money(text);
+  } else if (name == "grossProceeds") {
+    seller->gross_proceeds = parse_money(text);
+  }
+}
+
+class Form144Reader {
+ public:
+  void on_start(std::string_view name, const XmlReader&, const ElementPath& path) {
+    if (name == "securitiesToBeSoldInfo" || name == "securitiesToBeSold") {
+      security_.emplace();
+    } else if (name == "securitiesSoldInPast3Months") {
+      seller_.emplace();
+      seller_is_sale_block_ = true;
+    } else if (name == "sellerDetails") {
+      // Inside a past-sale block the seller's details belong to that block's record.
+      if (!(seller_ && seller_is_sale_block_)) {
+        seller_.emplace();
+        seller_is_sale_block_ = false;
+      }
+    } else if (name == "address" && path.parent() == "brokerOrMarketmakerDetails") {
+      doc_.broker_address.clear();
+    }
+  }
+
+  void on_end(std::string_view name, std::string_view text, const ElementPath& path) {
+    if (!text.empty()) {
+      apply_field(name, path, text, doc_, security_ ? &*security_ : nullptr,
+                  seller_ ? &*seller_ : nullptr);
+    }
+    if (name == "securitiesToBeSoldInfo" || name == "securitiesToBeSold") {
+      if (security_) doc_.securities_to_be_sold.push_back(std::move(*security_));
+      security_.reset();
+    } else if (name == "sellerDetails" && !seller_is_sale_block_) {
+      close_seller();
+    } else if (name == "securitiesSoldInPast3Months") {
+      if (seller_is_sale_block_) close_seller();
+    }
+  }
+
+  void on_empty(std::string_view, const XmlReader&, const ElementPath&) {}
+
+  Form144Doc take() { return std::move(doc_); }
+
+ private:
+  void close_seller() {
+    if (seller_) doc_.sellers.push_back(std::move(*seller_));
+    seller_.reset();
+    seller_is_sale_block_ = false;
+  }
+
+  Form144Doc doc_;
+  std::optional<Form144SecurityInfo> security_;
+  std::optional<Form144Seller> seller_;
+  bool seller_is_sale_block_ = false;  // the open seller came from securitiesSoldInPast3Months
+};
+
+}  // namespace
+
+SecResult<Form144Doc> read_form144(std::string_view bytes) {
+  XmlReader reader = XmlReader::over_memory(bytes);
+  Form144Reader handler;
+  auto done = run_element_loop(reader, kStyle, handler);
+  if (!done) return std::unexpected(done.error());
+  return handler.take();
+}
+
+void apply_field(std::string_view name, const ElementPath& path, std::string_view text,
+                 Form144Doc& doc, Form144SecurityInfo* security, Form144Seller* seller) {
+  std::string_view parent = path.parent();
+  if (name == "filerName" || name == "nameOfPersonForWhoseAccountTheSecuritiesAreToBeSold") {
+    doc.filer_name = text;
+  } else if (name == "personName") {
+    doc.filer_name = text;
+    if (seller != nullptr) seller->name = text;
+  } else if (name == "filerCik" || name == "personCik" ||
+             (name == "cik" && parent == "filerCredentials")) {
+    doc.filer_cik = text;
+  } else if (name == "issuerName") {
+    doc.issuer_name = text;
+  } else if (name == "issuerCik") {
+    doc.issuer_cik = text;
+  } else if (name == "brokerName" || name == "brokerOrDealerName" ||
+             (name == "name" && parent == "brokerOrMarketmakerDetails")) {
+    doc.broker_name = text;
+  } else if (name == "brokerAddress" || name == "brokerOrDealerAddress") {
+    doc.broker_address = text;
+  } else if (in_broker_address(path)) {
+    if (!doc.broker_address.empty()) doc.broker_address += ", ";
+    doc.broker_address += text;
+  } else if (name == "securitiesAcquiredDate" || name == "acquiredDate") {
+    doc.securities_acquired_date = text;
+  } else if (name == "natureOfAcquisitionTransaction") {
+    doc.nature_of_acquisition = text;
+  } else if (name == "natureOfPayment") {
+    doc.nature_of_payment = text;
+  } else if (name == "aggregateMarketValue") {
+    doc.aggregate_market_value = parse_money(text);
+  } else if (name == "approxSaleDate") {
+    (security != nullptr ? security->approx_sale_date : doc.approx_sale_date) = text;
+  } else if (name == "noOfUnitsToBeSold" || name == "amountOfSecuritiesToBeSold" ||
+             (name == "noOfUnitsSold" && parent == "securitiesInformation")) {
+    set_units_to_be_sold(text, doc, security);
+  } else if (name == "amountOfSecuritiesAcquired") {
+    if (security != nullptr) security->shares = parse_money(text);
+  } else if (name == "securitiesClassTitle") {
+    set_security_class(text, doc, security, seller);
+  } else {
+    apply_seller_field(name, parent, text, seller);
+  }
+}
+
+}  // namespace sec::parsers::form144

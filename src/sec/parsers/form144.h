@@ -1,0 +1,72 @@
+#ifndef PLOXEN_SEC_PARSERS_FORM144_H_
+#define PLOXEN_SEC_PARSERS_FORM144_H_
+
+// Form 144, the notice of proposed sale of securities. Elements are matched
+// by local name (any namespace prefix is ignored). Besides the plain element
+// names, the SEC's own layout is read: the filer's number in
+// filerCredentials/cik, the person in
+// nameOfPersonForWhoseAccountTheSecuritiesAreToBeSold, the broker in
+// brokerOrMarketmakerDetails, the records in securitiesToBeSold, and each
+// past sale in securitiesSoldInPast3Months with the seller's name in its
+// sellerDetails.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sec/error.h"
+#include "sec/parsers/element_path.h"
+
+namespace sec::parsers {
+
+// One block of securities to be sold.
+struct Form144SecurityInfo {
+  std::string security_class;
+  std::string approx_sale_date;
+  double shares = 0;
+};
+
+// One sale of the issuer's securities in the past three months.
+struct Form144Seller {
+  std::string name;
+  std::string security_class;
+  std::string sale_date;
+  double amount_sold = 0;
+  double gross_proceeds = 0;
+};
+
+struct Form144Doc {
+  std::string filer_name;
+  std::string filer_cik;
+  std::string issuer_name;
+  std::string issuer_cik;
+  std::string security_class;
+  std::string broker_name;
+  std::string broker_address;
+  std::string securities_acquired_date;
+  std::string nature_of_acquisition;
+  std::string nature_of_payment;
+  std::string approx_sale_date;
+  std::vector<Form144SecurityInfo> securities_to_be_sold;
+  std::vector<Form144Seller> sellers;
+  double aggregate_market_value = 0;
+  double shares = 0;
+};
+
+namespace form144 {
+
+// Reads `bytes` as a Form 144 notice. Any document that is well-formed XML
+// yields a record (possibly empty); failures are SecError::Decode
+// ("Form 144 XML parse: ...", "Form 144 text: ...", ...).
+SecResult<Form144Doc> read_form144(std::string_view bytes);
+
+// Stores the text (trimmed, not empty) of the element `name` that has just
+// closed. `path` holds the local names of the open elements, the closing one
+// innermost. `security` and `seller` are the open records, or null.
+void apply_field(std::string_view name, const ElementPath& path, std::string_view text,
+                 Form144Doc& doc, Form144SecurityInfo* security, Form144Seller* seller);
+
+}  // namespace form144
+}  // namespace sec::parsers
+
+#endif  // PLOXEN_SEC_PARSERS_FORM144_H_

@@ -1,0 +1,41 @@
+#include "sec/parsers/float_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace sec::parsers {
+namespace {
+
+TEST(FloatTextTest, AcceptedNumbers) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::string text;
+    double value;
+  } cases[] = {
+      {"0", 0},         {"12.5", 12.5},   {"-3", -3},           {"+4", 4},
+      {"1.", 1},        {".5", 0.5},      {"1e3", 1000},        {"1.5E-2", 0.015},
+      {"2e+2", 200},    {"007", 7},       {"inf", kInf},        {"-Infinity", -kInf},
+      {"INF", kInf},    {"1e400", kInf},  {"-1e400", -kInf},    {"1e-400", 0},
+      {std::string(400, '9'), kInf},      {"0." + std::string(400, '0') + "1", 0},
+  };
+  for (const Case& c : cases) {
+    auto value = parse_float(c.text);
+    ASSERT_TRUE(value.has_value()) << c.text;
+    EXPECT_EQ(*value, c.value) << c.text;
+  }
+  EXPECT_TRUE(std::isnan(parse_float("NaN").value()));
+  EXPECT_TRUE(std::isnan(parse_float("-nan").value()));
+}
+
+TEST(FloatTextTest, RejectedTexts) {
+  for (const char* text : {"", "-", "+", ".", "e5", "1e", "1e+", "1,000", " 1", "1 ", "1 000",
+                           "0x10", "N/A", "nan(1)", "infinit", "1.2.3", "--1", "$5", "١٢"}) {
+    EXPECT_EQ(parse_float(text), std::nullopt) << text;
+  }
+}
+
+}  // namespace
+}  // namespace sec::parsers

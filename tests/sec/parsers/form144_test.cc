@@ -1,0 +1,168 @@
+#include "sec/parsers/form144.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sec/parsers/form4.h"
+#include "support/fixtures.h"
+
+namespace sec::parsers::form144 {
+namespace {
+
+using testing_support::FixturePath;
+
+Form144Doc accepted_form144(const std::string& xml) {
+  auto filing = form4::parse_xml_document(nullptr, xml);
+  if (!filing || !std::holds_alternative<Form144Doc>(*filing)) {
+    ADD_FAILURE() << "not accepted as a Form 144: " << xml;
+    return {};
+  }
+  return std::get<Form144Doc>(*filing);
+}
+
+std::string notice(const std::string& body) {
+  return "<edgarSubmission><filerCik>0001</filerCik><issuerCik>0000320193</issuerCik>" + body +
+         "</edgarSubmission>";
+}
+
+TEST(Form144Test, AppleNoticeWithPrefixesAndLeadingLineFeed) {
+  auto filing = form4::parse_xml_filing(nullptr, FixturePath("sec/form144-apple.xml"));
+  ASSERT_TRUE(filing.has_value());
+  ASSERT_TRUE(std::holds_alternative<Form144Doc>(*filing));
+  const Form144Doc& doc = std::get<Form144Doc>(*filing);
+  EXPECT_EQ(doc.filer_cik, "0001513362");
+  EXPECT_EQ(doc.filer_name, "Luca Maestri");
+  EXPECT_EQ(doc.issuer_cik, "0000320193");
+  EXPECT_EQ(doc.issuer_name, "Apple Inc.");
+  EXPECT_EQ(doc.security_class, "Common");
+  EXPECT_EQ(doc.broker_name, "Goldman Sachs & Co. LLC");
+  EXPECT_EQ(doc.broker_address, "200 West Street, New York, NY, 10282");
+  EXPECT_EQ(doc.shares, 69996);
+  EXPECT_EQ(doc.aggregate_market_value, 11588537.76);
+  EXPECT_EQ(doc.approx_sale_date, "04/13/2023");
+  EXPECT_EQ(doc.securities_acquired_date, "03/31/2023");
+  EXPECT_EQ(doc.nature_of_acquisition, "Acquired as compensation Restricted Stock Units");
+  EXPECT_EQ(doc.nature_of_payment, "Compensation");
+  ASSERT_EQ(doc.securities_to_be_sold.size(), 1u);
+  EXPECT_EQ(doc.securities_to_be_sold[0].security_class, "Common");
+  EXPECT_EQ(doc.securities_to_be_sold[0].shares, 69996);
+  EXPECT_EQ(doc.securities_to_be_sold[0].approx_sale_date, "");
+  ASSERT_EQ(doc.sellers.size(), 1u);
+  EXPECT_EQ(doc.sellers[0].name, "Luca Maestri");
+  EXPECT_EQ(doc.sellers[0].security_class, "Common");
+  EXPECT_EQ(doc.sellers[0].sale_date, "04/06/2023");
+  EXPECT_EQ(doc.sellers[0].amount_sold, 200);
+  EXPECT_EQ(doc.sellers[0].gross_proceeds, 32932);
+  CikFilter other = {789019};
+  auto skipped = form4::parse_xml_filing(&other, FixturePath("sec/form144-apple.xml"));
+  ASSERT_TRUE(skipped.has_value());
+  EXPECT_TRUE(std::holds_alternative<XmlSkip>(*skipped));
+}
+
+TEST(Form144Test, SecSampleNotice) {
+  auto filing = form4::parse_xml_filing(nullptr, FixturePath("sec/form144-sec-sample.xml"));
+  ASSERT_TRUE(filing.has_value());
+  ASSERT_TRUE(std::holds_alternative<Form144Doc>(*filing));
+  const Form144Doc& doc = std::get<Form144Doc>(*filing);
+  EXPECT_EQ(doc.filer_cik, "0001161286");
+  EXPECT_EQ(doc.filer_name, "van der Velden Jan");
+  EXPECT_EQ(doc.issuer_cik, "0001118676");
+  EXPECT_EQ(doc.issuer_name, "RUFUS TEST CO");
+  // Two securitiesInformation blocks: the later one's values remain.
+  EXPECT_EQ(doc.security_class, "Common stock1");
+  EXPECT_EQ(doc.broker_name, "Virtu Financial 1");
+  EXPECT_EQ(doc.broker_address, "One Liberty Plaza 1, 165 Broadway 1, New York, NY, 10006");
+  EXPECT_EQ(doc.shares, 18000);
+  EXPECT_EQ(doc.aggregate_market_value, 126500000);
+  EXPECT_EQ(doc.approx_sale_date, "08/27/2022");
+  EXPECT_EQ(doc.securities_acquired_date, "01/01/1933");
+  EXPECT_EQ(doc.nature_of_acquisition, "Employee Stock Award -1");
+  EXPECT_EQ(doc.nature_of_payment, "CASH-25");
+  ASSERT_EQ(doc.securities_to_be_sold.size(), 2u);
+  EXPECT_EQ(doc.securities_to_be_sold[0].security_class, "Common stock");
+  EXPECT_EQ(doc.securities_to_be_sold[0].shares, 17087);
+  EXPECT_EQ(doc.securities_to_be_sold[1].security_class, "Common stock - 2");
+  EXPECT_EQ(doc.securities_to_be_sold[1].shares, 17087);
+  ASSERT_EQ(doc.sellers.size(), 1u);
+  EXPECT_EQ(doc.sellers[0].name, "Virtu Financial");
+  EXPECT_EQ(doc.sellers[0].security_class, "Common Stock");
+  EXPECT_EQ(doc.sellers[0].sale_date, "08/27/2022");
+  EXPECT_EQ(doc.sellers[0].amount_sold, 0);
+  EXPECT_EQ(doc.sellers[0].gross_proceeds, 0);
+}
+
+TEST(Form144Test, SecuritiesRecordTakesItsOwnFields) {
+  Form144Doc doc = accepted_form144(notice(
+      "<securitiesToBeSoldInfo><securitiesClassTitle>Common</securitiesClassTitle>"
+      "<noOfUnitsToBeSold>10,000</noOfUnitsToBeSold><approxSaleDate>01/15/2024</approxSaleDate>"
+      "</securitiesToBeSoldInfo><aggregateMarketValue>$1,234,567.89</aggregateMarketValue>"));
+  ASSERT_EQ(doc.securities_to_be_sold.size(), 1u);
+  EXPECT_EQ(doc.securities_to_be_sold[0].security_class, "Common");
+  EXPECT_EQ(doc.securities_to_be_sold[0].approx_sale_date, "01/15/2024");
+  EXPECT_EQ(doc.securities_to_be_sold[0].shares, 10000);
+  EXPECT_EQ(doc.aggregate_market_value, 1234567.89);
+  EXPECT_EQ(doc.security_class, "");
+  EXPECT_EQ(doc.approx_sale_date, "");
+  EXPECT_EQ(doc.shares, 0);
+}
+
+TEST(Form144Test, FieldsOutsideRecordsFillTheDocument) {
+  Form144Doc doc = accepted_form144(notice(
+      "<securitiesClassTitle>Common</securitiesClassTitle>"
+      "<amountOfSecuritiesToBeSold>500</amountOfSecuritiesToBeSold>"
+      "<approxSaleDate>02/01/2024</approxSaleDate>"
+      "<sellerDetails><personName>Jane Roe</personName><grossProceeds>5000</grossProceeds>"
+      "</sellerDetails><saleDate>03/01/2024</saleDate><filerName>Filer Name</filerName>"
+      "<brokerOrDealerName>Broker</brokerOrDealerName>"
+      "<brokerOrDealerAddress>1 Street</brokerOrDealerAddress>"));
+  EXPECT_EQ(doc.security_class, "Common");
+  EXPECT_EQ(doc.shares, 500);
+  EXPECT_EQ(doc.approx_sale_date, "02/01/2024");
+  EXPECT_EQ(doc.filer_name, "Filer Name");
+  EXPECT_EQ(doc.broker_name, "Broker");
+  EXPECT_EQ(doc.broker_address, "1 Street");
+  ASSERT_EQ(doc.sellers.size(), 1u);
+  EXPECT_EQ(doc.sellers[0].name, "Jane Roe");
+  EXPECT_EQ(doc.sellers[0].gross_proceeds, 5000);
+  EXPECT_EQ(doc.sellers[0].sale_date, "");  // saleDate after the seller closed changes nothing
+}
+
+TEST(Form144Test, PersonNameFillsFilerAndSeller) {
+  Form144Doc doc = accepted_form144(notice(
+      "<sellerDetails><personName>Jane Roe</personName></sellerDetails>"));
+  EXPECT_EQ(doc.filer_name, "Jane Roe");
+  EXPECT_EQ(doc.sellers.at(0).name, "Jane Roe");
+}
+
+TEST(Form144Test, AcceptanceAndSkip) {
+  struct Case {
+    std::string xml;
+    int variant;  // index in XmlFiling; -1: absent
+  } cases[] = {
+      {notice("<issuerName>X</issuerName>"), -1},  // no records: not a Form 144
+      {"<edgarSubmission><issuerCik>1</issuerCik><sellerDetails/><sellerDetails></sellerDetails>"
+       "</edgarSubmission>",
+       3},  // no filer CIK
+      {notice("<sellerDetails></sellerDetails>"), 1},
+      {notice("<securitiesToBeSold></securitiesToBeSold>"), 1},
+      {notice("<securitiesToBeSoldInfo>"), -1},  // not well-formed
+  };
+  for (const Case& c : cases) {
+    auto filing = form4::parse_xml_document(nullptr, c.xml);
+    EXPECT_EQ(filing ? static_cast<int>(filing->index()) : -1, c.variant) << c.xml;
+  }
+}
+
+TEST(Form144Test, ReadFailuresCarryTheirContext) {
+  auto failed = read_form144("<a>&nbsp;</a>");
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().kind, SecErrorKind::Decode);
+  EXPECT_TRUE(failed.error().text.starts_with("Form 144 XML parse: ")) << failed.error().text;
+  auto declared = read_form144("<!DOCTYPE a [<!ENTITY x 'y'>]><a>&x;</a>");
+  ASSERT_FALSE(declared.has_value());
+  EXPECT_EQ(declared.error().text, "Form 144 text: unrecognized entity `x`");
+}
+
+}  // namespace
+}  // namespace sec::parsers::form144
