@@ -47,22 +47,34 @@ PyObject* new_ticker_dict(const sec::TickerMap& tickers) {
   return dict.release();
 }
 
+// Puts `item` (a new reference, or null after a failed builder) at `index`
+// of a new tuple. Returns false when `item` is null.
+bool tuple_put(PyObject* tuple, Py_ssize_t index, PyObject* item) {
+  if (item == nullptr) return false;
+  PyTuple_SetItem(tuple, index, item);  // steals `item`
+  return true;
+}
+
 PyObject* new_dispatch_entry(const sec::dispatch::DispatchEntry& entry) {
-  Ref cik(new_u64(entry.cik));
-  Ref accession(new_text(entry.accession_number));
-  Ref document(new_text(entry.primary_document));
-  if (!cik || !accession || !document) return nullptr;
-  return PyTuple_Pack(3, cik.get(), accession.get(), document.get());
+  Ref tuple(PyTuple_New(3));
+  if (!tuple || !tuple_put(tuple.get(), 0, new_u64(entry.cik)) ||
+      !tuple_put(tuple.get(), 1, new_text(entry.accession_number)) ||
+      !tuple_put(tuple.get(), 2, new_text(entry.primary_document))) {
+    return nullptr;
+  }
+  return tuple.release();
 }
 
 PyObject* new_plan_dict(const sec::dispatch::DispatchPlan& plan) {
   Ref dict(PyDict_New());
   if (!dict) return nullptr;
   for (const auto& [bucket, entries] : plan) {
-    Ref list(PyList_New(0));
+    Ref list(PyList_New(static_cast<Py_ssize_t>(entries.size())));
     if (!list) return nullptr;
-    for (const sec::dispatch::DispatchEntry& entry : entries) {
-      if (!list_put(list.get(), new_dispatch_entry(entry))) return nullptr;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      PyObject* tuple = new_dispatch_entry(entries[i]);
+      if (tuple == nullptr) return nullptr;
+      PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), tuple);  // steals `tuple`
     }
     if (!dict_put(dict.get(), std::string(sec::bucket_name(bucket)).c_str(), list.release())) {
       return nullptr;

@@ -41,9 +41,9 @@ std::span<const std::string_view> bucket_form_types(FetchBucket bucket) {
 }
 
 std::optional<FetchBucket> from_form_type(std::string_view form_type) {
-  for (FetchBucket bucket : kFetchBuckets) {
-    for (std::string_view listed : bucket_form_types(bucket)) {
-      if (listed == form_type) return bucket;
+  for (const BucketRow& row : kTable) {
+    for (std::string_view listed : row.form_types) {
+      if (listed == form_type) return static_cast<FetchBucket>(&row - kTable);
     }
   }
   return std::nullopt;

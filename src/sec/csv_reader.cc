@@ -21,7 +21,8 @@ CsvReader::CsvReader(CsvReader&& other) noexcept
       pos_(other.pos_),
       len_(other.len_),
       at_end_(other.at_end_),
-      error_(other.error_) {}
+      error_(other.error_),
+      unquoted_(std::move(other.unquoted_)) {}
 
 CsvReader::~CsvReader() {
   if (fd_ >= 0) ::close(fd_);
@@ -109,7 +110,33 @@ int CsvReader::read_unquoted(std::string& field) {
   }
 }
 
-CsvReader::Status CsvReader::read_record(std::vector<std::string>& fields) {
+// The common case, taken without a byte-by-byte state machine: a whole line
+// in the buffer without quotes and without a CR before its end. Returns false
+// (reading nothing) when the line at the read position is not such a line.
+bool CsvReader::read_simple_line(std::vector<std::string_view>& fields) {
+  const char* begin = buffer_.data() + pos_;
+  const char* end = buffer_.data() + len_;
+  auto* newline = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
+  if (newline == nullptr) return false;
+  const char* line_end = newline > begin && newline[-1] == '\r' ? newline - 1 : newline;
+  if (line_end == begin) return false;
+  size_t length = static_cast<size_t>(line_end - begin);
+  if (std::memchr(begin, '"', length) != nullptr || std::memchr(begin, '\r', length) != nullptr) {
+    return false;
+  }
+  fields.clear();
+  for (const char* field = begin;;) {
+    auto* comma = static_cast<const char*>(std::memchr(field, ',', line_end - field));
+    const char* field_end = comma == nullptr ? line_end : comma;
+    fields.emplace_back(field, static_cast<size_t>(field_end - field));
+    if (comma == nullptr) break;
+    field = comma + 1;
+  }
+  pos_ = static_cast<size_t>(newline + 1 - buffer_.data());
+  return true;
+}
+
+CsvReader::Status CsvReader::read_record(std::vector<std::string_view>& fields) {
   // Blank lines between records are passed over.
   bool leading_cr = false;
   for (;;) {
@@ -126,10 +153,12 @@ CsvReader::Status CsvReader::read_record(std::vector<std::string>& fields) {
     }
   }
 
+  if (!leading_cr && read_simple_line(fields)) return Status::Record;
+
   size_t count = 0;
   auto start_field = [&]() -> std::string& {
-    if (count == fields.size()) fields.emplace_back();
-    std::string& field = fields[count++];
+    if (count == unquoted_.size()) unquoted_.emplace_back();
+    std::string& field = unquoted_[count++];
     field.clear();
     return field;
   };
@@ -152,11 +181,11 @@ CsvReader::Status CsvReader::read_record(std::vector<std::string>& fields) {
     if (terminator != ',') break;
     field = &start_field();
   }
-  fields.resize(count);
+  fields.assign(unquoted_.begin(), unquoted_.begin() + static_cast<ptrdiff_t>(count));
   return Status::Record;
 }
 
-CsvReader::Status CsvReader::next(std::vector<std::string>& fields) {
+CsvReader::Status CsvReader::next(std::vector<std::string_view>& fields) {
   Status status = read_record(fields);
   return error_ ? Status::ReadError : status;
 }

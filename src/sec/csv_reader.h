@@ -6,6 +6,7 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -31,8 +32,9 @@ class CsvReader {
   CsvReader& operator=(CsvReader&&) = delete;
   ~CsvReader();
 
-  // Reads the next record into `fields`, reusing its strings' storage.
-  Status next(std::vector<std::string>& fields);
+  // Reads the next record into `fields`, whose views stay valid until the
+  // next call of next().
+  Status next(std::vector<std::string_view>& fields);
 
   // The failure behind the last ReadError.
   std::error_code error() const { return error_; }
@@ -50,7 +52,8 @@ class CsvReader {
   bool read_quoted(std::string& field);
   int read_after_quote();
   int read_unquoted(std::string& field);
-  Status read_record(std::vector<std::string>& fields);
+  bool read_simple_line(std::vector<std::string_view>& fields);
+  Status read_record(std::vector<std::string_view>& fields);
 
   int fd_ = -1;
   std::array<char, kBufferSize> buffer_{};
@@ -58,6 +61,7 @@ class CsvReader {
   size_t len_ = 0;
   bool at_end_ = false;
   std::error_code error_;
+  std::vector<std::string> unquoted_;  // fields of a record that needed unquoting
 };
 
 }  // namespace sec

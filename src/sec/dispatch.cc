@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
@@ -28,7 +29,7 @@ struct Columns {
 
 // The columns of `header`, or none when a required column is missing or one
 // of the five is named twice.
-std::optional<Columns> find_columns(const std::vector<std::string>& header) {
+std::optional<Columns> find_columns(const std::vector<std::string_view>& header) {
   Columns columns;
   auto take = [](size_t& slot, size_t index) {
     if (slot != kNoColumn) return false;
@@ -36,7 +37,7 @@ std::optional<Columns> find_columns(const std::vector<std::string>& header) {
     return true;
   };
   for (size_t i = 0; i < header.size(); ++i) {
-    const std::string& name = header[i];
+    std::string_view name = header[i];
     bool unique = true;
     if (name == "cik") {
       unique = take(columns.cik, i);
@@ -57,6 +58,21 @@ std::optional<Columns> find_columns(const std::vector<std::string>& header) {
   }
   return columns;
 }
+
+bool is_ascii(std::string_view text) {
+  uint64_t any_high = 0;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    any_high |= word;
+  }
+  for (; i < text.size(); ++i) any_high |= static_cast<unsigned char>(text[i]);
+  return (any_high & 0x8080808080808080u) == 0;
+}
+
+// Whether `text` is well-formed UTF-8; plain ASCII is settled word by word.
+bool is_utf8(std::string_view text) { return is_ascii(text) || parsers::is_valid_utf8(text); }
 
 // An optional "+", then one or more ASCII digits and nothing else, without
 // overflow; leading zeros are allowed.
@@ -79,10 +95,10 @@ class Planner {
     }
   }
 
-  void add(const std::vector<std::string>& row, size_t header_size) {
+  void add(const std::vector<std::string_view>& row, size_t header_size) {
     if (row.size() != header_size) return;
-    for (const std::string& field : row) {
-      if (!parsers::is_valid_utf8(field)) return;
+    for (std::string_view field : row) {
+      if (!is_utf8(field)) return;
     }
     std::optional<uint64_t> cik = parse_decimal(row[columns_.cik]);
     if (!cik) return;
@@ -91,13 +107,14 @@ class Planner {
     if (filed_date.size() < 4) return;
     std::optional<uint64_t> year = parse_decimal(filed_date.substr(0, 4));
     if (!year || *year < year_lo_ || *year > year_hi_) return;
-    const std::string& accession_number = row[columns_.accession_number];
+    std::string_view accession_number = row[columns_.accession_number];
     if (accession_number.empty()) return;
     std::optional<FetchBucket> bucket = from_form_type(row[columns_.form_type]);
     if (!bucket) return;
-    std::string primary_document =
-        columns_.primary_document == kNoColumn ? std::string() : row[columns_.primary_document];
-    plan_[*bucket].push_back({*cik, accession_number, std::move(primary_document)});
+    std::string_view primary_document =
+        columns_.primary_document == kNoColumn ? std::string_view() : row[columns_.primary_document];
+    plan_[*bucket].push_back(
+        {*cik, std::string(accession_number), std::string(primary_document)});
   }
 
   DispatchPlan take_plan() { return std::move(plan_); }
@@ -127,7 +144,7 @@ SecResult<DispatchPlan> prepare_dispatch_plan(const std::filesystem::path& workd
     return std::unexpected(SecError::Io(
         fmt::format("failed to open filing_index.csv: {}", reader.error().message())));
   }
-  std::vector<std::string> header;
+  std::vector<std::string_view> header;
   CsvReader::Status status = reader->next(header);
   if (status == CsvReader::Status::ReadError) return std::unexpected(read_error(reader->error()));
   if (status != CsvReader::Status::Record) return DispatchPlan();
@@ -135,14 +152,15 @@ SecResult<DispatchPlan> prepare_dispatch_plan(const std::filesystem::path& workd
   if (!columns) return DispatchPlan();
 
   Planner planner(*columns, filter);
-  std::vector<std::string> row;
+  size_t header_size = header.size();
+  std::vector<std::string_view> row;
   for (;;) {
     status = reader->next(row);
     if (status == CsvReader::Status::End) break;
     if (status == CsvReader::Status::ReadError) {
       return std::unexpected(read_error(reader->error()));
     }
-    if (status == CsvReader::Status::Record) planner.add(row, header.size());
+    if (status == CsvReader::Status::Record) planner.add(row, header_size);
   }
   return planner.take_plan();
 }

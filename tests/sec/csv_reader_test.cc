@@ -22,13 +22,14 @@ std::vector<Record> ReadAll(std::string_view content) {
   auto reader = CsvReader::open(path);
   EXPECT_TRUE(reader.has_value());
   std::vector<Record> records;
-  Record fields;
+  std::vector<std::string_view> fields;
   for (;;) {
     CsvReader::Status status = reader->next(fields);
     if (status == CsvReader::Status::End) break;
     EXPECT_NE(status, CsvReader::Status::ReadError);
     if (status == CsvReader::Status::ReadError) break;
-    records.push_back(status == CsvReader::Status::Record ? fields : Record{"<malformed>"});
+    records.push_back(status == CsvReader::Status::Record ? Record(fields.begin(), fields.end())
+                                                          : Record{"<malformed>"});
   }
   return records;
 }
