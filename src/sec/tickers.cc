@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "sec/parsers/text.h"
+#include "sec/ticker_scan.h"
 
 namespace sec {
 
@@ -20,12 +21,17 @@ std::optional<uint64_t> whole_number(const nlohmann::json& value) {
 }  // namespace
 
 std::expected<TickerMap, json::ParseError> parse_tickers_json(std::string_view document) {
+  if (std::optional<TickerMap> quick = scan_tickers_json(document)) return std::move(*quick);
   auto root = json::parse(document);
   if (!root) return std::unexpected(std::move(root.error()));
+  return tickers_from_tree(*root);
+}
+
+TickerMap tickers_from_tree(const nlohmann::json& root) {
   TickerMap tickers;
-  if (!root->is_object()) return tickers;
+  if (!root.is_object()) return tickers;
   // Iterating an object yields its values in ascending order of their names.
-  for (const nlohmann::json& company : *root) {
+  for (const nlohmann::json& company : root) {
     if (!company.is_object()) continue;
     auto ticker = company.find("ticker");
     if (ticker == company.end() || !ticker->is_string()) continue;

@@ -22,6 +22,10 @@ using TickerMap = std::unordered_map<std::string, uint64_t>;
 // object gives an empty map. Fails only when `document` is not JSON.
 std::expected<TickerMap, json::ParseError> parse_tickers_json(std::string_view document);
 
+// The ticker map of a ticker list already read into a JSON value tree, by
+// the rules of parse_tickers_json.
+TickerMap tickers_from_tree(const nlohmann::json& root);
+
 }  // namespace sec
 
 #endif  // PLOXEN_SEC_TICKERS_H_

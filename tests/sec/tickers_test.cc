@@ -35,6 +35,8 @@ TEST(ParseTickersJsonTest, Cases) {
       {R"({"0":{"cik_str":-1,"ticker":"A"}})", {}},
       {R"({"0":{"cik_str":1.0,"ticker":"A"}})", {}},
       {R"({"0":{"cik_str":1e3,"ticker":"A"}})", {}},
+      {R"({"0":{"cik_str":3,"ticker":"\u0061b"}})", {{"AB", 3}}},
+      {R"({"0":{"cik_str":3,"ticker":"A"},"0":{"cik_str":4,"ticker":"B"}})", {{"B", 4}}},
       {R"({"0":{"cik_str":18446744073709551616,"ticker":"A"}})", {}},
       {R"({"0":{"cik_str":18446744073709551615,"ticker":"A"}})", {{"A", 18446744073709551615u}}},
       {R"({"0":{"cik_str":0,"ticker":"Z"}})", {{"Z", 0}}},
