@@ -148,58 +148,53 @@ def test_a_raising_callback_changes_nothing(tmp_path):
                                  progress=42) == (0, 1)
 
 
-def test_ctrl_c_during_a_batch_stops_it_after_the_current_item(tmp_path):
-    """A signal that arrives while items are fetched ends the batch with
-    KeyboardInterrupt("fetch interrupted") and no "complete" event.
-
-    The progress callable is list.append, which runs no Python code, so the
-    signal is noticed only by the batch's own check after an item."""
-    put(filing_dir(tmp_path) / "form4.xml")
-    batch = [(320, ACC, "doc4.xml")] * 200_000
-    events = []
-
-    def interrupt_once_running():
-        while len(events) < 3:
+def interrupted(call, ready):
+    """Runs call() while another thread sends SIGINT to the process as soon as
+    ready() holds; returns the KeyboardInterrupt that call() raised."""
+    def interrupt():
+        while not ready():
             time.sleep(0.001)
         os.kill(os.getpid(), signal.SIGINT)
 
-    killer = threading.Thread(target=interrupt_once_running)
+    killer = threading.Thread(target=interrupt)
     killer.start()
     try:
         with pytest.raises(KeyboardInterrupt) as info:
-            sec.fetch_form4_batch(str(tmp_path), user_agent=UA, batch=batch,
-                                  progress=events.append)
+            call()
     finally:
         killer.join()
-    assert str(info.value) == "fetch interrupted"
+    return info.value
+
+
+# 200 000 present items take about a second, their conversion a small part of
+# that, so a signal sent once the loop runs lands in the item loop.
+MANY = [(320, ACC, "doc4.xml")] * 200_000
+
+
+def test_ctrl_c_during_a_batch_stops_it_after_the_current_item(tmp_path):
+    """The progress callable is list.append, which runs no Python code, so the
+    signal is noticed only by the batch's own check after an item."""
+    put(filing_dir(tmp_path) / "form4.xml")
+    events = []
+    error = interrupted(
+        lambda: sec.fetch_form4_batch(str(tmp_path), user_agent=UA, batch=MANY,
+                                      progress=events.append),
+        ready=lambda: len(events) >= 3)
+    assert str(error) == "fetch interrupted"
     kinds = [e["kind"] for e in events]
     assert kinds[0] == "start"
     assert "complete" not in kinds
-    assert 2 <= len(kinds) - 1 < len(batch)
+    assert 2 <= len(kinds) - 1 < len(MANY)
     assert [e["current"] for e in events[1:]] == list(range(1, len(events)))
 
 
 def test_ctrl_c_without_a_callback_is_still_honoured(tmp_path):
-    # 200 000 present items take about a second; their conversion a small
-    # part of that, so the signal lands in the item loop.
     put(filing_dir(tmp_path) / "form4.xml")
-    batch = [(320, ACC, "doc4.xml")] * 200_000
-    started = threading.Event()
-
-    def interrupt_soon():
-        started.wait()
-        time.sleep(0.3)
-        os.kill(os.getpid(), signal.SIGINT)
-
-    killer = threading.Thread(target=interrupt_soon)
-    killer.start()
-    try:
-        with pytest.raises(KeyboardInterrupt) as info:
-            started.set()
-            sec.fetch_form4_batch(str(tmp_path), user_agent=UA, batch=batch)
-    finally:
-        killer.join()
-    assert str(info.value) == "fetch interrupted"
+    due = time.monotonic() + 0.3
+    error = interrupted(
+        lambda: sec.fetch_form4_batch(str(tmp_path), user_agent=UA, batch=MANY),
+        ready=lambda: time.monotonic() >= due)
+    assert str(error) == "fetch interrupted"
 
 
 @pytest.mark.parametrize("name, items_arg, good", FUNCTIONS)

@@ -1,37 +1,30 @@
 #include "http/agent.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/loopback_server.h"
+#include "support/scratch_dir.h"
 
 namespace http {
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::LoopbackServer;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
 
 AgentConfig TestAgentConfig() {
   AgentConfig config;
   config.user_agent = "ploxen-datasets-test/1";
   config.connect_timeout = std::chrono::milliseconds(2000);
   return config;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 Request Get(std::string url) {
@@ -42,13 +35,8 @@ Request Get(std::string url) {
 
 class AgentTest : public testing::Test {
  protected:
-  AgentTest() : dir_(fs::temp_directory_path() / ("ploxen_agent_" + std::to_string(::getpid()))) {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  ~AgentTest() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
+  testing_support::ScratchDir scratch_;
+  const fs::path& dir_ = scratch_.path();
   LoopbackServer server_;
   Agent agent_{TestAgentConfig()};
 };
@@ -96,7 +84,7 @@ TEST_F(AgentTest, RangeRequestWithoutCompressionAppendsOnPartialContent) {
   });
   server_.Start();
   fs::path part = dir_ / "dump.part";
-  std::ofstream(part, std::ios::binary) << whole.substr(0, 10);
+  WriteFile(part, whole.substr(0, 10));
 
   Request request;
   request.url = server_.Url("/file");
@@ -154,7 +142,7 @@ TEST_F(AgentTest, StreamToFileLeavesTheFileAloneOnAnErrorStatus) {
   });
   server_.Start();
   fs::path part = dir_ / "dump.part";
-  std::ofstream(part, std::ios::binary) << "kept";
+  WriteFile(part, "kept");
   auto result = agent_.stream_to_file(Get(server_.Url("/missing")), part);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().kind, HttpErrorKind::Status);

@@ -5,19 +5,20 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/loopback_server.h"
+#include "support/scratch_dir.h"
 
 namespace http {
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::LoopbackServer;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
 
 DatasetClientConfig TestConfig(uint64_t max_retries, uint64_t backoff_ms, uint32_t rate = 0) {
   DatasetClientConfig config;
@@ -29,33 +30,6 @@ DatasetClientConfig TestConfig(uint64_t max_retries, uint64_t backoff_ms, uint32
   config.rate_per_sec = rate;
   return config;
 }
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() /
-            ("ploxen_http_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  static inline int counter_ = 0;
-  fs::path path_;
-};
 
 TEST(DatasetClientTest, RetriesServerErrorsWithDoublingBackoffAndLogsEachRetry) {
   LoopbackServer server;
@@ -319,7 +293,7 @@ class FetchToFileTest : public testing::Test {
 
   LoopbackServer server_;
   std::atomic<int> calls_{0};
-  TempDir dir_;
+  testing_support::ScratchDir dir_;
   DatasetClient client_{TestConfig(0, 0)};
 };
 

@@ -1,45 +1,32 @@
 #include "sec/fetchers.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/loopback_server.h"
+#include "support/scratch_dir.h"
 
 namespace sec {
 namespace {
 
 namespace fs = std::filesystem;
 
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
 constexpr char kAccession[] = "0000000320-24-000001";
 constexpr char kFilingPath[] = "/www/Archives/edgar/data/320/000000032024000001/";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // A stand-in for the SEC: serves `documents` by decoded path, 404 for the
 // rest, and records every requested path.
 class FetchersTest : public testing::Test {
  protected:
   void SetUp() override {
-    workdir_ = fs::temp_directory_path() / ("ploxen_fetchers_" + std::to_string(::getpid()));
-    fs::remove_all(workdir_);
     server_.server().Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard<std::mutex> lock(mu_);
       requests_.push_back(req.path);
@@ -57,8 +44,6 @@ class FetchersTest : public testing::Test {
     ASSERT_TRUE(client.has_value());
     client_.emplace(*client);
   }
-  void TearDown() override { fs::remove_all(workdir_); }
-
   void Serve(const std::string& path, std::string body, int status = 200) {
     std::lock_guard<std::mutex> lock(mu_);
     documents_[path] = {status, std::move(body)};
@@ -73,7 +58,8 @@ class FetchersTest : public testing::Test {
   std::mutex mu_;
   std::map<std::string, std::pair<int, std::string>> documents_;
   std::vector<std::string> requests_;
-  fs::path workdir_;
+  testing_support::ScratchDir scratch_;
+  fs::path workdir_ = scratch_.path() / "workdir";
   std::optional<SecClient> client_;
 };
 

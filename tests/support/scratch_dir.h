@@ -2,6 +2,7 @@
 #define PLOXEN_TESTS_SUPPORT_SCRATCH_DIR_H_
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace testing_support {
@@ -24,6 +25,9 @@ class ScratchDir {
 // Writes `content` to `path`, creating missing parent directories; fails the
 // current test when that is not possible.
 void WriteFile(const std::filesystem::path& path, std::string_view content);
+
+// The whole content of `path`, or "" when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
 
 }  // namespace testing_support
 
