@@ -1,6 +1,6 @@
-// Runs every HTML parser family of the 8-K, proxy and Schedule 13D/G side
-// over every real HTML document in the fixtures, whole and mangled, and checks
-// that each returned text is valid UTF-8.
+// Runs every HTML parser family over every real HTML document in the
+// fixtures, whole and mangled, and checks that each returned text is valid
+// UTF-8.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,10 +9,15 @@
 
 #include "sec/parsers/earnings_release.h"
 #include "sec/parsers/eightk.h"
+#include "sec/parsers/exhibit21.h"
 #include "sec/parsers/html_text.h"
+#include "sec/parsers/offering.h"
 #include "sec/parsers/officer_change.h"
+#include "sec/parsers/ownership_table.h"
+#include "sec/parsers/proxy_governance.h"
 #include "sec/parsers/related_party.h"
 #include "sec/parsers/sc13d.h"
+#include "sec/parsers/summary_compensation.h"
 #include "sec/parsers/text.h"
 #include "support/fixtures.h"
 
@@ -80,13 +85,57 @@ void check_all_parsers(const std::string& html, const std::string& where) {
   }
 }
 
+// The table, proxy, Exhibit 21 and offering parsers.
+void check_table_parsers(const std::string& html, const std::string& where) {
+  for (const auto& row : table_rows(html)) {
+    for (const std::string& cell : row) expect_valid(cell, where + " table cell");
+  }
+  for (const OwnershipRow& row : parse_ownership_table(html)) {
+    expect_valid(row.holder_name, where + " holder_name");
+    expect_valid(row.holder_class, where + " holder_class");
+  }
+  for (const CompensationRow& row : parse_summary_compensation(html)) {
+    for (const std::string* field : {&row.person_name, &row.position_title, &row.fiscal_year}) {
+      expect_valid(*field, where + " compensation");
+    }
+  }
+  expect_valid(clean_text(html), where + " clean_text");
+  if (auto ratio = parse_pay_ratio(html)) expect_valid(ratio->fiscal_year, where + " pay ratio");
+  for (const Proposal& p : parse_proposals(html)) {
+    for (const std::string* field :
+         {&p.proposal_number, &p.description, &p.board_recommendation, &p.proposal_type}) {
+      expect_valid(*field, where + " proposal");
+    }
+  }
+  if (auto fees = parse_audit_fees(html)) {
+    expect_valid(fees->fiscal_year, where + " audit fees");
+    expect_valid(fees->auditor_name, where + " auditor");
+  }
+  for (const Subsidiary& s : parse_subsidiaries(html)) {
+    expect_valid(s.name, where + " subsidiary");
+    expect_valid(s.jurisdiction, where + " jurisdiction");
+  }
+  if (auto terms = parse_offering_terms(html)) expect_valid(terms->offering_type, where + " terms");
+  for (const UnderwriterRow& row : parse_underwriters(html)) {
+    expect_valid(row.underwriter_name, where + " underwriter");
+  }
+  if (auto use = parse_use_of_proceeds(html)) expect_valid(use->narrative, where + " narrative");
+  for (const SellingHolderRow& row : parse_selling_holders(html)) {
+    expect_valid(row.holder_name, where + " selling holder");
+  }
+}
+
 TEST(HtmlFixtures, EveryParserReturnsValidUtf8) {
   std::vector<std::string> names = html_fixtures();
   ASSERT_FALSE(names.empty());
   for (const std::string& name : names) {
     std::string html = testing_support::ReadFixture("sec/" + name);
     check_all_parsers(html, name);
-    for (const std::string& bad : mangled(html)) check_all_parsers(bad, name + " (mangled)");
+    check_table_parsers(html, name);
+    for (const std::string& bad : mangled(html)) {
+      check_all_parsers(bad, name + " (mangled)");
+      check_table_parsers(bad, name + " (mangled)");
+    }
   }
 }
 
