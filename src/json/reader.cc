@@ -138,21 +138,13 @@ void AppendUtf8(uint32_t code_point, std::string& out) {
 // (rather than too small) for a double: its decimal magnitude is positive.
 // `text` is a number already checked against the JSON grammar.
 bool DecimalMagnitudeIsPositive(std::string_view text) {
-  size_t i = 0;
-  if (text[i] == '-') ++i;
-  int64_t magnitude = 0;
+  size_t i = text[0] == '-' ? 1 : 0;
   while (i < text.size() && text[i] == '0') ++i;
   size_t first_significant = i;
   while (i < text.size() && IsDigit(text[i])) ++i;
-  magnitude = static_cast<int64_t>(i - first_significant);
+  int64_t magnitude = static_cast<int64_t>(i - first_significant);
   if (i < text.size() && text[i] == '.') {
-    ++i;
-    if (magnitude == 0) {
-      while (i < text.size() && text[i] == '0') {
-        --magnitude;
-        ++i;
-      }
-    }
+    for (++i; magnitude <= 0 && i < text.size() && text[i] == '0'; ++i) --magnitude;
     while (i < text.size() && IsDigit(text[i])) ++i;
   }
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
@@ -160,7 +152,9 @@ bool DecimalMagnitudeIsPositive(std::string_view text) {
     bool negative = text[i] == '-';
     if (text[i] == '-' || text[i] == '+') ++i;
     int64_t exponent = 0;
-    for (; i < text.size(); ++i) exponent = std::min<int64_t>(exponent * 10 + (text[i] - '0'), 1 << 30);
+    for (; i < text.size(); ++i) {
+      exponent = std::min<int64_t>(exponent * 10 + (text[i] - '0'), int64_t{1} << 40);
+    }
     magnitude += negative ? -exponent : exponent;
   }
   return magnitude > 0;

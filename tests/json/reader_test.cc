@@ -249,6 +249,47 @@ TEST(JsonReaderTest, StringsDecodeEscapesAndKeepUtf8) {
   }
 }
 
+// Strings and white space are scanned several bytes at a time: the first
+// special byte must be found wherever it falls in the text.
+TEST(JsonReaderTest, SpecialBytesAreFoundAtEveryOffset) {
+  for (size_t offset = 0; offset < 24; ++offset) {
+    std::string plain(offset, 'a');
+    SCOPED_TRACE(offset);
+
+    auto escaped = parse("\"" + plain + "\\\"" + plain + "\"");
+    ASSERT_TRUE(escaped.has_value());
+    EXPECT_EQ(escaped->get<std::string>(), plain + "\"" + plain);
+
+    auto accented = parse("\"" + plain + "\xC3\xA9" + plain + "\"");
+    ASSERT_TRUE(accented.has_value());
+    EXPECT_EQ(accented->get<std::string>(), plain + "\xC3\xA9" + plain);
+
+    auto control = parse("\"" + plain + "\x1F" + plain + "\"");
+    ASSERT_FALSE(control.has_value());
+    EXPECT_EQ(control.error().column, offset + 2);
+
+    auto invalid = parse("\"" + plain + "\xFF" + plain + "\"");
+    ASSERT_FALSE(invalid.has_value());
+    EXPECT_EQ(invalid.error().message, "invalid unicode code point");
+    EXPECT_EQ(invalid.error().column, offset + 2);
+
+    auto unterminated = parse("\"" + plain);
+    ASSERT_FALSE(unterminated.has_value());
+    EXPECT_EQ(unterminated.error().message, "EOF while parsing a string");
+    EXPECT_EQ(unterminated.error().column, offset + 1);
+
+    std::string spaces(offset, ' ');
+    EXPECT_TRUE(parse(spaces + "1" + spaces).has_value());
+    auto stray = parse(spaces + "\t" + spaces + "x");
+    ASSERT_FALSE(stray.has_value());
+    EXPECT_EQ(stray.error().message, "expected value");
+    EXPECT_EQ(stray.error().column, 2 * offset + 2);
+    auto form_feed = parse("[" + spaces + "\f1]");
+    ASSERT_FALSE(form_feed.has_value());
+    EXPECT_EQ(form_feed.error().column, offset + 2);
+  }
+}
+
 TEST(JsonReaderTest, LiteralsAndContainers) {
   auto result = parse(R"([true, false, null, [], {}, [[1], {"a": [null]}]])");
   ASSERT_TRUE(result.has_value());
