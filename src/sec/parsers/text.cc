@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace sec::parsers {
 namespace {
@@ -66,23 +67,24 @@ size_t white_space_at(std::string_view s, size_t pos) {
   return is_white_space(c) ? length : 0;
 }
 
+// A copy of `s` with the 26 ASCII letters from `first` flipped in case; the
+// loop is branch-free so that the compiler can vectorise it.
+std::string flip_ascii_case(std::string_view s, char first) {
+  std::string out(s.size(), '\0');
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(s.data());
+  unsigned char* to = reinterpret_cast<unsigned char*>(out.data());
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char letter = static_cast<unsigned char>(in[i] - first) < 26;
+    to[i] = in[i] ^ static_cast<unsigned char>(letter << 5);
+  }
+  return out;
+}
+
 }  // namespace
 
-std::string ascii_lowercase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
+std::string ascii_lowercase(std::string_view s) { return flip_ascii_case(s, 'A'); }
 
-std::string ascii_uppercase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
+std::string ascii_uppercase(std::string_view s) { return flip_ascii_case(s, 'a'); }
 
 bool is_white_space(char32_t c) {
   if (c < 0x80) return is_ascii_white_space(static_cast<unsigned char>(c));
@@ -249,6 +251,15 @@ std::string make_valid_utf8(std::string_view s) {
     pos += seq.length;
   }
   return out;
+}
+
+size_t find_text(std::string_view haystack, std::string_view needle, size_t from) {
+  if (from > haystack.size()) return std::string_view::npos;
+  if (needle.empty()) return from;
+  const void* found = memmem(haystack.data() + from, haystack.size() - from, needle.data(),
+                             needle.size());
+  if (found == nullptr) return std::string_view::npos;
+  return static_cast<const char*>(found) - haystack.data();
 }
 
 std::optional<double> parse_decimal(std::string_view s) {

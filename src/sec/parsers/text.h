@@ -73,6 +73,11 @@ std::string truncate_chars(std::string_view s, size_t max_chars);
 // Unicode recommended practice); valid text comes back unchanged.
 std::string make_valid_utf8(std::string_view s);
 
+// The position of the first occurrence of `needle` in `haystack` at or after
+// `from`, or std::string_view::npos; like std::string_view::find, but fast
+// on long texts where the needle's first byte is common.
+size_t find_text(std::string_view haystack, std::string_view needle, size_t from = 0);
+
 // The value of `s` read as a decimal number: ASCII digits with at most one
 // "." among them ("12", "1.5", "12." and ".5"), at least one digit, nothing
 // else. Absent for any other text.
