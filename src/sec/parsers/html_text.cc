@@ -95,14 +95,14 @@ std::optional<std::string> item_section(std::string_view text, std::string_view 
   std::string upper = ascii_uppercase(text);
   std::string needle = "ITEM ";
   needle.append(item);
-  size_t found = upper.find(needle);
+  size_t found = find_text(upper, needle);
   if (found == std::string::npos) return std::nullopt;
 
   size_t start = found + needle.size();
   std::string_view rest = text.substr(start);
   std::string_view upper_rest = std::string_view(upper).substr(start);
-  size_t end = upper_rest.find("ITEM ");
-  if (end == std::string_view::npos) end = upper_rest.find("\nSIGNATURE");
+  size_t end = find_text(upper_rest, "ITEM ");
+  if (end == std::string_view::npos) end = find_text(upper_rest, "\nSIGNATURE");
   if (end == std::string_view::npos) end = kItemWindowBytes;
   end = floor_char_boundary(rest, std::min(end, rest.size()));
 
