@@ -52,6 +52,24 @@ std::expected<void, HttpError> WriteWholeFile(const std::filesystem::path& path,
   return {};
 }
 
+// Creates the parent directory of a download target with its ancestors.
+std::expected<void, HttpError> CreateParent(const std::filesystem::path& path) {
+  if (!path.has_parent_path()) return {};
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) return std::unexpected(HttpError::Io("create " + path.parent_path().string(), ec));
+  return {};
+}
+
+// Renames a finished download's temporary file onto its target.
+std::expected<void, HttpError> PutInPlace(const std::filesystem::path& temp,
+                                          const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::rename(temp, path, ec);
+  if (ec) return std::unexpected(HttpError::Io("rename " + temp.string(), ec));
+  return {};
+}
+
 }  // namespace
 
 DatasetClient::DatasetClient(DatasetClientConfig config)
@@ -83,18 +101,23 @@ std::expected<std::string, HttpError> DatasetClient::fetch_once(std::string_view
   return body;
 }
 
-std::expected<std::string, HttpError> DatasetClient::fetch_bytes(std::string_view url) const {
+template <typename Attempt>
+auto DatasetClient::with_retries(const Attempt& attempt) const -> decltype(attempt()) {
   uint64_t backoff_ms = initial_backoff_ms_;
-  for (uint64_t attempt = 0;; ++attempt) {
-    auto body = fetch_once(url);
-    if (body) return body;
-    if (!is_retryable(body.error()) || attempt >= max_retries_) return body;
+  for (uint64_t attempt_index = 0;; ++attempt_index) {
+    auto result = attempt();
+    if (result) return result;
+    if (!is_retryable(result.error()) || attempt_index >= max_retries_) return result;
     fmt::print(stderr, "ploxen-datasets: http {} (attempt {}/{}); backing off {}ms\n",
-               message(body.error()), attempt + 1, max_retries_ + 1, backoff_ms);
+               message(result.error()), attempt_index + 1, max_retries_ + 1, backoff_ms);
     std::fflush(stderr);
     std::this_thread::sleep_for(std::chrono::milliseconds(backoff_ms));
     backoff_ms = backoff_ms >= kMaxBackoffMs / 2 ? kMaxBackoffMs : backoff_ms * 2;
   }
+}
+
+std::expected<std::string, HttpError> DatasetClient::fetch_bytes(std::string_view url) const {
+  return with_retries([&] { return fetch_once(url); });
 }
 
 std::expected<bool, HttpError> DatasetClient::fetch_to_file(std::string_view url,
@@ -102,17 +125,42 @@ std::expected<bool, HttpError> DatasetClient::fetch_to_file(std::string_view url
                                                             bool skip_existing) const {
   std::error_code ec;
   if (skip_existing && std::filesystem::is_regular_file(path, ec)) return false;
-  if (path.has_parent_path()) {
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return std::unexpected(HttpError::Io("create " + path.parent_path().string(), ec));
-  }
+  if (auto made = CreateParent(path); !made) return std::unexpected(std::move(made.error()));
   auto body = fetch_bytes(url);
   if (!body) return std::unexpected(std::move(body.error()));
   std::filesystem::path temp = temp_path_for(path);
   auto written = WriteWholeFile(temp, *body);
   if (!written) return std::unexpected(std::move(written.error()));
-  std::filesystem::rename(temp, path, ec);
-  if (ec) return std::unexpected(HttpError::Io("rename " + temp.string(), ec));
+  if (auto placed = PutInPlace(temp, path); !placed) {
+    return std::unexpected(std::move(placed.error()));
+  }
+  return true;
+}
+
+std::expected<void, HttpError> DatasetClient::stream_once(std::string_view url,
+                                                          const std::filesystem::path& path,
+                                                          std::chrono::seconds stall_timeout) const {
+  if (min_interval_) limiter_->wait_for_slot(*min_interval_);
+  Request request;
+  request.url = std::string(url);
+  request.stall_timeout = stall_timeout;
+  auto streamed = agent_.stream_to_file(request, path);
+  if (!streamed) return std::unexpected(std::move(streamed.error()));
+  return {};
+}
+
+std::expected<bool, HttpError> DatasetClient::stream_to_file(
+    std::string_view url, const std::filesystem::path& path, bool skip_existing,
+    std::chrono::seconds stall_timeout) const {
+  std::error_code ec;
+  if (skip_existing && std::filesystem::is_regular_file(path, ec)) return false;
+  if (auto made = CreateParent(path); !made) return std::unexpected(std::move(made.error()));
+  std::filesystem::path temp = temp_path_for(path);
+  auto streamed = with_retries([&] { return stream_once(url, temp, stall_timeout); });
+  if (!streamed) return std::unexpected(std::move(streamed.error()));
+  if (auto placed = PutInPlace(temp, path); !placed) {
+    return std::unexpected(std::move(placed.error()));
+  }
   return true;
 }
 

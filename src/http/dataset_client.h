@@ -49,6 +49,16 @@ class DatasetClient {
                                                const std::filesystem::path& path,
                                                bool skip_existing) const;
 
+  // As fetch_to_file, but the body streams into the temporary file as it
+  // arrives instead of being held in memory, and an attempt fails as
+  // `Transport` once no byte has arrived for `stall_timeout` (the overall
+  // time-out does not apply). Rate limit, retries and back-off are those of
+  // fetch_bytes; file errors are `Io` and not retried. For very large files.
+  std::expected<bool, HttpError> stream_to_file(std::string_view url,
+                                                const std::filesystem::path& path,
+                                                bool skip_existing,
+                                                std::chrono::seconds stall_timeout) const;
+
   // Downloads `url` and parses the body as one JSON document; a body that is
   // not JSON is `Transport` "json decode from {url}: {reader message}", not
   // retried.
@@ -63,6 +73,13 @@ class DatasetClient {
 
  private:
   std::expected<std::string, HttpError> fetch_once(std::string_view url) const;
+  std::expected<void, HttpError> stream_once(std::string_view url,
+                                             const std::filesystem::path& path,
+                                             std::chrono::seconds stall_timeout) const;
+  // Runs `attempt` (which waits for its rate-limit slot itself) until it
+  // succeeds, fails for good, or the retries are spent; logs each retry.
+  template <typename Attempt>
+  auto with_retries(const Attempt& attempt) const -> decltype(attempt());
 
   Agent agent_;
   uint64_t max_retries_;

@@ -358,5 +358,94 @@ TEST_F(FetchToFileTest, AnUncreatableParentIsAnIoError) {
   EXPECT_EQ(calls_, 0);
 }
 
+class StreamToFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    big_body_.resize(3 << 20);
+    for (size_t i = 0; i < big_body_.size(); ++i) big_body_[i] = static_cast<char>('a' + i % 26);
+    server_.server().Get("/big", [this](const httplib::Request&, httplib::Response& res) {
+      if (++calls_ == 1) {
+        res.status = 503;
+        return;
+      }
+      res.set_content(big_body_, "application/zip");
+    });
+    server_.server().Get("/missing", [this](const httplib::Request&, httplib::Response& res) {
+      ++calls_;
+      res.status = 404;
+    });
+    server_.server().Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+      ++calls_;
+      res.set_chunked_content_provider("application/zip", [this](size_t, httplib::DataSink& sink) {
+        sink.write("xx", 2);
+        while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        sink.done();
+        return true;
+      });
+    });
+    server_.Start();
+  }
+  void TearDown() override { stop_ = true; }
+
+  std::string big_body_;
+  LoopbackServer server_;
+  std::atomic<int> calls_{0};
+  std::atomic<bool> stop_{false};
+  TempDir dir_;
+};
+
+TEST_F(StreamToFileTest, StreamsThroughTheTempNameWithRetries) {
+  DatasetClient client(TestConfig(2, 10));
+  fs::path target = dir_.path() / "sub" / "submissions.zip";
+  fs::create_directories(target.parent_path());
+  WriteFile(target, "old archive");
+  testing::internal::CaptureStderr();
+  auto wrote = client.stream_to_file(server_.Url("/big"), target, false, std::chrono::seconds(5));
+  std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(wrote.has_value()) << message(wrote.error());
+  EXPECT_TRUE(*wrote);
+  EXPECT_EQ(calls_, 2);
+  EXPECT_TRUE(ReadFile(target) == big_body_);
+  EXPECT_FALSE(fs::exists(dir_.path() / "sub" / "submissions.tmp"));
+  EXPECT_EQ(log, "ploxen-datasets: http http 503 for " + server_.Url("/big") +
+                     " (attempt 1/3); backing off 10ms\n");
+}
+
+TEST_F(StreamToFileTest, SkipsAPresentFileAndFailsOnAStatusWithoutATempFile) {
+  DatasetClient client(TestConfig(2, 10));
+  fs::path target = dir_.path() / "a" / "x.zip";
+  auto missing = client.stream_to_file(server_.Url("/missing"), target, true,
+                                       std::chrono::seconds(5));
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().status, 404);
+  EXPECT_EQ(calls_, 1);
+  EXPECT_TRUE(fs::is_directory(dir_.path() / "a"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "a" / "x.tmp"));
+
+  WriteFile(target, "kept");
+  auto skipped = client.stream_to_file(server_.Url("/missing"), target, true,
+                                       std::chrono::seconds(5));
+  ASSERT_TRUE(skipped.has_value());
+  EXPECT_FALSE(*skipped);
+  EXPECT_EQ(calls_, 1);
+}
+
+// A stall is a transport failure, which the retry loop tries again like any other.
+TEST_F(StreamToFileTest, AStalledTransferFailsAndLeavesTheOldFile) {
+  DatasetClient client(TestConfig(0, 10));
+  fs::path target = dir_.path() / "x.zip";
+  WriteFile(target, "old archive");
+  testing::internal::CaptureStderr();
+  auto wrote = client.stream_to_file(server_.Url("/stall"), target, false,
+                                     std::chrono::seconds(1));
+  testing::internal::GetCapturedStderr();
+  stop_ = true;
+  ASSERT_FALSE(wrote.has_value());
+  EXPECT_EQ(wrote.error().kind, HttpErrorKind::Transport);
+  EXPECT_TRUE(is_retryable(wrote.error()));
+  EXPECT_EQ(calls_, 1);
+  EXPECT_EQ(ReadFile(target), "old archive");
+}
+
 }  // namespace
 }  // namespace http
