@@ -391,7 +391,7 @@ class StreamToFileTest : public testing::Test {
   LoopbackServer server_;
   std::atomic<int> calls_{0};
   std::atomic<bool> stop_{false};
-  TempDir dir_;
+  testing_support::ScratchDir dir_;
 };
 
 TEST_F(StreamToFileTest, StreamsThroughTheTempNameWithRetries) {
