@@ -516,9 +516,9 @@ class Reader {
 
   // The four hex digits of a \u escape.
   bool ParseHex4(uint32_t& value) {
+    if (end_ - cur_ < 4) return Fail(kEofString, end_);  // the text ends inside the escape
     value = 0;
     for (int i = 0; i < 4; ++i, ++cur_) {
-      if (cur_ == end_) return Fail(kEofString, end_);
       int digit = kHexDigit[*cur_];
       if (digit < 0) return Fail(kInvalidEscape, cur_ + 1);
       value = value << 4 | static_cast<uint32_t>(digit);

@@ -96,7 +96,8 @@ TEST(JsonReaderTest, ErrorsCarryExactMessageAndPosition) {
       {"\"a\\x\"", "invalid escape", 1, 4},
       {"\"\\U0041\"", "invalid escape", 1, 3},
       {"\"\\u00zz\"", "invalid escape", 1, 6},
-      {"\"\\u12\"", "invalid escape", 1, 6},
+      {"\"\\u12\"", "EOF while parsing a string", 1, 6},  // the quote would be a digit
+      {"[\"\\u12\", 1]", "invalid escape", 1, 7},
       {"\"\\uD800\"", "unexpected end of hex escape", 1, 8},
       {"\"\\uD800\\n\"", "unexpected end of hex escape", 1, 9},
       {"\"\\uD800\\u0041\"", "lone leading surrogate in hex escape", 1, 13},
