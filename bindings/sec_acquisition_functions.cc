@@ -9,13 +9,32 @@
 #include "functions.h"
 #include "py_ref.h"
 #include "sec/buckets.h"
+#include "sec/client.h"
 #include "sec/dispatch.h"
+#include "sec/raw_tier.h"
 #include "sec/tickers.h"
 #include "values.h"
 
 namespace py {
 
 namespace {
+
+// Every SEC request of fetch_raw: 10 per second, 3 retries.
+constexpr uint32_t kSecRate = 10;
+constexpr uint64_t kSecRetries = 3;
+
+PyObject* new_raw_tier_dict(const sec::RawTierReport& report) {
+  Ref dict(PyDict_New());
+  if (!dict ||
+      !dict_put(dict.get(), "master_idx_downloaded", new_u64(report.master_idx_downloaded)) ||
+      !dict_put(dict.get(), "master_idx_cached", new_u64(report.master_idx_cached)) ||
+      !dict_put(dict.get(), "submissions_downloaded", new_bool(report.submissions_downloaded)) ||
+      !dict_put(dict.get(), "company_tickers_downloaded",
+                new_bool(report.company_tickers_downloaded))) {
+    return nullptr;
+  }
+  return dict.release();
+}
 
 // A list of str from texts; null with an exception set on failure.
 template <typename Texts>
@@ -108,7 +127,13 @@ PyObject* fetch_raw_trampoline(PyObject*, PyObject* const* args, Py_ssize_t narg
         !in.u64(&staleness_hours, 24)) {
       return nullptr;
     }
-    return raise_not_implemented("fetch_raw");
+    auto client = sec::SecClient::create(user_agent, kSecRate, kSecRetries);
+    if (!client) return raise(sec_error_to_pyerr(std::move(client.error())));
+    sec::RawTierRequest request{years, current_year, current_quarter, force_refetch,
+                                staleness_hours};
+    auto report = sec::fetch_raw_tier(*client, workdir, request);
+    if (!report) return raise(sec_error_to_pyerr(std::move(report.error())));
+    return new_raw_tier_dict(*report);
   });
 }
 

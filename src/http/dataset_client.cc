@@ -137,9 +137,9 @@ std::expected<bool, HttpError> DatasetClient::fetch_to_file(std::string_view url
   return true;
 }
 
-std::expected<void, HttpError> DatasetClient::stream_once(std::string_view url,
-                                                          const std::filesystem::path& path,
-                                                          std::chrono::seconds stall_timeout) const {
+std::expected<void, HttpError> DatasetClient::stream_once(
+    std::string_view url, const std::filesystem::path& path,
+    std::chrono::seconds stall_timeout) const {
   if (min_interval_) limiter_->wait_for_slot(*min_interval_);
   Request request;
   request.url = std::string(url);

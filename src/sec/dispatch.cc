@@ -111,8 +111,8 @@ class Planner {
     if (accession_number.empty()) return;
     std::optional<FetchBucket> bucket = from_form_type(row[columns_.form_type]);
     if (!bucket) return;
-    std::string_view primary_document =
-        columns_.primary_document == kNoColumn ? std::string_view() : row[columns_.primary_document];
+    std::string_view primary_document;
+    if (columns_.primary_document != kNoColumn) primary_document = row[columns_.primary_document];
     plan_[*bucket].push_back(
         {*cik, std::string(accession_number), std::string(primary_document)});
   }

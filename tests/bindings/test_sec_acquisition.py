@@ -147,3 +147,83 @@ def test_dispatch_plan_missing_year_is_a_type_error(tmp_path):
         sec.prepare_dispatch_plan_py(str(tmp_path), year_lo=2023)
     with pytest.raises(TypeError, match="'PosixPath' object is not an instance of 'str'"):
         sec.prepare_dispatch_plan_py(tmp_path, year_lo=2023, year_hi=2023)
+
+
+AGENT = "Jane Analyst jane.analyst@example.com"
+
+
+def fresh_raw_tier(workdir):
+    submissions = workdir / "raw" / "submissions"
+    submissions.mkdir(parents=True)
+    (submissions / "submissions.zip").write_bytes(b"zip")
+    (workdir / "raw" / "company_tickers.json").write_text("{}")
+
+
+def test_fetch_raw_with_everything_fresh_makes_no_request(tmp_path):
+    fresh_raw_tier(tmp_path)
+    result = sec.fetch_raw(str(tmp_path), user_agent=AGENT, years=0, current_year=2025,
+                           current_quarter=1)
+    assert list(result.items()) == [
+        ("master_idx_downloaded", 0), ("master_idx_cached", 0),
+        ("submissions_downloaded", False), ("company_tickers_downloaded", False)]
+    for folder in ["raw/index", "raw/insider", "raw/form13f", "raw/financials", "raw/filings",
+                   "processed"]:
+        assert (tmp_path / folder).is_dir()
+    assert (tmp_path / "raw" / "submissions" / "submissions.zip").read_bytes() == b"zip"
+
+
+def test_fetch_raw_refuses_an_empty_user_agent_before_anything(tmp_path):
+    workdir = tmp_path / "w"
+    with pytest.raises(ValueError) as info:
+        sec.fetch_raw(str(workdir), user_agent="   ", years=1, current_year=2025,
+                      current_quarter=1)
+    assert str(info.value).startswith(
+        "missing or invalid User-Agent \u2014 SEC requires identification, e.g. ")
+    assert not workdir.exists()
+
+
+def test_fetch_raw_workdir_that_is_a_file_is_an_os_error(tmp_path):
+    blocker = tmp_path / "file"
+    blocker.write_text("x")
+    with pytest.raises(OSError) as info:
+        sec.fetch_raw(str(blocker), user_agent=AGENT, years=0, current_year=2025,
+                      current_quarter=1)
+    assert info.value.errno is None
+    assert str(info.value).startswith("io error: create SEC folders under ")
+
+
+def test_fetch_raw_takes_only_workdir_by_position(tmp_path):
+    with pytest.raises(TypeError, match=r"^fetch_raw\(\) takes 1 positional arguments but 2 "
+                                        r"were given$"):
+        sec.fetch_raw(str(tmp_path), AGENT)
+    with pytest.raises(TypeError, match="missing 1 required keyword argument: 'current_quarter'"):
+        sec.fetch_raw(str(tmp_path), user_agent=AGENT, years=0, current_year=2025)
+
+
+@pytest.mark.parametrize("override, error, parameter, text", [
+    ({"years": -1}, OverflowError, "years", "out of range integral type conversion attempted"),
+    ({"years": 65536}, OverflowError, "years",
+     "out of range integral type conversion attempted"),
+    ({"current_year": "2025"}, TypeError, "current_year", None),
+    ({"current_quarter": 256}, OverflowError, "current_quarter",
+     "out of range integral type conversion attempted"),
+    ({"force_refetch": 1}, TypeError, "force_refetch", "'int' object is not an instance of 'bool'"),
+    ({"force_refetch": None}, TypeError, "force_refetch", "'None' is not an instance of 'bool'"),
+    ({"staleness_hours": -1}, OverflowError, "staleness_hours", None),
+    ({"staleness_hours": 2**64}, OverflowError, "staleness_hours", None),
+    ({"user_agent": b"x"}, TypeError, "user_agent", "'bytes' object is not an instance of 'str'"),
+])
+def test_fetch_raw_argument_errors(tmp_path, override, error, parameter, text):
+    kwargs = {"user_agent": AGENT, "years": 0, "current_year": 2025, "current_quarter": 1}
+    kwargs.update(override)
+    with pytest.raises(error) as info:
+        sec.fetch_raw(str(tmp_path), **kwargs)
+    assert info.value.__notes__ == [f"while processing '{parameter}'"]
+    if text is not None:
+        assert str(info.value) == text
+    assert not (tmp_path / "raw").exists()
+
+
+def test_fetch_raw_refuses_a_path_object(tmp_path):
+    with pytest.raises(TypeError, match="'PosixPath' object is not an instance of 'str'"):
+        sec.fetch_raw(tmp_path, user_agent=AGENT, years=0, current_year=2025, current_quarter=1)
