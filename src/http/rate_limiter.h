@@ -17,9 +17,10 @@ class RateLimiter {
   RateLimiter& operator=(const RateLimiter&) = delete;
 
   // Blocks, holding the lock, until at least `min_interval` has passed since
-  // the previous recorded start, then records the current instant. Callers
-  // thus start at least `min_interval` apart, in the order they get the lock.
-  void wait_for_slot(std::chrono::nanoseconds min_interval);
+  // the previous recorded start, then records the current instant and returns
+  // it. Callers thus start at least `min_interval` apart, in the order they
+  // get the lock.
+  std::chrono::steady_clock::time_point wait_for_slot(std::chrono::nanoseconds min_interval);
 
  private:
   std::mutex mu_;
