@@ -170,6 +170,11 @@ TEST(DatasetClientTest, FollowsRedirectsButNotTooManyNorToOtherSchemes) {
       res.set_redirect("/hop/" + std::to_string(left - 1));
     }
   });
+  server.server().Get("/moved", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 301;
+    res.set_header("Location", "/hop/0");
+    res.set_content("<html>moved</html>", "text/html");  // not part of the result
+  });
   server.server().Get("/to-missing", [](const httplib::Request&, httplib::Response& res) {
     res.set_redirect("/missing");
   });
@@ -182,6 +187,10 @@ TEST(DatasetClientTest, FollowsRedirectsButNotTooManyNorToOtherSchemes) {
   auto five = client.fetch_bytes(server.Url("/hop/5"));
   ASSERT_TRUE(five.has_value()) << message(five.error());
   EXPECT_EQ(*five, "landed");
+
+  auto moved = client.fetch_bytes(server.Url("/moved"));
+  ASSERT_TRUE(moved.has_value()) << message(moved.error());
+  EXPECT_EQ(*moved, "landed");
 
   auto six = client.fetch_bytes(server.Url("/hop/6"));
   ASSERT_FALSE(six.has_value());
