@@ -37,6 +37,25 @@ size_t displaced_declaration_offset(std::string_view head) {
   return pos;
 }
 
+void ignore_error(void*, const char*, ...) {}
+
+// Silences, for its lifetime and on this thread, the diagnostics that libxml2
+// prints without a parser context (encoding and input/output failures); the
+// reader's own errors reach State::on_error instead.
+class QuietLibxml {
+ public:
+  QuietLibxml() : handler_(xmlGenericError), context_(xmlGenericErrorContext) {
+    xmlSetGenericErrorFunc(nullptr, &ignore_error);
+  }
+  ~QuietLibxml() { xmlSetGenericErrorFunc(context_, handler_); }
+  QuietLibxml(const QuietLibxml&) = delete;
+  QuietLibxml& operator=(const QuietLibxml&) = delete;
+
+ private:
+  xmlGenericErrorFunc handler_;
+  void* context_;
+};
+
 std::string_view view(const xmlChar* s) {
   return s == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(s));
 }
@@ -57,6 +76,7 @@ struct XmlReader::State {
   std::string final_error;
 
   ~State() {
+    QuietLibxml quiet;
     if (reader != nullptr) xmlFreeTextReader(reader);
   }
 
@@ -133,6 +153,7 @@ XmlReader::~XmlReader() = default;
 
 XmlReader XmlReader::over_memory(std::string_view bytes) {
   init_libxml_once();
+  QuietLibxml quiet;
   auto state = std::make_unique<State>();
   bytes.remove_prefix(displaced_declaration_offset(bytes.substr(0, kProbeSize)));
   if (bytes.size() <= static_cast<size_t>(std::numeric_limits<int>::max())) {
@@ -145,6 +166,7 @@ XmlReader XmlReader::over_memory(std::string_view bytes) {
 
 XmlReader XmlReader::over_stream(std::istream& in) {
   init_libxml_once();
+  QuietLibxml quiet;
   auto state = std::make_unique<State>();
   state->stream = &in;
   state->reader =
@@ -166,6 +188,7 @@ std::expected<XmlEvent, std::string> XmlReader::next() {
     s.final_error = s.error_text();
     return std::unexpected(s.final_error);
   }
+  QuietLibxml quiet;
   for (;;) {
     int rc = xmlTextReaderRead(s.reader);
     if (rc == 0) {

@@ -78,6 +78,22 @@ TEST(XmlReaderTest, IllFormedDocumentsFail) {
   EXPECT_NE(trace_memory("<a><b></a>").find("mismatch"), std::string::npos);
 }
 
+TEST(XmlReaderTest, FailuresPrintNothing) {
+  testing::internal::CaptureStderr();
+  const std::string docs[] = {
+      "<?xml version=\"1.0\" encoding=\"EUC-JP\"?><a>\xFF\xFF\xFF\xFF</a>",
+      "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>\xFF</a>",
+      "<?xml version=\"1.0\" encoding=\"no-such-encoding\"?><a/>",
+      "<a><b></a>",
+      "<x:a/>",
+  };
+  for (const std::string& doc : docs) {
+    trace_memory(doc);
+    trace_stream(doc);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(XmlReaderTest, ExternalEntitiesAreNeverLoaded) {
   std::string doc =
       "<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/hostname\">]><a>&e;</a>";
