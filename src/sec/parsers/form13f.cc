@@ -1,5 +1,6 @@
 #include "sec/parsers/form13f.h"
 
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -21,6 +22,37 @@ constexpr ElementLoopStyle kStyle = {
     .tag_error_detail = false,
 };
 
+// The holdings gathered so far, in fixed-size chunks: a growing table never
+// holds two copies of its records, as a reallocating vector would.
+class HoldingChunks {
+ public:
+  void push_back(InfoTableHolding holding) {
+    if (chunks_.empty() || chunks_.back().size() == kChunkSize) {
+      chunks_.emplace_back().reserve(kChunkSize);
+    }
+    chunks_.back().push_back(std::move(holding));
+    ++size_;
+  }
+
+  // All holdings in order; each chunk is released as soon as it is moved.
+  std::vector<InfoTableHolding> take() {
+    std::vector<InfoTableHolding> all;
+    all.reserve(size_);
+    for (std::vector<InfoTableHolding>& chunk : chunks_) {
+      std::move(chunk.begin(), chunk.end(), std::back_inserter(all));
+      std::vector<InfoTableHolding>().swap(chunk);
+    }
+    chunks_.clear();
+    size_ = 0;
+    return all;
+  }
+
+ private:
+  static constexpr size_t kChunkSize = 2048;
+  std::vector<std::vector<InfoTableHolding>> chunks_;
+  size_t size_ = 0;
+};
+
 class InfoTableReader {
  public:
   void on_start(std::string_view name, const XmlReader&, const ElementPath&) {
@@ -38,10 +70,10 @@ class InfoTableReader {
 
   void on_empty(std::string_view, const XmlReader&, const ElementPath&) {}
 
-  std::vector<InfoTableHolding> take() { return std::move(holdings_); }
+  std::vector<InfoTableHolding> take() { return holdings_.take(); }
 
  private:
-  std::vector<InfoTableHolding> holdings_;
+  HoldingChunks holdings_;
   std::optional<InfoTableHolding> holding_;
 };
 
