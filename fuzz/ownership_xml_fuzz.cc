@@ -1,0 +1,65 @@
+// Feeds arbitrary bytes to the ownership XML entry (Forms 3/4/5, 144, D) and
+// checks that every text it returns is valid UTF-8.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "sec/parsers/form4.h"
+#include "sec/parsers/text.h"
+
+namespace {
+
+using namespace sec::parsers;
+
+void check(std::string_view text) {
+  if (!is_valid_utf8(text)) std::abort();
+}
+
+void check_filing(const XmlFiling& filing) {
+  if (const auto* doc = std::get_if<Form4Doc>(&filing)) {
+    for (const std::string* s : {&doc->document_type, &doc->period_of_report, &doc->issuer_cik,
+                                 &doc->issuer_name, &doc->issuer_trading_symbol,
+                                 &doc->rpt_owner_cik, &doc->rpt_owner_name, &doc->officer_title}) {
+      check(*s);
+    }
+    for (const Form4Transaction& t : doc->transactions) {
+      check(t.security_title);
+      check(t.transaction_date);
+      check(t.transaction_code);
+      check(t.acquired_disposed_code);
+      check(t.direct_indirect);
+    }
+    for (const Form4Holding& h : doc->holdings) {
+      check(h.security_title);
+      check(h.direct_indirect);
+    }
+  } else if (const auto* doc = std::get_if<Form144Doc>(&filing)) {
+    check(doc->filer_name);
+    check(doc->filer_cik);
+    check(doc->issuer_name);
+    check(doc->broker_address);
+    for (const Form144Seller& s : doc->sellers) check(s.name);
+    for (const Form144SecurityInfo& s : doc->securities_to_be_sold) check(s.security_class);
+  } else if (const auto* doc = std::get_if<FormDDoc>(&filing)) {
+    check(doc->cik);
+    check(doc->entity_name);
+    check(doc->use_of_proceeds_summary);
+    for (const FormDRelatedPerson& p : doc->related_persons) check(p.name);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  if (auto filing = form4::parse_xml_document(nullptr, bytes)) check_filing(*filing);
+  CikFilter filter = {320193};
+  if (auto filing = form4::parse_xml_document(&filter, bytes)) check_filing(*filing);
+  if (auto range = form4::footnote_price_range(bytes); range && range->first < 0) {
+    std::abort();  // the digits of a range carry no sign
+  }
+  return 0;
+}
