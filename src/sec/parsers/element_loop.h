@@ -100,6 +100,16 @@ SecResult<void> run_element_loop(XmlReader& reader, const ElementLoopStyle& styl
   }
 }
 
+// Runs the loop over `reader` with `handler` and returns handler.take(), the
+// record the handler built, or the loop's failure.
+template <typename Handler>
+auto read_document(XmlReader reader, const ElementLoopStyle& style, Handler handler)
+    -> SecResult<decltype(handler.take())> {
+  auto done = run_element_loop(reader, style, handler);
+  if (!done) return std::unexpected(done.error());
+  return handler.take();
+}
+
 }  // namespace sec::parsers
 
 #endif  // PLOXEN_SEC_PARSERS_ELEMENT_LOOP_H_

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "sec/parsers/text.h"
 
@@ -92,6 +93,15 @@ std::optional<double> parse_float(std::string_view s) {
     }
   }
   return negative ? -value : value;
+}
+
+std::optional<double> parse_float_ignoring(std::string_view s, std::string_view ignored) {
+  if (s.find_first_of(ignored) == std::string_view::npos) return parse_float(s);
+  std::string kept;
+  for (char c : s) {
+    if (ignored.find(c) == std::string_view::npos) kept.push_back(c);
+  }
+  return parse_float(kept);
 }
 
 }  // namespace sec::parsers

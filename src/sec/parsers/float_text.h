@@ -14,6 +14,10 @@ namespace sec::parsers {
 // `s` is not such a number.
 std::optional<double> parse_float(std::string_view s);
 
+// parse_float of `s` with every byte found in `ignored` removed first, e.g.
+// thousands separators: parse_float_ignoring("1,000", ",") is 1000.
+std::optional<double> parse_float_ignoring(std::string_view s, std::string_view ignored);
+
 }  // namespace sec::parsers
 
 #endif  // PLOXEN_SEC_PARSERS_FLOAT_TEXT_H_

@@ -80,11 +80,7 @@ class InfoTableReader {
 }  // namespace
 
 SecResult<std::vector<InfoTableHolding>> parse_info_table(std::istream& reader) {
-  XmlReader xml = XmlReader::over_stream(reader);
-  InfoTableReader handler;
-  auto done = run_element_loop(xml, kStyle, handler);
-  if (!done) return std::unexpected(done.error());
-  return handler.take();
+  return read_document(XmlReader::over_stream(reader), kStyle, InfoTableReader());
 }
 
 SecResult<std::vector<InfoTableHolding>> parse_info_table(std::unique_ptr<std::istream> reader) {
@@ -134,13 +130,7 @@ void apply_field(InfoTableHolding& holding, std::string_view name, const Element
 bool in_voting_authority(const ElementPath& path) { return path.contains("votingAuthority"); }
 
 double parse_number(std::string_view text) {
-  text = trim(text);
-  if (text.find(',') == std::string_view::npos) return parse_float(text).value_or(0.0);
-  std::string digits;
-  for (char c : text) {
-    if (c != ',') digits.push_back(c);
-  }
-  return parse_float(digits).value_or(0.0);
+  return parse_float_ignoring(trim(text), ",").value_or(0.0);
 }
 
 }  // namespace sec::parsers::form13f

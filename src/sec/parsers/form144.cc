@@ -114,11 +114,7 @@ class Form144Reader {
 }  // namespace
 
 SecResult<Form144Doc> read_form144(std::string_view bytes) {
-  XmlReader reader = XmlReader::over_memory(bytes);
-  Form144Reader handler;
-  auto done = run_element_loop(reader, kStyle, handler);
-  if (!done) return std::unexpected(done.error());
-  return handler.take();
+  return read_document(XmlReader::over_memory(bytes), kStyle, Form144Reader());
 }
 
 void apply_field(std::string_view name, const ElementPath& path, std::string_view text,

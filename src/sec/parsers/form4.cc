@@ -146,7 +146,7 @@ class Form4Reader {
     }
   }
 
-  Form4Doc finish() {
+  Form4Doc take() {
     correct_footnoted_prices();
     return std::move(doc_);
   }
@@ -229,11 +229,7 @@ std::optional<XmlFiling> parse_xml_document(const CikFilter* issuer_filter,
 }
 
 SecResult<Form4Doc> read_form4(std::string_view bytes) {
-  XmlReader reader = XmlReader::over_memory(bytes);
-  Form4Reader handler;
-  auto done = run_element_loop(reader, kStyle, handler);
-  if (!done) return std::unexpected(done.error());
-  return handler.finish();
+  return read_document(XmlReader::over_memory(bytes), kStyle, Form4Reader());
 }
 
 void apply_field(std::string_view name, const ElementPath& path, std::string_view text,
@@ -279,15 +275,8 @@ std::optional<std::pair<double, double>> footnote_price_range(std::string_view t
   std::string_view low_text = numeric_prefix(rest);
   std::string_view high_text = numeric_prefix(rest.substr(to + kTo.size()));
   if (low_text.empty() || high_text.empty()) return std::nullopt;
-  auto read = [](std::string_view s) {
-    std::string digits;
-    for (char c : s) {
-      if (c != ',') digits.push_back(c);
-    }
-    return parse_float(digits);
-  };
-  auto low = read(low_text);
-  auto high = read(high_text);
+  auto low = parse_float_ignoring(low_text, ",");
+  auto high = parse_float_ignoring(high_text, ",");
   if (!low || !high) return std::nullopt;
   return std::pair(*low, *high);
 }

@@ -82,11 +82,7 @@ class FormDReader {
 }  // namespace
 
 SecResult<FormDDoc> read_formd(std::string_view bytes) {
-  XmlReader reader = XmlReader::over_memory(bytes);
-  FormDReader handler;
-  auto done = run_element_loop(reader, kStyle, handler);
-  if (!done) return std::unexpected(done.error());
-  return handler.take();
+  return read_document(XmlReader::over_memory(bytes), kStyle, FormDReader());
 }
 
 void apply_field(std::string_view name, const ElementPath& path, std::string_view text,
@@ -132,11 +128,7 @@ void apply_field(std::string_view name, const ElementPath& path, std::string_vie
 }
 
 double parse_money(std::string_view text) {
-  std::string digits;
-  for (char c : trim(text)) {
-    if (c != '$' && c != ',') digits.push_back(c);
-  }
-  return parse_float(digits).value_or(0.0);
+  return parse_float_ignoring(trim(text), "$,").value_or(0.0);
 }
 
 uint64_t parse_integer(std::string_view text) {

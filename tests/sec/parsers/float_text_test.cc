@@ -37,5 +37,13 @@ TEST(FloatTextTest, RejectedTexts) {
   }
 }
 
+TEST(FloatTextTest, IgnoredBytesAreRemovedFirst) {
+  EXPECT_EQ(parse_float_ignoring("1,000", ","), 1000);
+  EXPECT_EQ(parse_float_ignoring("$1,250,000.50", "$,"), 1250000.5);
+  EXPECT_EQ(parse_float_ignoring(",", ","), std::nullopt);
+  EXPECT_EQ(parse_float_ignoring("1 000", ","), std::nullopt);
+  EXPECT_EQ(parse_float_ignoring("12", ""), 12);
+}
+
 }  // namespace
 }  // namespace sec::parsers
