@@ -84,7 +84,23 @@ PyObject* new_dispatch_entry(const sec::dispatch::DispatchEntry& entry) {
   return tuple.release();
 }
 
+// Pauses the cyclic garbage collector while a large result of fresh tuples is
+// built (none of them can be part of a cycle yet); the lock is held meanwhile.
+class GcPause {
+ public:
+  GcPause() : was_enabled_(PyGC_Disable() == 1) {}
+  ~GcPause() {
+    if (was_enabled_) PyGC_Enable();
+  }
+  GcPause(const GcPause&) = delete;
+  GcPause& operator=(const GcPause&) = delete;
+
+ private:
+  bool was_enabled_;
+};
+
 PyObject* new_plan_dict(const sec::dispatch::DispatchPlan& plan) {
+  GcPause pause;
   Ref dict(PyDict_New());
   if (!dict) return nullptr;
   for (const auto& [bucket, entries] : plan) {
