@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -152,15 +153,28 @@ TEST_F(DispatchPlanTest, HeaderWithoutRequiredColumnOrWithDuplicateDropsEveryRow
   }
 }
 
+// Runs in a child process so that, under root, it can give up the rights
+// that would let it open any file.
 TEST_F(DispatchPlanTest, UnopenableIndexFailsWithIo) {
-  if (geteuid() == 0) GTEST_SKIP() << "root opens any file";
   WriteIndex(kHeader);
   std::filesystem::path path = dir_.path() / "processed" / "filing_index.csv";
   ASSERT_EQ(chmod(path.c_str(), 0), 0);
-  SecResult<DispatchPlan> plan = prepare_dispatch_plan(dir_.path(), Years(1993, 2030));
-  ASSERT_FALSE(plan.has_value());
-  EXPECT_EQ(plan.error().kind, SecErrorKind::Io);
-  EXPECT_EQ(message(plan.error()), "io error: failed to open filing_index.csv: Permission denied");
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && setuid(65534) != 0) _exit(2);
+    SecResult<DispatchPlan> plan = prepare_dispatch_plan(dir_.path(), Years(1993, 2030));
+    if (plan.has_value()) _exit(3);
+    bool expected = plan.error().kind == SecErrorKind::Io &&
+                    message(plan.error()) ==
+                        "io error: failed to open filing_index.csv: Permission denied";
+    _exit(expected ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
