@@ -171,8 +171,9 @@ std::optional<double> labelled_per_share(std::string_view text, std::string_view
   for (std::string_view label : labels) {
     size_t start = lower.find(label);
     if (start == std::string_view::npos) continue;
-    size_t begin = floor_char_boundary(text, start < kPerShareReachBytes ? 0 : start - kPerShareReachBytes);
-    size_t end = ceil_char_boundary(text, start + label.size() + kPerShareReachBytes);
+    size_t reach_back = std::min(start, kPerShareReachBytes);
+    size_t begin = floor_char_boundary(text, start - reach_back);
+    size_t end = floor_char_boundary(text, start + label.size() + kPerShareReachBytes);
     std::string_view window = text.substr(begin, end - begin);
     std::optional<double> best;
     size_t best_distance = 0;

@@ -163,7 +163,7 @@ std::vector<OfficerChange> parse_officer_changes(std::string_view html) {
       std::string name = person_name(text, at + courtesy.size());
       if (name.empty()) continue;
       size_t begin = floor_char_boundary(text, at < kBytesBefore ? 0 : at - kBytesBefore);
-      size_t end = ceil_char_boundary(text, at + kBytesFrom);
+      size_t end = floor_char_boundary(text, at + kBytesFrom);
       std::string_view window = std::string_view(text).substr(begin, end - begin);
       std::string_view lower_window = std::string_view(lower).substr(begin, end - begin);
       std::string_view type = change_type(lower_window);

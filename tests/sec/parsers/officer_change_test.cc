@@ -129,6 +129,16 @@ TEST(ParseOfficerChanges, WindowEdgesStayOnCharacterBoundaries) {
   EXPECT_TRUE(changes[0].reason_summary.starts_with("\xE2\x82\xAC"));
 }
 
+TEST(ParseOfficerChanges, WindowEndInsideACharacterMovesBack) {
+  // The window ends 320 bytes after "Mr.", inside the euro sign.
+  std::string text = kGate + "Mr. Ed Ng resigned ";
+  for (int i = 0; i < 149; ++i) text += "\xC3\xA9";
+  text += "x\xE2\x82\xAC";
+  std::vector<OfficerChange> changes = parse_officer_changes(text);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_TRUE(changes[0].reason_summary.ends_with("x"));
+}
+
 struct DateCase {
   std::string text;
   std::optional<std::string> date;
@@ -152,7 +162,8 @@ TEST(FindMonthDate, TakesTheFirstMonthInCalendarOrder) {
 }
 
 TEST(ParseOfficerChanges, RealEightKWithoutItemFiveOhTwo) {
-  EXPECT_TRUE(parse_officer_changes(testing_support::ReadFixture("sec/8k-1800flowers.html")).empty());
+  std::string html = testing_support::ReadFixture("sec/8k-1800flowers.html");
+  EXPECT_TRUE(parse_officer_changes(html).empty());
 }
 
 }  // namespace
