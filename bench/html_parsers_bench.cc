@@ -36,13 +36,16 @@ const std::vector<Parser>& parsers() {
   namespace p = sec::parsers;
   static const std::vector<Parser> all = {
       {"html_to_text", [](std::string_view s) { return html_to_text(s).size(); }},
-      {"item_section", [](std::string_view s) { return p::item_section(s, "4").value_or("").size(); }},
+      {"item_section",
+       [](std::string_view s) { return p::item_section(s, "4").value_or("").size(); }},
       {"parse_items", [](std::string_view s) { return p::parse_items(s).size(); }},
-      {"parse_officer_changes", [](std::string_view s) { return p::parse_officer_changes(s).size(); }},
+      {"parse_officer_changes",
+       [](std::string_view s) { return p::parse_officer_changes(s).size(); }},
       {"parse_earnings_release",
        [](std::string_view s) { return p::parse_earnings_release(s).has_value() ? size_t{1} : 0; }},
       {"parse_related_party", [](std::string_view s) { return p::parse_related_party(s).size(); }},
-      {"parse_schedule13", [](std::string_view s) { return p::parse_schedule13(s).persons.size(); }},
+      {"parse_schedule13",
+       [](std::string_view s) { return p::parse_schedule13(s).persons.size(); }},
   };
   return all;
 }

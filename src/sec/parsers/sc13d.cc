@@ -262,7 +262,9 @@ std::string text_after(std::string_view block, std::string_view marker) {
 Schedule13Doc parse_schedule13(std::string_view html) {
   std::string text = strip_tags(html);
   Schedule13Doc doc;
-  if (auto purpose = item_section(text, "4")) doc.purpose_text = truncate_chars(*purpose, kPurposeChars);
+  if (auto purpose = item_section(text, "4")) {
+    doc.purpose_text = truncate_chars(*purpose, kPurposeChars);
+  }
   doc.max_percent = max_percent(text);
   doc.persons = reporting_persons(text);
   doc.amendment_number = amendment_number(text);

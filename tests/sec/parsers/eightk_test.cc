@@ -15,7 +15,9 @@ using Items = std::vector<std::pair<std::string, std::string>>;
 
 Items items_of(std::string_view html) {
   Items out;
-  for (const EightKItem& item : parse_items(html)) out.emplace_back(item.item_code, item.description);
+  for (const EightKItem& item : parse_items(html)) {
+    out.emplace_back(item.item_code, item.description);
+  }
   return out;
 }
 
@@ -61,7 +63,8 @@ TEST(ParseItems, ReadsCodesAndTitles) {
 
 TEST(ParseItems, RealEightK) {
   std::string html = testing_support::ReadFixture("sec/8k-1800flowers.html");
-  EXPECT_EQ(items_of(html), (Items{{"5.07", "Submission of Matters to a Vote of Security Holders"}}));
+  EXPECT_EQ(items_of(html),
+            (Items{{"5.07", "Submission of Matters to a Vote of Security Holders"}}));
 }
 
 }  // namespace

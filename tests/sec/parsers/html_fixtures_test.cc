@@ -26,7 +26,8 @@ namespace {
 
 std::vector<std::string> html_fixtures() {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(testing_support::FixturePath("sec"))) {
+  std::filesystem::path dir = testing_support::FixturePath("sec");
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     std::string ext = entry.path().extension().string();
     if (ext == ".html" || ext == ".htm") names.push_back(entry.path().filename().string());
   }

@@ -132,7 +132,9 @@ TEST(ParseRelatedParty, DescriptionIsCutAtTwoHundredForty) {
 
 TEST(ParseRelatedParty, KeepsTheFirstThirty) {
   std::string body;
-  for (int i = 1; i <= 40; ++i) body += "Sale " + std::to_string(i) + " was $" + std::to_string(i) + ",000. ";
+  for (int i = 1; i <= 40; ++i) {
+    body += "Sale " + std::to_string(i) + " was $" + std::to_string(i) + ",000. ";
+  }
   // Item 13 would be cut at 2000 bytes; use the heading window instead.
   std::vector<RelatedPartyTxn> txns = parse_related_party("Related Party Transactions " + body);
   ASSERT_EQ(txns.size(), 30u);
