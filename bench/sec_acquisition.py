@@ -37,8 +37,9 @@ BUCKET_OF = {form: name for name, forms in BUCKETS.items() for form in forms}
 
 def load_module():
     if not os.environ.get("PLOXEN_NO_BUILD"):
+        env = dict(os.environ, JOBS=os.environ.get("JOBS", "3"))
         subprocess.run(["bash", os.path.join(ROOT, "scripts", "dev-python.sh")], check=True,
-                       stdout=subprocess.DEVNULL)
+                       stdout=subprocess.DEVNULL, env=env)
     sys.path.insert(0, os.path.join(ROOT, "build", "dev", "pkg"))
     from ploxen_datasets import ploxen_datasets as native
     return native._sec_internal
