@@ -19,7 +19,8 @@ struct MasterIdxCounts {
 // of the years first_year..last_year (1993 starts at its third quarter), from
 // the client's SEC web site root. The current quarter is
 // fetched on every call; any other quarter once, and once more when its file
-// was written before the quarter was over, after which it is final. A 404
+// was written before the quarter was over (counting two days' grace for the
+// SEC to finish the index of its last day), after which it is final. A 404
 // counts as cached; any other error ends the pass (files written stay).
 SecResult<MasterIdxCounts> fetch_master_indexes(const SecClient& client,
                                                 const std::filesystem::path& workdir,
