@@ -63,9 +63,11 @@ std::string read_file(const std::string& path) {
 
 size_t g_sink = 0;
 
-// MB/s of `parser` over `input`, parsed until `min_bytes` have gone through.
+// MB/s of `parser` over `input`, parsed (after one untimed run) until
+// `min_bytes` have gone through.
 double megabytes_per_second(const Parser& parser, std::string_view input, size_t min_bytes) {
   size_t rounds = (min_bytes + input.size() - 1) / input.size();
+  g_sink += parser.run(input);  // warm-up: caches and allocator
   auto start = std::chrono::steady_clock::now();
   for (size_t i = 0; i < rounds; ++i) g_sink += parser.run(input);
   std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
