@@ -13,34 +13,14 @@ PLOXEN_NO_BUILD is set. Usage: python3 bench/fetch_batch.py [rounds]
 """
 import os
 import shutil
-import statistics
-import subprocess
 import sys
 import tempfile
-import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+from sec_acquisition import load_module, median_seconds
+
 COMPANIES = 1_000
 FILINGS = 100
 UA = "Bench Runner bench@example.com"
-
-
-def load_module():
-    if not os.environ.get("PLOXEN_NO_BUILD"):
-        subprocess.run(["bash", os.path.join(ROOT, "scripts", "dev-python.sh")], check=True,
-                       stdout=subprocess.DEVNULL)
-    sys.path.insert(0, os.path.join(ROOT, "build", "dev", "pkg"))
-    from ploxen_datasets import ploxen_datasets as native
-    return native._sec_internal
-
-
-def median_seconds(function, rounds):
-    samples = []
-    for _ in range(rounds):
-        start = time.perf_counter()
-        function()
-        samples.append(time.perf_counter() - start)
-    return statistics.median(samples)
 
 
 def make_workdir(root):
