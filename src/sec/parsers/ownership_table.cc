@@ -97,31 +97,28 @@ std::string line_text(std::string_view doc) {
   out.reserve(doc.size());
   size_t pos = 0;
   while (pos < doc.size()) {
-    char c = doc[pos];
-    if (c == '<') {
+    size_t end = pos;
+    while (end < doc.size() && doc[end] != '<' && doc[end] != '&') ++end;
+    out.append(doc.substr(pos, end - pos));
+    if (end == doc.size()) break;
+    pos = end;
+    if (doc[pos] == '<') {
       size_t gt = doc.find('>', pos + 1);
       if (gt == std::string_view::npos) break;
       out.append(tag_replacement(doc.substr(pos + 1)));
       pos = gt + 1;
       continue;
     }
-    if (c == '&') {
-      std::string_view rest = doc.substr(pos);
-      const Entity* hit = nullptr;
-      for (const Entity& e : kEntities) {
-        if (rest.starts_with(e.text)) {
-          hit = &e;
-          break;
-        }
-      }
-      if (hit != nullptr) {
-        out.push_back(hit->replacement);
-        pos += hit->text.size();
-        continue;
+    std::string_view rest = doc.substr(pos);
+    const Entity* hit = nullptr;
+    for (const Entity& e : kEntities) {
+      if (rest.starts_with(e.text)) {
+        hit = &e;
+        break;
       }
     }
-    out.push_back(c);
-    ++pos;
+    out.push_back(hit != nullptr ? hit->replacement : '&');
+    pos += hit != nullptr ? hit->text.size() : 1;
   }
   return out;
 }

@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
+#include "sec/parsers/collapsed_text.h"
 #include "sec/parsers/text.h"
-#include "sec/parsers/utf8_input.h"
 
 namespace sec::parsers {
 
@@ -26,6 +26,9 @@ constexpr size_t kFeeYearWindow = 360;
 constexpr double kMinAuditFees = 50000;
 
 constexpr std::string_view kProposal = "proposal ";
+
+// The only entities the cleaned text decodes.
+constexpr HtmlEntity kCleanEntities[] = {{"&amp;", "&"}, {"&nbsp;", " "}, {"&#160;", " "}};
 
 constexpr std::array<std::string_view, 4> kRatioPatterns = {" to 1", "-to-1", ": 1", ":1"};
 
@@ -230,38 +233,7 @@ Cleaned cleaned(std::string_view document) {
 
 }  // namespace
 
-std::string clean_text(std::string_view html) {
-  std::string repaired;
-  std::string_view in = valid_utf8_view(html, &repaired);
-  std::string raw;
-  raw.reserve(in.size());
-  bool in_tag = false;
-  size_t pos = 0;
-  while (pos < in.size()) {
-    char c = in[pos];
-    if (c == '<') {
-      in_tag = true;
-    } else if (c == '>') {
-      raw.push_back(' ');
-      in_tag = false;
-    } else if (in_tag) {
-      // dropped
-    } else if (c == '&' && in.substr(pos).starts_with("&amp;")) {
-      raw.push_back('&');
-      pos += 5;
-      continue;
-    } else if (c == '&' && (in.substr(pos).starts_with("&nbsp;") ||
-                            in.substr(pos).starts_with("&#160;"))) {
-      raw.push_back(' ');
-      pos += 6;
-      continue;
-    } else {
-      raw.push_back(c);
-    }
-    ++pos;
-  }
-  return collapse_white_space(raw);
-}
+std::string clean_text(std::string_view html) { return collapsed_text(html, kCleanEntities); }
 
 std::optional<double> dollar_amount_in(std::string_view text, size_t pos, size_t length) {
   std::string_view w = window(text, pos, length);

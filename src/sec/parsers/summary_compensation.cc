@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sec/parsers/collapsed_text.h"
 #include "sec/parsers/text.h"
 #include "sec/parsers/utf8_input.h"
 
@@ -25,11 +26,7 @@ constexpr std::string_view kDagger = "\u2020";
 constexpr std::string_view kDoubleDagger = "\u2021";
 
 // The entities a cell decodes, with what each becomes.
-struct Entity {
-  std::string_view text;
-  std::string_view replacement;
-};
-constexpr Entity kCellEntities[] = {
+constexpr HtmlEntity kCellEntities[] = {
     {"&amp;", "&"},     {"&nbsp;", " "},    {"&#160;", " "},
     {"&#8212;", "-"},   {"&#8211;", "-"},
 };
@@ -297,41 +294,7 @@ std::optional<CompensationRow> compensation_row(const std::vector<std::string>& 
 }  // namespace
 
 std::string cell_text(std::string_view fragment) {
-  std::string raw;
-  raw.reserve(fragment.size());
-  bool in_tag = false;
-  size_t pos = 0;
-  while (pos < fragment.size()) {
-    char c = fragment[pos];
-    if (c == '<') {
-      in_tag = true;
-    } else if (c == '>') {
-      raw.push_back(' ');
-      in_tag = false;
-    } else if (in_tag) {
-      // dropped
-    } else if (c == '&') {
-      const Entity* hit = nullptr;
-      for (const Entity& e : kCellEntities) {
-        if (fragment.substr(pos).starts_with(e.text)) {
-          hit = &e;
-          break;
-        }
-      }
-      if (hit != nullptr) {
-        raw.append(hit->replacement);
-        pos += hit->text.size();
-        continue;
-      }
-      raw.push_back(c);
-    } else {
-      raw.push_back(c);
-    }
-    ++pos;
-  }
-  std::string text = collapse_white_space(raw);
-  if (!is_valid_utf8(text)) text = make_valid_utf8(text);
-  return text;
+  return collapsed_text(fragment, kCellEntities);
 }
 
 std::vector<std::string> row_cells(std::string_view row_html) {

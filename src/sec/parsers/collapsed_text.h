@@ -1,0 +1,49 @@
+#ifndef PLOXEN_SEC_PARSERS_COLLAPSED_TEXT_H_
+#define PLOXEN_SEC_PARSERS_COLLAPSED_TEXT_H_
+
+// One-line plain text out of HTML, built in a single pass: the cell text of
+// HTML tables and the cleaned text of proxy statements. Each caller names the
+// entities it decodes.
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace sec::parsers {
+
+// Builds a text whose white space is collapsed as it is appended: every run
+// of Unicode white space (across appends too) becomes one space between two
+// words, with none at the start or the end. Bytes that are not valid UTF-8
+// are appended as U+FFFD.
+class CollapsedText {
+ public:
+  explicit CollapsedText(size_t capacity) { out_.reserve(capacity); }
+
+  void append(std::string_view text);
+  void append_space() { pending_space_ = true; }
+  std::string take() { return std::move(out_); }
+
+ private:
+  void flush_space() {
+    if (pending_space_ && !out_.empty()) out_.push_back(' ');
+    pending_space_ = false;
+  }
+
+  std::string out_;
+  bool pending_space_ = false;
+};
+
+// An entity that a text routine decodes, with its replacement.
+struct HtmlEntity {
+  std::string_view text;
+  std::string_view replacement;
+};
+
+// `html` with each tag (from '<' to the next '>') and each '>' read as a
+// space, `entities` decoded (tested in order at each '&'; any other '&' is
+// kept), and white space collapsed. A '<' that is never closed drops the rest.
+std::string collapsed_text(std::string_view html, std::span<const HtmlEntity> entities);
+
+}  // namespace sec::parsers
+
+#endif  // PLOXEN_SEC_PARSERS_COLLAPSED_TEXT_H_
