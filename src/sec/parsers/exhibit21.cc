@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
+#include <cstring>
+#include <span>
 #include <unordered_set>
 
 #include <unicode/locid.h>
@@ -63,11 +64,13 @@ bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <
 
 bool is_ascii_alnum(char c) { return is_ascii_letter(c) || (c >= '0' && c <= '9'); }
 
-// One line of the exhibit: a single text, or the cells of one table row.
-struct Line {
-  std::vector<std::string> cells;
-  bool row = false;
-};
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+bool is_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 // Elements whose content is no text of the document: the head with its title,
 // scripts and styles.
@@ -98,44 +101,261 @@ Break break_of_tag(Tag tag) {
   return Break::Space;
 }
 
+// The first bytes of a tag that name it: lower-cased, whole characters added
+// while fewer than 10 bytes are kept.
+std::string_view tag_buffer(std::string_view tag, std::string* buffer) {
+  buffer->clear();
+  size_t pos = 0;
+  while (pos < tag.size() && buffer->size() < kTagBufferBytes) {
+    buffer->push_back(ascii_lower(tag[pos++]));
+    while (pos < tag.size() && is_continuation(tag[pos])) buffer->push_back(tag[pos++]);
+  }
+  return *buffer;
+}
+
+std::string replace_all(std::string s, std::string_view from, std::string_view to) {
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
+    s.replace(at, from.size(), to);
+  }
+  return s;
+}
+
+std::string decode_entities(std::string s) {
+  if (s.find('&') == std::string::npos) return s;
+  for (const Entity& e : kEntities) s = replace_all(std::move(s), e.text, e.replacement);
+  return s;
+}
+
+// A cell's text with each run of white space that holds a line break read
+// as one space: inside a cell, source line breaks are only layout.
+std::string join_cell_lines(std::string cell) {
+  if (cell.find_first_of("\n\r") == std::string::npos) return cell;
+  std::string out;
+  out.reserve(cell.size());
+  size_t pos = 0;
+  while (pos < cell.size()) {
+    size_t run = pos;
+    bool breaks = false;
+    while (run < cell.size()) {
+      size_t length = 1;
+      unsigned char c = static_cast<unsigned char>(cell[run]);
+      bool white = c < 0x80 ? (c == ' ' || (c >= '\t' && c <= '\r'))
+                            : is_white_space(decode_utf8(cell, run, &length));
+      if (!white) break;
+      breaks = breaks || c == '\n' || c == '\r';
+      run += length;
+    }
+    if (run > pos) {
+      out.append(breaks ? std::string_view(" ") : std::string_view(cell).substr(pos, run - pos));
+      pos = run;
+    } else {
+      out.push_back(cell[pos++]);
+    }
+  }
+  return out;
+}
+
+// Whether `lowered` holds `needle` as whole words (no ASCII letter or digit
+// right before or after it).
+bool contains_words(std::string_view lowered, std::string_view needle) {
+  for (size_t at = lowered.find(needle); at != std::string_view::npos;
+       at = lowered.find(needle, at + 1)) {
+    size_t end = at + needle.size();
+    bool open = at == 0 || !is_ascii_alnum(lowered[at - 1]);
+    bool close = end == lowered.size() || !is_ascii_alnum(lowered[end]);
+    if (open && close) return true;
+  }
+  return false;
+}
+
+bool is_heading(std::string_view lowered) {
+  return std::any_of(kHeadingNeedles.begin(), kHeadingNeedles.end(),
+                     [&](std::string_view needle) { return contains_words(lowered, needle); });
+}
+
+// A heading that ends in "of" ("Subsidiaries of") continues with the name it
+// is about on the next line.
+bool heading_continues(std::string_view lowered) {
+  return lowered.ends_with("of") && (lowered.size() == 2 || !is_ascii_alnum(lowered[lowered.size() - 3]));
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  }
+  return true;
+}
+
+// A text that is nothing but a jurisdiction ("Delaware", "DELAWARE.").
+bool is_jurisdiction_only(std::string_view text) {
+  while (text.ends_with('.')) text.remove_suffix(1);
+  text = trim(text);
+  return std::any_of(kJurisdictions.begin(), kJurisdictions.end(),
+                     [&](std::string_view j) { return equals_ignoring_ascii_case(text, j); });
+}
+
+// Whether a name passes the length and letter rules.
+bool is_name_shaped(std::string_view name) {
+  if (name.size() < kMinLineBytes || name.size() > kMaxLineBytes) return false;
+  size_t letters = 0;
+  bool upper = false;
+  for (char c : name) {
+    letters += is_ascii_letter(c) ? 1 : 0;
+    upper = upper || (c >= 'A' && c <= 'Z');
+  }
+  return letters >= 3 && upper;
+}
+
+bool is_company_suffix(std::string_view tail) {
+  std::string normalised;
+  for (char c : tail) {
+    if (is_ascii_alnum(c)) normalised.push_back(is_ascii_letter(c) ? static_cast<char>(c & ~0x20) : c);
+  }
+  return std::find(kCompanySuffixes.begin(), kCompanySuffixes.end(), normalised) !=
+         kCompanySuffixes.end();
+}
+
+// Splits one line of text into name and jurisdiction: at the first tab, else
+// at the last run of two or more spaces, else at a last comma that is not
+// followed by a company suffix; otherwise the whole line is the name.
+Subsidiary split_line(std::string_view line) {
+  size_t tab = line.find('\t');
+  if (tab != std::string_view::npos) {
+    return {std::string(trim(line.substr(0, tab))), std::string(trim(line.substr(tab + 1)))};
+  }
+  size_t spaces = line.rfind("  ");
+  if (spaces != std::string_view::npos) {
+    size_t run_start = spaces;
+    while (run_start > 0 && line[run_start - 1] == ' ') --run_start;
+    return {std::string(trim(line.substr(0, run_start))), std::string(trim(line.substr(spaces + 2)))};
+  }
+  size_t comma = line.rfind(',');
+  if (comma != std::string_view::npos) {
+    std::string_view tail = trim(line.substr(comma + 1));
+    if (!tail.empty() && !is_company_suffix(tail)) {
+      return {std::string(trim(line.substr(0, comma))), std::string(tail)};
+    }
+  }
+  return {std::string(line), ""};
+}
+
+std::string unicode_upper(std::string_view s) {
+  if (is_ascii(s)) return ascii_uppercase(s);
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size()));
+  u.toUpper(icu::Locale::getRoot());
+  std::string out;
+  u.toUTF8String(out);
+  return out;
+}
+
+// Reads the lines of an exhibit, one at a time, into the list of
+// subsidiaries.
+class SubsidiaryList {
+ public:
+  // One line: a single text, or the cells of one table row.
+  void read(std::span<const std::string_view> cells) {
+    nonblank_.clear();
+    for (std::string_view cell : cells) {
+      std::string_view text = trim(cell);
+      if (!text.empty()) nonblank_.push_back(text);
+    }
+    if (nonblank_.empty()) return;
+    if (continues_heading_) {
+      continues_heading_ = false;
+      return;
+    }
+    std::string_view name = nonblank_.front();
+    if (!is_name_shaped(name)) return;
+    lowered_.clear();
+    for (std::string_view text : nonblank_) {
+      if (!lowered_.empty()) lowered_.push_back(' ');
+      for (char c : text) lowered_.push_back(ascii_lower(c));
+    }
+    if (is_heading(lowered_)) {
+      continues_heading_ = heading_continues(lowered_);
+      return;
+    }
+    if (is_jurisdiction_only(name)) return;
+    Subsidiary s = nonblank_.size() >= 2
+                       ? Subsidiary{std::string(name), std::string(nonblank_.back())}
+                       : split_line(name);
+    if (s.name.empty() || !seen_.insert(unicode_upper(s.name)).second) return;
+    result_.push_back(std::move(s));
+  }
+
+  // The subsidiaries read, sorted by name (then jurisdiction) as bytes.
+  std::vector<Subsidiary> take() {
+    std::stable_sort(result_.begin(), result_.end(), [](const Subsidiary& a, const Subsidiary& b) {
+      return a.name != b.name ? a.name < b.name : a.jurisdiction < b.jurisdiction;
+    });
+    return std::move(result_);
+  }
+
+ private:
+  std::vector<std::string_view> nonblank_;
+  std::string lowered_;
+  bool continues_heading_ = false;
+  std::unordered_set<std::string> seen_;
+  std::vector<Subsidiary> result_;
+};
+
+// Finds the next occurrences of one byte, remembering the last answer so that
+// a forward scan costs one pass.
+class NextByte {
+ public:
+  NextByte(std::string_view s, char c) : s_(s), c_(c) {}
+
+  // The position of the first `c` at or after `pos`, or the text's size.
+  size_t at_or_after(size_t pos) {
+    if (pos <= found_ && (found_ != kUnknown)) return found_;
+    const void* hit = std::memchr(s_.data() + pos, c_, s_.size() - pos);
+    found_ = hit == nullptr ? s_.size() : static_cast<const char*>(hit) - s_.data();
+    return found_;
+  }
+
+ private:
+  static constexpr size_t kUnknown = static_cast<size_t>(-1);
+  std::string_view s_;
+  char c_;
+  size_t found_ = kUnknown;
+};
+
 // Splits the exhibit into lines: outside tables at line feeds and at block
 // tags; a table row is one line whose cells are cut at its cell tags, with
 // the line breaks inside a cell read as spaces.
 class LineCutter {
  public:
-  std::vector<Line> cut(std::string_view doc) {
-    bool in_tag = false;
-    std::string tag;
+  explicit LineCutter(SubsidiaryList* list) : list_(list) {}
+
+  void cut(std::string_view doc) {
     Break last = Break::Space;
+    NextByte next_lt(doc, '<');
+    NextByte next_gt(doc, '>');
     size_t pos = 0;
     while (pos < doc.size()) {
-      size_t length = 0;
-      decode_utf8(doc, pos, &length);
-      char c = doc[pos];
-      if (c == '<') {
-        in_tag = true;
-        tag.clear();
-      } else if (c == '>') {
-        if (in_tag) {
-          Tag t = read_tag(tag);
-          last = break_of_tag(t);
-          track_hidden(t);
-        }
-        apply(last);
-        in_tag = false;
-      } else if (in_tag) {
-        if (tag.size() < kTagBufferBytes) tag.append(ascii_lowercase(doc.substr(pos, length)));
-      } else if (hidden_.empty()) {
-        text_.append(doc.substr(pos, length));
+      size_t end = std::min(next_lt.at_or_after(pos), next_gt.at_or_after(pos));
+      if (hidden_.empty()) text_.append(doc.substr(pos, end - pos));
+      if (end == doc.size()) break;
+      if (doc[end] == '<') {
+        // The tag runs to the next '>'; a further '<' starts it afresh.
+        size_t gt = next_gt.at_or_after(end);
+        if (gt == doc.size()) break;
+        std::string_view inside = doc.substr(end + 1, gt - end - 1);
+        if (next_lt.at_or_after(end + 1) < gt) inside.remove_prefix(inside.rfind('<') + 1);
+        Tag tag = read_tag(tag_buffer(inside, &buffer_));
+        last = break_of_tag(tag);
+        track_hidden(tag);
+        end = gt;
       }
-      pos += length;
+      apply(last);
+      pos = end + 1;
     }
     if (in_row_) {
       end_row();
     } else {
       end_text();
     }
-    return std::move(lines_);
   }
 
  private:
@@ -196,7 +416,12 @@ class LineCutter {
 
   void end_row() {
     end_cell();
-    lines_.push_back(Line{std::move(cells_), true});
+    views_.clear();
+    for (std::string& cell : cells_) {
+      cell = decode_entities(join_cell_lines(std::move(cell)));
+      views_.push_back(cell);
+    }
+    list_->read(views_);
     cells_.clear();
     in_row_ = false;
   }
@@ -209,214 +434,34 @@ class LineCutter {
       size_t feed = text.find('\n', start);
       std::string_view line = text.substr(start, feed == std::string_view::npos ? feed : feed - start);
       if (feed != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-      lines_.push_back(Line{{std::string(line)}, false});
+      if (line.find('&') != std::string_view::npos) {
+        decoded_ = decode_entities(std::string(line));
+        line = decoded_;
+      }
+      list_->read(std::span<const std::string_view>(&line, 1));
       if (feed == std::string_view::npos) break;
       start = feed + 1;
     }
     text_.clear();
   }
 
+  SubsidiaryList* list_;
   std::string text_;
   std::vector<std::string> cells_;
-  std::vector<Line> lines_;
+  std::vector<std::string_view> views_;
+  std::string decoded_;
+  std::string buffer_;
   std::string hidden_;
   bool in_row_ = false;
 };
-
-std::string replace_all(std::string s, std::string_view from, std::string_view to) {
-  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
-    s.replace(at, from.size(), to);
-  }
-  return s;
-}
-
-std::string decode_entities(std::string s) {
-  for (const Entity& e : kEntities) s = replace_all(std::move(s), e.text, e.replacement);
-  return s;
-}
-
-// A cell's text with each run of white space that holds a line break read
-// as one space: inside a cell, source line breaks are only layout.
-std::string join_cell_lines(std::string_view cell) {
-  std::string out;
-  size_t pos = 0;
-  while (pos < cell.size()) {
-    size_t run = pos;
-    bool breaks = false;
-    while (run < cell.size()) {
-      size_t length = 0;
-      char32_t c = decode_utf8(cell, run, &length);
-      if (!is_white_space(c)) break;
-      breaks = breaks || c == '\n' || c == '\r';
-      run += length;
-    }
-    if (run > pos) {
-      if (breaks) {
-        out.push_back(' ');
-      } else {
-        out.append(cell.substr(pos, run - pos));
-      }
-      pos = run;
-      continue;
-    }
-    size_t length = 0;
-    decode_utf8(cell, pos, &length);
-    out.append(cell.substr(pos, length));
-    pos += length;
-  }
-  return out;
-}
-
-// Whether `lowered` holds `needle` as whole words (no ASCII letter or digit
-// right before or after it).
-bool contains_words(std::string_view lowered, std::string_view needle) {
-  for (size_t at = lowered.find(needle); at != std::string_view::npos;
-       at = lowered.find(needle, at + 1)) {
-    size_t end = at + needle.size();
-    bool open = at == 0 || !is_ascii_alnum(lowered[at - 1]);
-    bool close = end == lowered.size() || !is_ascii_alnum(lowered[end]);
-    if (open && close) return true;
-  }
-  return false;
-}
-
-bool is_heading(std::string_view lowered) {
-  return std::any_of(kHeadingNeedles.begin(), kHeadingNeedles.end(),
-                     [&](std::string_view needle) { return contains_words(lowered, needle); });
-}
-
-// A heading that ends in "of" ("Subsidiaries of") continues with the name it
-// is about on the next line.
-bool heading_continues(std::string_view lowered) {
-  return lowered.ends_with("of") && (lowered.size() == 2 || !is_ascii_alnum(lowered[lowered.size() - 3]));
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && ascii_lowercase(a) == ascii_lowercase(b);
-}
-
-// A text that is nothing but a jurisdiction ("Delaware", "DELAWARE.").
-bool is_jurisdiction_only(std::string_view text) {
-  while (text.ends_with('.')) text.remove_suffix(1);
-  text = trim(text);
-  return std::any_of(kJurisdictions.begin(), kJurisdictions.end(),
-                     [&](std::string_view j) { return equals_ignoring_ascii_case(text, j); });
-}
-
-// Whether a name passes the length and letter rules.
-bool is_name_shaped(std::string_view name) {
-  if (name.size() < kMinLineBytes || name.size() > kMaxLineBytes) return false;
-  size_t letters = 0;
-  bool upper = false;
-  for (char c : name) {
-    letters += is_ascii_letter(c) ? 1 : 0;
-    upper = upper || (c >= 'A' && c <= 'Z');
-  }
-  return letters >= 3 && upper;
-}
-
-bool is_company_suffix(std::string_view tail) {
-  std::string normalised;
-  for (char c : tail) {
-    if (is_ascii_alnum(c)) normalised.push_back(is_ascii_letter(c) ? static_cast<char>(c & ~0x20) : c);
-  }
-  return std::find(kCompanySuffixes.begin(), kCompanySuffixes.end(), normalised) !=
-         kCompanySuffixes.end();
-}
-
-// Splits one line of text into name and jurisdiction: at the first tab, else
-// at the last run of two or more spaces, else at a last comma that is not
-// followed by a company suffix; otherwise the whole line is the name.
-Subsidiary split_line(std::string_view line) {
-  size_t tab = line.find('\t');
-  if (tab != std::string_view::npos) {
-    return {std::string(trim(line.substr(0, tab))), std::string(trim(line.substr(tab + 1)))};
-  }
-  size_t spaces = line.rfind("  ");
-  if (spaces != std::string_view::npos) {
-    size_t run_start = spaces;
-    while (run_start > 0 && line[run_start - 1] == ' ') --run_start;
-    return {std::string(trim(line.substr(0, run_start))), std::string(trim(line.substr(spaces + 2)))};
-  }
-  size_t comma = line.rfind(',');
-  if (comma != std::string_view::npos) {
-    std::string_view tail = trim(line.substr(comma + 1));
-    if (!tail.empty() && !is_company_suffix(tail)) {
-      return {std::string(trim(line.substr(0, comma))), std::string(tail)};
-    }
-  }
-  return {std::string(line), ""};
-}
-
-std::string unicode_upper(std::string_view s) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size()));
-  u.toUpper(icu::Locale::getRoot());
-  std::string out;
-  u.toUTF8String(out);
-  return out;
-}
-
-// The candidate record of a line before the uniqueness rule, or none when the
-// line is no subsidiary. `continues_heading` reports a heading line that ends
-// in "of", whose subject stands on the next line.
-std::optional<Subsidiary> candidate(const Line& line, bool* continues_heading) {
-  std::vector<std::string_view> cells;
-  std::string lowered;
-  for (const std::string& cell : line.cells) {
-    std::string_view text = trim(cell);
-    if (text.empty()) continue;
-    cells.push_back(text);
-    if (!lowered.empty()) lowered.push_back(' ');
-    lowered.append(ascii_lowercase(text));
-  }
-  *continues_heading = false;
-  if (cells.empty() || !is_name_shaped(cells.front())) return std::nullopt;
-  if (is_heading(lowered)) {
-    *continues_heading = heading_continues(lowered);
-    return std::nullopt;
-  }
-  if (is_jurisdiction_only(cells.front())) return std::nullopt;
-  Subsidiary s = cells.size() >= 2 ? Subsidiary{std::string(cells.front()), std::string(cells.back())}
-                                   : split_line(cells.front());
-  if (s.name.empty()) return std::nullopt;
-  return s;
-}
-
-std::vector<Line> exhibit_lines(std::string_view doc) {
-  std::vector<Line> lines = LineCutter().cut(doc);
-  for (Line& line : lines) {
-    for (std::string& cell : line.cells) {
-      cell = decode_entities(line.row ? join_cell_lines(cell) : std::move(cell));
-    }
-  }
-  return lines;
-}
 
 }  // namespace
 
 std::vector<Subsidiary> parse_subsidiaries(std::string_view document) {
   std::string repaired;
-  std::vector<Line> lines = exhibit_lines(valid_utf8_view(document, &repaired));
-
-  std::vector<Subsidiary> result;
-  std::unordered_set<std::string> seen;
-  bool continues_heading = false;
-  for (const Line& line : lines) {
-    bool blank = std::all_of(line.cells.begin(), line.cells.end(),
-                             [](const std::string& c) { return trim(c).empty(); });
-    if (blank) continue;
-    if (continues_heading) {
-      continues_heading = false;
-      continue;
-    }
-    std::optional<Subsidiary> s = candidate(line, &continues_heading);
-    if (!s || !seen.insert(unicode_upper(s->name)).second) continue;
-    result.push_back(std::move(*s));
-  }
-  std::stable_sort(result.begin(), result.end(), [](const Subsidiary& a, const Subsidiary& b) {
-    return a.name != b.name ? a.name < b.name : a.jurisdiction < b.jurisdiction;
-  });
-  return result;
+  SubsidiaryList list;
+  LineCutter(&list).cut(valid_utf8_view(document, &repaired));
+  return list.take();
 }
 
 }  // namespace sec::parsers
