@@ -1,0 +1,30 @@
+// Reads arbitrary bytes as an Exhibit 21: names non-empty, valid UTF-8,
+// sorted and unique.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "sec/parsers/exhibit21.h"
+#include "sec/parsers/text.h"
+
+namespace {
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace sec::parsers;
+  std::string_view doc(reinterpret_cast<const char*>(data), size);
+  auto subsidiaries = parse_subsidiaries(doc);
+  for (size_t i = 0; i < subsidiaries.size(); ++i) {
+    const Subsidiary& s = subsidiaries[i];
+    require(!s.name.empty() && is_valid_utf8(s.name) && is_valid_utf8(s.jurisdiction));
+    require(trim(s.name) == s.name && trim(s.jurisdiction) == s.jurisdiction);
+    if (i > 0) require(subsidiaries[i - 1].name < s.name);
+  }
+  return 0;
+}
