@@ -10,6 +10,7 @@
 
 #include "sec/csv_reader.h"
 #include "sec/parsers/text.h"
+#include "util/decimal.h"
 #include "workdir/workdir.h"
 
 namespace sec::dispatch {
@@ -74,17 +75,6 @@ bool is_ascii(std::string_view text) {
 // Whether `text` is well-formed UTF-8; plain ASCII is settled word by word.
 bool is_utf8(std::string_view text) { return is_ascii(text) || parsers::is_valid_utf8(text); }
 
-// An optional "+", then one or more ASCII digits and nothing else, without
-// overflow; leading zeros are allowed.
-std::optional<uint64_t> parse_decimal(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  uint64_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 // Applies the row tests in order; appends the row to its bucket when all pass.
 class Planner {
  public:
@@ -100,12 +90,12 @@ class Planner {
     for (std::string_view field : row) {
       if (!is_utf8(field)) return;
     }
-    std::optional<uint64_t> cik = parse_decimal(row[columns_.cik]);
+    std::optional<uint64_t> cik = util::parse_unsigned_decimal(row[columns_.cik]);
     if (!cik) return;
     if (companies_ && !companies_->contains(*cik)) return;
     std::string_view filed_date = row[columns_.filed_date];
     if (filed_date.size() < 4) return;
-    std::optional<uint64_t> year = parse_decimal(filed_date.substr(0, 4));
+    std::optional<uint64_t> year = util::parse_unsigned_decimal(filed_date.substr(0, 4));
     if (!year || *year < year_lo_ || *year > year_hi_) return;
     std::string_view accession_number = row[columns_.accession_number];
     if (accession_number.empty()) return;

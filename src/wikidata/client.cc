@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 
+#include "util/decimal.h"
 #include "wikidata/human_size.h"
 
 namespace wikidata {
@@ -22,16 +23,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kUserAgent[] = "ploxen-datasets-wikidata/1";
-
-// Reads an unsigned decimal: an optional leading "+", then digits only.
-std::optional<uint64_t> parse_decimal(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  uint64_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 // A Content-Range value "bytes <first>-<last>/<length>" or "bytes */<length>";
 // `first` and `last` are absent in the second form, `length` when it is "*".
@@ -50,14 +41,14 @@ std::optional<ContentRange> parse_content_range(std::string_view text) {
   std::string_view length = text.substr(slash + 1);
   ContentRange range;
   if (length != "*") {
-    range.length = parse_decimal(length);
+    range.length = util::parse_unsigned_decimal(length);
     if (!range.length) return std::nullopt;
   }
   if (span == "*") return range.length ? std::optional(range) : std::nullopt;
   size_t dash = span.find('-');
   if (dash == std::string_view::npos) return std::nullopt;
-  range.first = parse_decimal(span.substr(0, dash));
-  range.last = parse_decimal(span.substr(dash + 1));
+  range.first = util::parse_unsigned_decimal(span.substr(0, dash));
+  range.last = util::parse_unsigned_decimal(span.substr(dash + 1));
   if (!range.first || !range.last || *range.last < *range.first) return std::nullopt;
   return range;
 }
@@ -194,7 +185,7 @@ class Transfer {
       resuming = existing_ > 0;
       total_ = range->length ? *range->length : *range->last + 1;
     } else if (auto length = head.header("Content-Length")) {
-      total_ = parse_decimal(*length);
+      total_ = util::parse_unsigned_decimal(*length);
     }
     if (!resuming) existing_ = 0;
     written_ = existing_;

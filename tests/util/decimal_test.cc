@@ -1,0 +1,29 @@
+#include "util/decimal.h"
+
+#include <gtest/gtest.h>
+
+namespace util {
+namespace {
+
+TEST(ParseUnsignedDecimalTest, AcceptsOnlyPlainDigits) {
+  struct Case {
+    const char* text;
+    std::optional<uint64_t> value;
+  } cases[] = {
+      {"0", 0},
+      {"0042", 42},
+      {"+7", 7},
+      {"18446744073709551615", UINT64_MAX},
+      {"18446744073709551616", std::nullopt},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"-1", std::nullopt},
+      {"12a", std::nullopt},
+      {" 12", std::nullopt},
+      {"1.5", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_unsigned_decimal(c.text), c.value) << c.text;
+}
+
+}  // namespace
+}  // namespace util
