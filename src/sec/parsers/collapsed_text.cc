@@ -1,5 +1,7 @@
 #include "sec/parsers/collapsed_text.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "sec/parsers/text.h"
@@ -10,25 +12,36 @@ namespace {
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
-bool is_ascii_white_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// What a byte is to the text scan, looked up by value.
+enum ByteClass : uint8_t { kPlain, kSpace, kMarkup, kNonAscii };
 
-bool is_markup(char c) { return c == '<' || c == '>' || c == '&'; }
+constexpr std::array<uint8_t, 256> byte_classes() {
+  std::array<uint8_t, 256> classes{};
+  for (int c = 0x80; c < 0x100; ++c) classes[c] = kNonAscii;
+  for (int c : {' ', '\t', '\n', '\v', '\f', '\r'}) classes[c] = kSpace;
+  for (int c : {'<', '>', '&'}) classes[c] = kMarkup;
+  return classes;
+}
+
+constexpr std::array<uint8_t, 256> kByteClass = byte_classes();
+
+uint8_t byte_class(char c) { return kByteClass[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
 void CollapsedText::append(std::string_view text) {
   size_t pos = 0;
   while (pos < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[pos]);
-    if (c < 0x80) {
-      if (is_ascii_white_space(c)) {
+    uint8_t kind = byte_class(text[pos]);
+    if (kind != kNonAscii) {
+      if (kind == kSpace) {
         pending_space_ = true;
         ++pos;
         continue;
       }
       size_t end = pos + 1;
-      while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80 &&
-             !is_ascii_white_space(static_cast<unsigned char>(text[end]))) {
+      while (end < text.size() && byte_class(text[end]) != kSpace &&
+             byte_class(text[end]) != kNonAscii) {
         ++end;
       }
       flush_space();
@@ -54,7 +67,7 @@ std::string collapsed_text(std::string_view html, std::span<const HtmlEntity> en
   size_t pos = 0;
   while (pos < html.size()) {
     size_t end = pos;
-    while (end < html.size() && !is_markup(html[end])) ++end;
+    while (end < html.size() && byte_class(html[end]) != kMarkup) ++end;
     out.append(html.substr(pos, end - pos));
     if (end == html.size()) break;
     pos = end;
