@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <span>
 #include <unordered_set>
 
@@ -10,7 +9,6 @@
 #include <unicode/unistr.h>
 
 #include "sec/parsers/text.h"
-#include "sec/parsers/utf8_input.h"
 
 namespace sec::parsers {
 
@@ -249,6 +247,11 @@ std::string unicode_upper(std::string_view s) {
   return out;
 }
 
+// The document is read as it comes; only the texts kept are made valid UTF-8.
+void repair_utf8(std::string* s) {
+  if (!is_valid_utf8(*s)) *s = make_valid_utf8(*s);
+}
+
 // Reads the lines of an exhibit, one at a time, into the list of
 // subsidiaries.
 class SubsidiaryList {
@@ -280,7 +283,10 @@ class SubsidiaryList {
     Subsidiary s = nonblank_.size() >= 2
                        ? Subsidiary{std::string(name), std::string(nonblank_.back())}
                        : split_line(name);
-    if (s.name.empty() || !seen_.insert(unicode_upper(s.name)).second) return;
+    if (s.name.empty()) return;
+    repair_utf8(&s.name);
+    repair_utf8(&s.jurisdiction);
+    if (!seen_.insert(unicode_upper(s.name)).second) return;
     result_.push_back(std::move(s));
   }
 
@@ -300,27 +306,6 @@ class SubsidiaryList {
   std::vector<Subsidiary> result_;
 };
 
-// Finds the next occurrences of one byte, remembering the last answer so that
-// a forward scan costs one pass.
-class NextByte {
- public:
-  NextByte(std::string_view s, char c) : s_(s), c_(c) {}
-
-  // The position of the first `c` at or after `pos`, or the text's size.
-  size_t at_or_after(size_t pos) {
-    if (pos <= found_ && (found_ != kUnknown)) return found_;
-    const void* hit = std::memchr(s_.data() + pos, c_, s_.size() - pos);
-    found_ = hit == nullptr ? s_.size() : static_cast<const char*>(hit) - s_.data();
-    return found_;
-  }
-
- private:
-  static constexpr size_t kUnknown = static_cast<size_t>(-1);
-  std::string_view s_;
-  char c_;
-  size_t found_ = kUnknown;
-};
-
 // Splits the exhibit into lines: outside tables at line feeds and at block
 // tags; a table row is one line whose cells are cut at its cell tags, with
 // the line breaks inside a cell read as spaces.
@@ -330,23 +315,22 @@ class LineCutter {
 
   void cut(std::string_view doc) {
     Break last = Break::Space;
-    NextByte next_lt(doc, '<');
-    NextByte next_gt(doc, '>');
     size_t pos = 0;
     while (pos < doc.size()) {
-      size_t end = std::min(next_lt.at_or_after(pos), next_gt.at_or_after(pos));
+      size_t end = pos;
+      while (end < doc.size() && doc[end] != '<' && doc[end] != '>') ++end;
       if (hidden_.empty()) text_.append(doc.substr(pos, end - pos));
       if (end == doc.size()) break;
       if (doc[end] == '<') {
         // The tag runs to the next '>'; a further '<' starts it afresh.
-        size_t gt = next_gt.at_or_after(end);
-        if (gt == doc.size()) break;
-        std::string_view inside = doc.substr(end + 1, gt - end - 1);
-        if (next_lt.at_or_after(end + 1) < gt) inside.remove_prefix(inside.rfind('<') + 1);
+        size_t start = end + 1;
+        end = doc.find('>', start);
+        if (end == std::string_view::npos) break;
+        std::string_view inside = doc.substr(start, end - start);
+        if (inside.find('<') != std::string_view::npos) inside.remove_prefix(inside.rfind('<') + 1);
         Tag tag = read_tag(tag_buffer(inside, &buffer_));
         last = break_of_tag(tag);
         track_hidden(tag);
-        end = gt;
       }
       apply(last);
       pos = end + 1;
@@ -458,9 +442,8 @@ class LineCutter {
 }  // namespace
 
 std::vector<Subsidiary> parse_subsidiaries(std::string_view document) {
-  std::string repaired;
   SubsidiaryList list;
-  LineCutter(&list).cut(valid_utf8_view(document, &repaired));
+  LineCutter(&list).cut(document);
   return list.take();
 }
 

@@ -116,6 +116,11 @@ TEST(Exhibit21Test, StrayGreaterThanRepeatsTheLastSeparator) {
                           IsSubsidiary("Delta LLC", "")));
 }
 
+TEST(Exhibit21Test, InvalidBytesBecomeReplacementCharacters) {
+  EXPECT_THAT(parse_subsidiaries("<p>Acme \xFF LLC, Ohio\xC3</p><p>ACME \xEF\xBF\xBD LLC</p>"),
+              ElementsAre(IsSubsidiary("Acme \xEF\xBF\xBD LLC", "Ohio\xEF\xBF\xBD")));
+}
+
 TEST(Exhibit21Test, AppleExhibit) {
   auto subsidiaries = parse_subsidiaries(testing_support::ReadFixture("sec/ex21-apple.html"));
   EXPECT_THAT(
