@@ -209,6 +209,12 @@ size_t ceil_char_boundary(std::string_view s, size_t pos) {
   return start + length;
 }
 
+std::string_view byte_window(std::string_view s, size_t pos, size_t length) {
+  pos = std::min(pos, s.size());
+  size_t end = floor_char_boundary(s, length >= s.size() - pos ? s.size() : pos + length);
+  return end <= pos ? std::string_view() : s.substr(pos, end - pos);
+}
+
 size_t char_count(std::string_view s) {
   size_t count = 0;
   for (size_t pos = 0; pos < s.size(); ++count) {

@@ -57,6 +57,11 @@ size_t floor_char_boundary(std::string_view s, size_t pos);
 // The smallest character start >= pos, or s.size() when there is none.
 size_t ceil_char_boundary(std::string_view s, size_t pos);
 
+// The bytes of `s` from `pos` up to `length` bytes further, ending at the end
+// of `s` at the latest and never inside a character (an end that would fall
+// inside one moves back to its start). Empty when `pos` is past the end.
+std::string_view byte_window(std::string_view s, size_t pos, size_t length);
+
 // The number of characters in `s`; each byte of an invalid sequence counts as
 // one character.
 size_t char_count(std::string_view s);

@@ -107,6 +107,16 @@ TEST(TextTest, CharBoundaries) {
   EXPECT_EQ(ceil_char_boundary(bad, 1), 2u);
 }
 
+TEST(TextTest, ByteWindowEndsOnACharacterBoundary) {
+  std::string_view s = "ab\xC3\xA9" "cd";  // "abécd"
+  EXPECT_EQ(byte_window(s, 0, 3), "ab");  // would end inside "é"
+  EXPECT_EQ(byte_window(s, 1, 3), "b\xC3\xA9");
+  EXPECT_EQ(byte_window(s, 4, 100), "cd");
+  EXPECT_EQ(byte_window(s, 9, 2), "");
+  EXPECT_EQ(byte_window(s, 2, 1), "");
+  EXPECT_EQ(byte_window(s, 0, static_cast<size_t>(-1)), s);
+}
+
 TEST(TextTest, CharCountCountsScalars) {
   EXPECT_EQ(char_count(""), 0u);
   EXPECT_EQ(char_count("abc"), 3u);
