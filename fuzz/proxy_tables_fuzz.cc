@@ -32,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (auto ratio = parse_pay_ratio(doc)) require(ratio->ratio || ratio->median_employee_comp);
   auto proposals = parse_proposals(doc);
   require(proposals.size() <= 20);
-  for (const Proposal& p : proposals) require(p.description.size() > 3 && is_valid_utf8(p.description));
+  for (const Proposal& p : proposals) {
+    require(p.description.size() > 3 && is_valid_utf8(p.description));
+  }
   if (auto fees = parse_audit_fees(doc)) require(fees->audit_fees && *fees->audit_fees >= 50000);
   return 0;
 }

@@ -19,8 +19,8 @@ constexpr size_t kMaxLineBytes = 300;
 constexpr size_t kTagBufferBytes = 10;
 
 constexpr std::array<std::string_view, 9> kHeadingNeedles = {
-    "list of subsidiaries", "subsidiaries of", "exhibit",     "table of contents", "name of subsidiary",
-    "name and jurisdiction", "jurisdiction of", "page",       "as of",
+    "list of subsidiaries", "subsidiaries of", "exhibit", "table of contents",
+    "name of subsidiary", "name and jurisdiction", "jurisdiction of", "page", "as of",
 };
 
 constexpr std::array<std::string_view, 112> kJurisdictions = {
@@ -67,7 +67,8 @@ char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c +
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 bool is_ascii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // Elements whose content is no text of the document: the head with its title,
@@ -174,7 +175,8 @@ bool is_heading(std::string_view lowered) {
 // A heading that ends in "of" ("Subsidiaries of") continues with the name it
 // is about on the next line.
 bool heading_continues(std::string_view lowered) {
-  return lowered.ends_with("of") && (lowered.size() == 2 || !is_ascii_alnum(lowered[lowered.size() - 3]));
+  return lowered.ends_with("of") &&
+         (lowered.size() == 2 || !is_ascii_alnum(lowered[lowered.size() - 3]));
 }
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
@@ -208,7 +210,8 @@ bool is_name_shaped(std::string_view name) {
 bool is_company_suffix(std::string_view tail) {
   std::string normalised;
   for (char c : tail) {
-    if (is_ascii_alnum(c)) normalised.push_back(is_ascii_letter(c) ? static_cast<char>(c & ~0x20) : c);
+    if (!is_ascii_alnum(c)) continue;
+    normalised.push_back(is_ascii_letter(c) ? static_cast<char>(c & ~0x20) : c);
   }
   return std::find(kCompanySuffixes.begin(), kCompanySuffixes.end(), normalised) !=
          kCompanySuffixes.end();
@@ -226,7 +229,8 @@ Subsidiary split_line(std::string_view line) {
   if (spaces != std::string_view::npos) {
     size_t run_start = spaces;
     while (run_start > 0 && line[run_start - 1] == ' ') --run_start;
-    return {std::string(trim(line.substr(0, run_start))), std::string(trim(line.substr(spaces + 2)))};
+    return {std::string(trim(line.substr(0, run_start))),
+            std::string(trim(line.substr(spaces + 2)))};
   }
   size_t comma = line.rfind(',');
   if (comma != std::string_view::npos) {
@@ -349,7 +353,8 @@ class LineCutter {
     if (tag.name == "body") {
       hidden_.clear();
     } else if (hidden_.empty() && !tag.closing &&
-        std::find(kHiddenElements.begin(), kHiddenElements.end(), tag.name) != kHiddenElements.end()) {
+        std::find(kHiddenElements.begin(), kHiddenElements.end(), tag.name) !=
+            kHiddenElements.end()) {
       hidden_ = tag.name;
     } else if (!hidden_.empty() && tag.closing && tag.name == hidden_) {
       hidden_.clear();
@@ -416,7 +421,8 @@ class LineCutter {
     size_t start = 0;
     for (;;) {
       size_t feed = text.find('\n', start);
-      std::string_view line = text.substr(start, feed == std::string_view::npos ? feed : feed - start);
+      std::string_view line =
+          text.substr(start, feed == std::string_view::npos ? feed : feed - start);
       if (feed != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
       if (line.find('&') != std::string_view::npos) {
         decoded_ = decode_entities(std::string(line));

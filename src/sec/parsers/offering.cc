@@ -42,14 +42,6 @@ bool contains(std::string_view s, std::string_view needle) {
   return s.find(needle) != std::string_view::npos;
 }
 
-// The bytes of `text` from `pos` up to `length` bytes further, ending no later
-// than the text and never inside a character.
-std::string_view window(std::string_view text, size_t pos, size_t length) {
-  pos = std::min(pos, text.size());
-  size_t end = floor_char_boundary(text, length >= text.size() - pos ? text.size() : pos + length);
-  return end <= pos ? std::string_view() : text.substr(pos, end - pos);
-}
-
 // The document converted to text, with its lower-cased copy at the same
 // byte positions.
 struct Converted {
@@ -73,7 +65,7 @@ std::optional<double> shares_offered(std::string_view lowered) {
   constexpr std::string_view kPhrase = "we are offering";
   size_t at = lowered.find(kPhrase);
   if (at == std::string_view::npos) return std::nullopt;
-  std::string_view w = window(lowered, at, kPhrase.size() + kShareCountWindow);
+  std::string_view w = byte_window(lowered, at, kPhrase.size() + kShareCountWindow);
   size_t shares = w.find("shares");
   if (shares == std::string_view::npos) return std::nullopt;
   size_t pos = shares;
@@ -194,7 +186,7 @@ std::optional<double> amount_after_label(std::string_view text, std::string_view
                                          std::string_view label) {
   size_t at = lowered.find(label);
   if (at == std::string_view::npos) return std::nullopt;
-  return scaled_dollar_amount(window(text, at + label.size(), kLabelWindow));
+  return scaled_dollar_amount(byte_window(text, at + label.size(), kLabelWindow));
 }
 
 std::optional<OfferingTerms> parse_offering_terms(std::string_view document) {
@@ -219,7 +211,7 @@ std::vector<UnderwriterRow> parse_underwriters(std::string_view document) {
   size_t at = doc.lowered.find("underwriting");
   if (at == std::string::npos) at = doc.lowered.find("underwriter");
   if (at == std::string::npos) return {};
-  std::string_view section = window(doc.text, at, kUnderwritingWindow);
+  std::string_view section = byte_window(doc.text, at, kUnderwritingWindow);
   std::vector<UnderwriterRow> rows;
   for (std::string_view bank : kBanks) {
     if (contains(section, bank)) rows.push_back(UnderwriterRow{std::nullopt, std::string(bank)});
@@ -232,7 +224,8 @@ std::optional<UseOfProceeds> parse_use_of_proceeds(std::string_view document) {
   Converted doc = converted(document);
   size_t at = doc.lowered.find(kPhrase);
   if (at == std::string::npos) return std::nullopt;
-  std::string section = collapse_white_space(window(doc.text, at + kPhrase.size(), kProceedsWindow));
+  std::string section =
+      collapse_white_space(byte_window(doc.text, at + kPhrase.size(), kProceedsWindow));
   if (section.size() < kMinNarrativeBytes) return std::nullopt;
   UseOfProceeds use;
   use.amount_usd = scaled_dollar_amount(section);

@@ -45,14 +45,6 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// The bytes of `text` from `pos` up to `length` bytes further, ending no later
-// than the text and never inside a character.
-std::string_view window(std::string_view text, size_t pos, size_t length) {
-  pos = std::min(pos, text.size());
-  size_t end = floor_char_boundary(text, length >= text.size() - pos ? text.size() : pos + length);
-  return end <= pos ? std::string_view() : text.substr(pos, end - pos);
-}
-
 bool contains(std::string_view s, std::string_view needle) {
   return s.find(needle) != std::string_view::npos;
 }
@@ -121,7 +113,7 @@ std::optional<double> ratio_before(std::string_view before) {
 std::optional<double> find_ratio(std::string_view text, std::string_view lowered) {
   for (size_t at = lowered.find("ratio"); at != std::string_view::npos;
        at = lowered.find("ratio", at + 5)) {
-    std::string_view lower_window = window(lowered, at, kRatioWindow);
+    std::string_view lower_window = byte_window(lowered, at, kRatioWindow);
     for (std::string_view pattern : kRatioPatterns) {
       size_t offset = lower_window.find(pattern);
       if (offset == std::string_view::npos || offset == 0) continue;
@@ -186,7 +178,7 @@ size_t next_proposal_start(std::string_view text, std::string_view lowered, size
   for (size_t at = lowered.find(kProposal, v + kProposal.size());
        at != std::string_view::npos && at < limit; at = lowered.find(kProposal, at + 1)) {
     std::optional<std::string> other =
-        proposal_number(window(text, at + kProposal.size(), kNumberWindow));
+        proposal_number(byte_window(text, at + kProposal.size(), kNumberWindow));
     if (other && *other != number) return at;
   }
   return limit;
@@ -196,7 +188,8 @@ size_t next_proposal_start(std::string_view text, std::string_view lowered, size
 // the sentence that follows "recommends that" (against when it says against
 // before it says for).
 std::string recommendation(std::string_view scope) {
-  if (contains(scope, "recommends a vote against") || contains(scope, "recommends you vote against")) {
+  if (contains(scope, "recommends a vote against") ||
+      contains(scope, "recommends you vote against")) {
     return "AGAINST";
   }
   if (contains(scope, "recommends a vote for") || contains(scope, "recommends you vote for")) {
@@ -236,7 +229,7 @@ Cleaned cleaned(std::string_view document) {
 std::string clean_text(std::string_view html) { return collapsed_text(html, kCleanEntities); }
 
 std::optional<double> dollar_amount_in(std::string_view text, size_t pos, size_t length) {
-  std::string_view w = window(text, pos, length);
+  std::string_view w = byte_window(text, pos, length);
   size_t dollar = w.find('$');
   if (dollar == std::string_view::npos) return std::nullopt;
   std::string_view rest = skip_leading(w.substr(dollar + 1), "");
@@ -255,7 +248,7 @@ std::optional<double> dollar_amount_in(std::string_view text, size_t pos, size_t
 }
 
 std::optional<std::string> find_year(std::string_view text, size_t start, size_t length) {
-  std::string_view w = window(text, start, length);
+  std::string_view w = byte_window(text, start, length);
   if (w.size() < 4) return std::nullopt;
   std::optional<std::string_view> best;
   size_t pos = 0;
@@ -285,7 +278,8 @@ std::optional<PayRatio> parse_pay_ratio(std::string_view document) {
   PayRatio result;
   result.ratio = find_ratio(text, lowered);
   result.median_employee_comp =
-      amount_after_phrase(text, lowered, std::array<std::string_view, 1>{"median employee"}, kPayWindow);
+      amount_after_phrase(text, lowered, std::array<std::string_view, 1>{"median employee"},
+                          kPayWindow);
   result.ceo_total_comp = amount_after_phrase(
       text, lowered, std::array<std::string_view, 2>{"our ceo", "chief executive officer"},
       kPayWindow);
@@ -308,7 +302,7 @@ std::vector<Proposal> parse_proposals(std::string_view document) {
   for (size_t v = lowered.find(kProposal);
        v != std::string_view::npos && proposals.size() < kMaxProposals;
        v = lowered.find(kProposal, v + kProposal.size())) {
-    std::string_view number_window = window(text, v + kProposal.size(), kNumberWindow);
+    std::string_view number_window = byte_window(text, v + kProposal.size(), kNumberWindow);
     std::optional<std::string> number = proposal_number(number_window);
     if (!number) continue;
     bool taken = std::any_of(proposals.begin(), proposals.end(),
@@ -317,7 +311,7 @@ std::vector<Proposal> parse_proposals(std::string_view document) {
     std::string description = proposal_description(number_window, *number);
     if (description.size() <= 3) continue;
 
-    std::string_view scope = window(lowered, v, kProposalWindow);
+    std::string_view scope = byte_window(lowered, v, kProposalWindow);
     size_t own_end = next_proposal_start(text, lowered, v, *number);
     Proposal p;
     p.proposal_number = std::move(*number);

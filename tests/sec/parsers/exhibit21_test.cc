@@ -10,7 +10,9 @@
 
 namespace sec::parsers {
 
-void PrintTo(const Subsidiary& s, std::ostream* os) { *os << "{" << s.name << " | " << s.jurisdiction << "}"; }
+void PrintTo(const Subsidiary& s, std::ostream* os) {
+  *os << "{" << s.name << " | " << s.jurisdiction << "}";
+}
 
 namespace {
 
@@ -52,9 +54,12 @@ TEST(Exhibit21Test, LineSplits) {
 }
 
 TEST(Exhibit21Test, SkippedLines) {
-  for (const std::string& line : std::vector<std::string>{"Delaware", "DELAWARE.", "england and wales", "Subsidiaries of the Registrant",
-                           "EXHIBIT 21.1", "Page 2", "Name of Subsidiary", "As of December 31",
-                           "acme holdings llc", "AB 12", "Ab", std::string(301, 'A'), ""}) {
+  const std::vector<std::string> lines = {
+      "Delaware",     "DELAWARE.",         "england and wales", "Subsidiaries of the Registrant",
+      "EXHIBIT 21.1", "Page 2",            "Name of Subsidiary", "As of December 31",
+      "AB 12",        "acme holdings llc", "Ab",                 std::string(301, 'A'),
+      ""};
+  for (const std::string& line : lines) {
     EXPECT_THAT(parse_subsidiaries("<p>" + line + "</p>"), IsEmpty()) << line;
   }
 }
@@ -73,7 +78,8 @@ TEST(Exhibit21Test, TableRowCellsStayTogether) {
               ElementsAre(IsSubsidiary("Acme LLC", "Delaware"),
                           IsSubsidiary("Beta Ltd", "Delaware, U.S."),
                           IsSubsidiary("Delta SA", ""), IsSubsidiary("Epsilon Co.", "Delaware"),
-                          IsSubsidiary("Gamma Holdings Inc", ""), IsSubsidiary("Zeta Inc", "Ohio")));
+                          IsSubsidiary("Gamma Holdings Inc", ""),
+                          IsSubsidiary("Zeta Inc", "Ohio")));
 }
 
 TEST(Exhibit21Test, TagsOutsideTablesEndLines) {

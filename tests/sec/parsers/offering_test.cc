@@ -99,7 +99,8 @@ TEST(OfferingTermsTest, TypesAndGate) {
   }
   EXPECT_FALSE(parse_offering_terms("<p>we are offering 5,000,000 shares</p>"));
   // A price and a type alone make no record.
-  EXPECT_FALSE(parse_offering_terms("<p>prospectus for an initial public offering at $15 per share</p>"));
+  EXPECT_FALSE(
+      parse_offering_terms("<p>prospectus for an initial public offering at $15 per share</p>"));
 }
 
 TEST(UnderwritersTest, BankListOrderWithinTheWindow) {

@@ -194,7 +194,8 @@ TEST(SummaryCompensationTest, AnchorNeedsSalaryAndTotalNearby) {
   EXPECT_THAT(parse_summary_compensation("<p>no such table</p>"), IsEmpty());
   // A contents entry with neither word in the next 6000 bytes of text, then
   // the real table.
-  std::string contents = "<p>Summary Compensation Table 53</p><p>" + std::string(6100, 'x') + "</p>";
+  std::string contents =
+      "<p>Summary Compensation Table 53</p><p>" + std::string(6100, 'x') + "</p>";
   std::string doc = contents + compensation_document({{"Jane Doe, CEO", "2023", "$1", "$2"}});
   auto rows = parse_summary_compensation(doc);
   ASSERT_EQ(rows.size(), 1u);
@@ -219,7 +220,8 @@ TEST(SummaryCompensationTest, WindowsCountTextNotMarkup) {
 }
 
 TEST(SummaryCompensationTest, WindowEndInsideCharacterKeepsTextValid) {
-  std::string doc = compensation_document({{"J\xC3\xB6rg M\xC3\xBCller, CEO", "2023", "$1", "$2"}}) +
+  std::string doc =
+      compensation_document({{"J\xC3\xB6rg M\xC3\xBCller, CEO", "2023", "$1", "$2"}}) +
                     std::string(50000, '\xC3');
   auto rows = parse_summary_compensation(doc);
   ASSERT_EQ(rows.size(), 1u);
