@@ -103,12 +103,11 @@ Break break_of_tag(Tag tag) {
 // The first bytes of a tag that name it: lower-cased, whole characters added
 // while fewer than 10 bytes are kept.
 std::string_view tag_buffer(std::string_view tag, std::string* buffer) {
-  buffer->clear();
-  size_t pos = 0;
-  while (pos < tag.size() && buffer->size() < kTagBufferBytes) {
-    buffer->push_back(ascii_lower(tag[pos++]));
-    while (pos < tag.size() && is_continuation(tag[pos])) buffer->push_back(tag[pos++]);
-  }
+  size_t length = std::min(tag.size(), kTagBufferBytes);
+  size_t limit = std::min(tag.size(), kTagBufferBytes + 3);  // completes the last character
+  while (length < limit && is_continuation(tag[length])) ++length;
+  buffer->assign(tag.substr(0, length));
+  for (char& c : *buffer) c = ascii_lower(c);
   return *buffer;
 }
 
@@ -147,9 +146,12 @@ std::string join_cell_lines(std::string cell) {
     if (run > pos) {
       out.append(breaks ? std::string_view(" ") : std::string_view(cell).substr(pos, run - pos));
       pos = run;
-    } else {
-      out.push_back(cell[pos++]);
+      continue;
     }
+    size_t word = pos + 1;
+    while (word < cell.size() && static_cast<unsigned char>(cell[word]) > ' ') ++word;
+    out.append(cell, pos, word - pos);
+    pos = word;
   }
   return out;
 }
@@ -277,8 +279,9 @@ class SubsidiaryList {
     lowered_.clear();
     for (std::string_view text : nonblank_) {
       if (!lowered_.empty()) lowered_.push_back(' ');
-      for (char c : text) lowered_.push_back(ascii_lower(c));
+      lowered_.append(text);
     }
+    for (char& c : lowered_) c = ascii_lower(c);
     if (is_heading(lowered_)) {
       continues_heading_ = heading_continues(lowered_);
       return;
