@@ -88,7 +88,12 @@ Tag read_tag(std::string_view buffer) {
   size_t slashes = 0;
   while (slashes < buffer.size() && buffer[slashes] == '/') ++slashes;
   std::string_view name = buffer.substr(slashes);
-  return {name.substr(0, name.find_first_of(" \t\n\r\f\v/")), slashes > 0};
+  size_t end = 0;
+  while (end < name.size() && name[end] != '/' && name[end] != ' ' &&
+         (name[end] < '\t' || name[end] > '\r')) {
+    ++end;
+  }
+  return {name.substr(0, end), slashes > 0};
 }
 
 Break break_of_tag(Tag tag) {
@@ -111,23 +116,38 @@ std::string_view tag_buffer(std::string_view tag, std::string* buffer) {
   return *buffer;
 }
 
-std::string replace_all(std::string s, std::string_view from, std::string_view to) {
-  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
-    s.replace(at, from.size(), to);
-  }
-  return s;
-}
-
+// `s` with the five entities decoded. One pass gives what replacing each
+// entity everywhere in turn gives: every entity starts with the only '&' it
+// holds, and "&amp;", the one that yields a '&', is replaced last.
 std::string decode_entities(std::string s) {
-  if (s.find('&') == std::string::npos) return s;
-  for (const Entity& e : kEntities) s = replace_all(std::move(s), e.text, e.replacement);
-  return s;
+  size_t amp = s.find('&');
+  if (amp == std::string::npos) return s;
+  std::string out(s, 0, amp);
+  std::string_view rest = std::string_view(s).substr(amp);
+  while (!rest.empty()) {
+    const Entity* hit = nullptr;
+    for (const Entity& e : kEntities) {
+      if (rest.starts_with(e.text)) {
+        hit = &e;
+        break;
+      }
+    }
+    size_t skip = hit != nullptr ? hit->text.size() : 1;
+    out.append(hit != nullptr ? hit->replacement : rest.substr(0, 1));
+    rest.remove_prefix(skip);
+    size_t next = rest.find('&');
+    out.append(rest.substr(0, next));
+    rest.remove_prefix(next == std::string_view::npos ? rest.size() : next);
+  }
+  return out;
 }
 
 // A cell's text with each run of white space that holds a line break read
 // as one space: inside a cell, source line breaks are only layout.
 std::string join_cell_lines(std::string cell) {
-  if (cell.find_first_of("\n\r") == std::string::npos) return cell;
+  if (std::none_of(cell.begin(), cell.end(), [](char c) { return c == '\n' || c == '\r'; })) {
+    return cell;
+  }
   std::string out;
   out.reserve(cell.size());
   size_t pos = 0;

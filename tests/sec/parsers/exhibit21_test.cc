@@ -43,6 +43,7 @@ TEST(Exhibit21Test, LineSplits) {
       {"Pageant Holdings LLC", "Pageant Holdings LLC", ""},   // "page" only inside a word
       {"Kansas Offshore LLC", "Kansas Offshore LLC", ""},     // "as of" only across words
       {"Tom &amp; Jerry LLC", "Tom & Jerry LLC", ""},
+      {"Tom&amp;nbsp;Jerry LLC", "Tom&nbsp;Jerry LLC", ""},  // a decoded '&' is not decoded again
       {"O&#8217;Brien LLC", "O&#8217;Brien LLC", ""},
       {"Acme&nbsp;SA&#xA0;Lux, Luxembourg", "Acme SA Lux", "Luxembourg"},
   };
