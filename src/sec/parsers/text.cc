@@ -84,6 +84,11 @@ std::string flip_ascii_case(std::string_view s, char first) {
 
 std::string ascii_lowercase(std::string_view s) { return flip_ascii_case(s, 'A'); }
 
+FoldedText folded(std::string text) {
+  std::string lowered = ascii_lowercase(text);
+  return {std::move(text), std::move(lowered)};
+}
+
 std::string ascii_uppercase(std::string_view s) { return flip_ascii_case(s, 'a'); }
 
 bool is_white_space(char32_t c) {

@@ -17,6 +17,16 @@ namespace sec::parsers {
 // unchanged, so that a position found in the copy is the same position in `s`.
 std::string ascii_lowercase(std::string_view s);
 
+// A text with its ASCII-lower-cased copy, which keeps every byte position:
+// phrases are found in `lowered` and values cut from `text` at the same place.
+struct FoldedText {
+  std::string text;
+  std::string lowered;
+};
+
+// `text` with its lower-cased copy.
+FoldedText folded(std::string text);
+
 // A copy of `s` with a-z folded to A-Z and every other byte unchanged.
 std::string ascii_uppercase(std::string_view s);
 

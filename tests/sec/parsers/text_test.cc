@@ -107,6 +107,12 @@ TEST(TextTest, CharBoundaries) {
   EXPECT_EQ(ceil_char_boundary(bad, 1), 2u);
 }
 
+TEST(TextTest, FoldedTextKeepsPositions) {
+  FoldedText f = folded("Audit FEES \xC3\x89t\xC3\xA9");
+  EXPECT_EQ(f.text, "Audit FEES \xC3\x89t\xC3\xA9");
+  EXPECT_EQ(f.lowered, "audit fees \xC3\x89t\xC3\xA9");
+}
+
 TEST(TextTest, ByteWindowEndsOnACharacterBoundary) {
   std::string_view s = "ab\xC3\xA9" "cd";  // "abécd"
   EXPECT_EQ(byte_window(s, 0, 3), "ab");  // would end inside "é"
