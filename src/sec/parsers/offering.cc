@@ -42,20 +42,6 @@ bool contains(std::string_view s, std::string_view needle) {
   return s.find(needle) != std::string_view::npos;
 }
 
-// The document converted to text, with its lower-cased copy at the same
-// byte positions.
-struct Converted {
-  std::string text;
-  std::string lowered;
-};
-
-Converted converted(std::string_view document) {
-  Converted c;
-  c.text = html_to_text(document);
-  c.lowered = ascii_lowercase(c.text);
-  return c;
-}
-
 // The start of the character before byte `pos` of `s` (pos > 0).
 size_t previous_char(std::string_view s, size_t pos) { return floor_char_boundary(s, pos - 1); }
 
@@ -190,7 +176,7 @@ std::optional<double> amount_after_label(std::string_view text, std::string_view
 }
 
 std::optional<OfferingTerms> parse_offering_terms(std::string_view document) {
-  Converted doc = converted(document);
+  FoldedText doc = folded(html_to_text(document));
   std::string_view text = doc.text;
   std::string_view lowered = doc.lowered;
   if (!contains(lowered, "prospectus") && !contains(lowered, "registration statement")) {
@@ -207,7 +193,7 @@ std::optional<OfferingTerms> parse_offering_terms(std::string_view document) {
 }
 
 std::vector<UnderwriterRow> parse_underwriters(std::string_view document) {
-  Converted doc = converted(document);
+  FoldedText doc = folded(html_to_text(document));
   size_t at = doc.lowered.find("underwriting");
   if (at == std::string::npos) at = doc.lowered.find("underwriter");
   if (at == std::string::npos) return {};
@@ -221,7 +207,7 @@ std::vector<UnderwriterRow> parse_underwriters(std::string_view document) {
 
 std::optional<UseOfProceeds> parse_use_of_proceeds(std::string_view document) {
   constexpr std::string_view kPhrase = "use of proceeds";
-  Converted doc = converted(document);
+  FoldedText doc = folded(html_to_text(document));
   size_t at = doc.lowered.find(kPhrase);
   if (at == std::string::npos) return std::nullopt;
   std::string section =

@@ -211,19 +211,6 @@ std::string proposal_type(std::string_view scope) {
   return "company";
 }
 
-// The cleaned document and its lower-cased copy, which share byte positions.
-struct Cleaned {
-  std::string text;
-  std::string lowered;
-};
-
-Cleaned cleaned(std::string_view document) {
-  Cleaned c;
-  c.text = clean_text(document);
-  c.lowered = ascii_lowercase(c.text);
-  return c;
-}
-
 }  // namespace
 
 std::string clean_text(std::string_view html) { return collapsed_text(html, kCleanEntities); }
@@ -270,7 +257,7 @@ std::optional<std::string> find_year(std::string_view text, size_t start, size_t
 }
 
 std::optional<PayRatio> parse_pay_ratio(std::string_view document) {
-  Cleaned doc = cleaned(document);
+  FoldedText doc = folded(clean_text(document));
   std::string_view text = doc.text;
   std::string_view lowered = doc.lowered;
   if (!contains(lowered, "pay ratio") && !contains(lowered, "median employee")) return std::nullopt;
@@ -294,7 +281,7 @@ std::optional<PayRatio> parse_pay_ratio(std::string_view document) {
 }
 
 std::vector<Proposal> parse_proposals(std::string_view document) {
-  Cleaned doc = cleaned(document);
+  FoldedText doc = folded(clean_text(document));
   std::string_view text = doc.text;
   std::string_view lowered = doc.lowered;
 
@@ -324,7 +311,7 @@ std::vector<Proposal> parse_proposals(std::string_view document) {
 }
 
 std::optional<AuditFees> parse_audit_fees(std::string_view document) {
-  Cleaned doc = cleaned(document);
+  FoldedText doc = folded(clean_text(document));
   std::string_view text = doc.text;
   std::string_view lowered = doc.lowered;
 
