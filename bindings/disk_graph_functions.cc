@@ -1,4 +1,5 @@
 // Graph directories, commit-marker probes, storage modes and the size estimate.
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -26,26 +27,46 @@ std::optional<workdir::StorageMode> parse_mode(const std::string& text) {
   return *mode;
 }
 
+// The body of a probe whose one parameter is a path text: `answer(path)`.
+template <typename Answer>
+PyObject* path_probe(const ArgSpec& spec, PyObject* const* args, Py_ssize_t nargs,
+                     PyObject* kwnames, Answer answer) {
+  return call_with_args(spec, args, nargs, kwnames, [&](ArgReader& in) -> PyObject* {
+    std::string path;
+    if (!in.text(&path)) return nullptr;
+    return answer(std::filesystem::path(path));
+  });
+}
+
+// The body of a SEC probe taking (workdir, mode): `answer(layout, mode)`.
+template <typename Answer>
+PyObject* mode_probe(const ArgSpec& spec, PyObject* const* args, Py_ssize_t nargs,
+                     PyObject* kwnames, Answer answer) {
+  return call_with_args(spec, args, nargs, kwnames, [&](ArgReader& in) -> PyObject* {
+    std::string workdir;
+    std::string mode;
+    if (!in.text(&workdir) || !in.text(&mode)) return nullptr;
+    auto parsed = parse_mode(mode);
+    if (!parsed) return nullptr;
+    return answer(workdir::SecWorkdir{workdir}, *parsed);
+  });
+}
+
 }  // namespace
 
 PyObject* commit_marker_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                    PyObject* kwnames) {
   static const ArgSpec spec{"commit_marker", {{"graph_dir", true}}, {}};
-  return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
-    std::string graph_dir;
-    if (!in.text(&graph_dir)) return nullptr;
+  return path_probe(spec, args, nargs, kwnames, [](const std::filesystem::path& graph_dir) {
     auto marker = workdir::disk_graph::find_commit_marker(graph_dir);
-    if (!marker) Py_RETURN_NONE;
-    return new_path_text(*marker);
+    return marker ? new_path_text(*marker) : Py_NewRef(Py_None);
   });
 }
 
 PyObject* exists_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                             PyObject* kwnames) {
   static const ArgSpec spec{"exists", {{"graph_dir", true}}, {}};
-  return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
-    std::string graph_dir;
-    if (!in.text(&graph_dir)) return nullptr;
+  return path_probe(spec, args, nargs, kwnames, [](const std::filesystem::path& graph_dir) {
     return new_bool(workdir::disk_graph::find_commit_marker(graph_dir).has_value());
   });
 }
@@ -90,58 +111,43 @@ PyObject* pick_storage_mode_trampoline(PyObject*, PyObject* const* args, Py_ssiz
 PyObject* sec_graph_dir_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                    PyObject* kwnames) {
   static const ArgSpec spec{"graph_dir", {{"workdir", true}, {"mode", true}}, {}};
-  return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
-    std::string workdir;
-    std::string mode;
-    if (!in.text(&workdir) || !in.text(&mode)) return nullptr;
-    auto parsed = parse_mode(mode);
-    if (!parsed) return nullptr;
-    return new_path_text(workdir::SecWorkdir{workdir}.graph_dir(*parsed));
-  });
+  return mode_probe(spec, args, nargs, kwnames,
+                    [](const workdir::SecWorkdir& layout, workdir::StorageMode mode) {
+                      return new_path_text(layout.graph_dir(mode));
+                    });
 }
 
 PyObject* sec_graph_exists_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                       PyObject* kwnames) {
   static const ArgSpec spec{"graph_exists", {{"workdir", true}, {"mode", true}}, {}};
-  return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
-    std::string workdir;
-    std::string mode;
-    if (!in.text(&workdir) || !in.text(&mode)) return nullptr;
-    auto parsed = parse_mode(mode);
-    if (!parsed) return nullptr;
-    return new_bool(workdir::SecWorkdir{workdir}.graph_exists(*parsed));
-  });
+  return mode_probe(spec, args, nargs, kwnames,
+                    [](const workdir::SecWorkdir& layout, workdir::StorageMode mode) {
+                      return new_bool(layout.graph_exists(mode));
+                    });
 }
 
 PyObject* sodir_graph_dir_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                      PyObject* kwnames) {
   static const ArgSpec spec{"graph_dir", {{"workdir", true}}, {}};
-  return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
-    std::string workdir;
-    if (!in.text(&workdir)) return nullptr;
-    return new_path_text(workdir::Workdir{workdir}.graph_dir());
+  return path_probe(spec, args, nargs, kwnames, [](const std::filesystem::path& root) {
+    return new_path_text(workdir::Workdir{root}.graph_dir());
   });
 }
 
 PyObject* sodir_graph_exists_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                         PyObject* kwnames) {
   static const ArgSpec spec{"graph_exists", {{"workdir", true}}, {}};
-  return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
-    std::string workdir;
-    if (!in.text(&workdir)) return nullptr;
-    return new_bool(workdir::Workdir{workdir}.graph_exists());
+  return path_probe(spec, args, nargs, kwnames, [](const std::filesystem::path& root) {
+    return new_bool(workdir::Workdir{root}.graph_exists());
   });
 }
 
 PyObject* disk_graph_age_days_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                          PyObject* kwnames) {
   static const ArgSpec spec{"disk_graph_age_days", {{"workdir", true}}, {}};
-  return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
-    std::string workdir;
-    if (!in.text(&workdir)) return nullptr;
-    auto age = workdir::Workdir{workdir}.disk_graph_age_days();
-    if (!age) Py_RETURN_NONE;
-    return new_float(*age);
+  return path_probe(spec, args, nargs, kwnames, [](const std::filesystem::path& root) {
+    auto age = workdir::Workdir{root}.disk_graph_age_days();
+    return age ? new_float(*age) : Py_NewRef(Py_None);
   });
 }
 

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
 bash scripts/install-deps.sh
-python3 -m pip install --quiet pytest
+python3 -m pip install --quiet pytest "cmake>=3.26" ninja
 python3 -m pip install --quiet .
 
 cmake -S . -B build/tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
