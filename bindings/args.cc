@@ -33,29 +33,29 @@ std::string quoted_name_list(const std::vector<const char*>& names) {
   return text;
 }
 
-void raise_too_many_positional(const ArgSpec& spec, Py_ssize_t given) {
-  size_t total = spec.positional.size();
-  size_t required = required_count(spec.positional);
+void raise_too_many_positional(const Signature& signature, Py_ssize_t given) {
+  size_t total = signature.positional.size();
+  size_t required = required_count(signature.positional);
   const char* verb = given == 1 ? "was" : "were";
   if (required == total) {
     PyErr_Format(PyExc_TypeError, "%s() takes %zu positional arguments but %zd %s given",
-                 spec.function, total, given, verb);
+                 signature.function, total, given, verb);
   } else {
     PyErr_Format(PyExc_TypeError,
                  "%s() takes from %zu to %zu positional arguments but %zd %s given",
-                 spec.function, required, total, given, verb);
+                 signature.function, required, total, given, verb);
   }
 }
 
 // Raises TypeError for the missing required parameters of one kind, if any.
-bool check_missing(const ArgSpec& spec, const std::vector<Param>& params,
+bool check_missing(const Signature& signature, const std::vector<Param>& params,
                    const PyObject* const* slots, const char* kind) {
   std::vector<const char*> missing;
   for (size_t i = 0; i < params.size(); ++i) {
     if (params[i].required && slots[i] == nullptr) missing.push_back(params[i].name);
   }
   if (missing.empty()) return true;
-  PyErr_Format(PyExc_TypeError, "%s() missing %zu required %s %s: %s", spec.function,
+  PyErr_Format(PyExc_TypeError, "%s() missing %zu required %s %s: %s", signature.function,
                missing.size(), kind, missing.size() == 1 ? "argument" : "arguments",
                quoted_name_list(missing).c_str());
   return false;
@@ -63,15 +63,15 @@ bool check_missing(const ArgSpec& spec, const std::vector<Param>& params,
 
 // Index of the parameter named `keyword`: keyword-only parameters first, then
 // positional ones; -1 when none matches.
-Py_ssize_t find_parameter(const ArgSpec& spec, PyObject* keyword) {
-  size_t positional = spec.positional.size();
-  for (size_t i = 0; i < spec.keyword_only.size(); ++i) {
-    if (PyUnicode_CompareWithASCIIString(keyword, spec.keyword_only[i].name) == 0) {
+Py_ssize_t find_parameter(const Signature& signature, PyObject* keyword) {
+  size_t positional = signature.positional.size();
+  for (size_t i = 0; i < signature.keyword_only.size(); ++i) {
+    if (PyUnicode_CompareWithASCIIString(keyword, signature.keyword_only[i].name) == 0) {
       return static_cast<Py_ssize_t>(positional + i);
     }
   }
   for (size_t i = 0; i < positional; ++i) {
-    if (PyUnicode_CompareWithASCIIString(keyword, spec.positional[i].name) == 0) {
+    if (PyUnicode_CompareWithASCIIString(keyword, signature.positional[i].name) == 0) {
       return static_cast<Py_ssize_t>(i);
     }
   }
@@ -148,13 +148,13 @@ bool convert_bounded_unsigned(PyObject* object, uint64_t max, uint64_t* out) {
 
 }  // namespace
 
-bool bind_arguments(const ArgSpec& spec, PyObject* const* args, Py_ssize_t nargs,
+bool bind_arguments(const Signature& signature, PyObject* const* args, Py_ssize_t nargs,
                     PyObject* kwnames, BoundArgs* bound) {
-  size_t positional = spec.positional.size();
-  bound->spec = &spec;
-  bound->values.assign(positional + spec.keyword_only.size(), nullptr);
+  size_t positional = signature.positional.size();
+  bound->signature = &signature;
+  bound->values.assign(positional + signature.keyword_only.size(), nullptr);
   if (static_cast<size_t>(nargs) > positional) {
-    raise_too_many_positional(spec, nargs);
+    raise_too_many_positional(signature, nargs);
     return false;
   }
   for (Py_ssize_t i = 0; i < nargs; ++i) bound->values[i] = args[i];
@@ -162,21 +162,21 @@ bool bind_arguments(const ArgSpec& spec, PyObject* const* args, Py_ssize_t nargs
   Py_ssize_t keyword_count = kwnames == nullptr ? 0 : PyTuple_Size(kwnames);
   for (Py_ssize_t k = 0; k < keyword_count; ++k) {
     PyObject* keyword = PyTuple_GetItem(kwnames, k);
-    Py_ssize_t slot = find_parameter(spec, keyword);
+    Py_ssize_t slot = find_parameter(signature, keyword);
     if (slot < 0) {
       PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'",
-                   spec.function, keyword);
+                   signature.function, keyword);
       return false;
     }
     if (bound->values[slot] != nullptr) {
       PyErr_Format(PyExc_TypeError, "%s() got multiple values for argument '%U'",
-                   spec.function, keyword);
+                   signature.function, keyword);
       return false;
     }
     bound->values[slot] = args[nargs + k];
   }
-  return check_missing(spec, spec.positional, bound->values.data(), "positional") &&
-         check_missing(spec, spec.keyword_only, bound->values.data() + positional, "keyword");
+  return check_missing(signature, signature.positional, bound->values.data(), "positional") &&
+         check_missing(signature, signature.keyword_only, bound->values.data() + positional, "keyword");
 }
 
 bool convert_text(PyObject* object, std::string* out) {
@@ -287,11 +287,11 @@ void add_parameter_note(const char* parameter) {
 }
 
 PyObject* ArgReader::next(const char** name) {
-  const ArgSpec& spec = *bound_.spec;
+  const Signature& signature = *bound_.signature;
   size_t index = position_++;
-  *name = index < spec.positional.size()
-              ? spec.positional[index].name
-              : spec.keyword_only[index - spec.positional.size()].name;
+  *name = index < signature.positional.size()
+              ? signature.positional[index].name
+              : signature.keyword_only[index - signature.positional.size()].name;
   return bound_.values[index];
 }
 

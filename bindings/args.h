@@ -21,7 +21,7 @@ struct Param {
 // The Python signature of one function, for the argument parser: positional
 // parameters (each may also be passed by keyword; the required ones lead)
 // and keyword-only parameters.
-struct ArgSpec {
+struct Signature {
   const char* function;
   std::vector<Param> positional;
   std::vector<Param> keyword_only;
@@ -31,14 +31,14 @@ struct ArgSpec {
 // order (positional first); a slot is null when the argument was not given.
 // The objects are borrowed from the caller.
 struct BoundArgs {
-  const ArgSpec* spec = nullptr;
+  const Signature* signature = nullptr;
   std::vector<PyObject*> values;
 };
 
-// Matches the fast-call arguments against `spec`. On a mismatch (too many
+// Matches the fast-call arguments against `signature`. On a mismatch (too many
 // positional arguments, an unknown or repeated keyword, a missing required
 // parameter) sets TypeError and returns false.
-bool bind_arguments(const ArgSpec& spec, PyObject* const* args, Py_ssize_t nargs,
+bool bind_arguments(const Signature& signature, PyObject* const* args, Py_ssize_t nargs,
                     PyObject* kwnames, BoundArgs* bound);
 
 // Converters of single objects. Each sets a Python exception and returns false
@@ -158,13 +158,13 @@ bool ArgReader::optional_list(std::optional<std::vector<T>>* out,
 }
 
 // The whole body of a fast-call module function: binds the arguments to
-// `spec`, then runs `body(ArgReader&)` under the call guard.
+// `signature`, then runs `body(ArgReader&)` under the call guard.
 template <typename Body>
-PyObject* call_with_args(const ArgSpec& spec, PyObject* const* args, Py_ssize_t nargs,
+PyObject* call_with_args(const Signature& signature, PyObject* const* args, Py_ssize_t nargs,
                          PyObject* kwnames, Body&& body) {
   return call_guarded([&]() -> PyObject* {
     BoundArgs bound;
-    if (!bind_arguments(spec, args, nargs, kwnames, &bound)) return nullptr;
+    if (!bind_arguments(signature, args, nargs, kwnames, &bound)) return nullptr;
     ArgReader reader(bound);
     return body(reader);
   });

@@ -29,9 +29,9 @@ std::optional<workdir::StorageMode> parse_mode(const std::string& text) {
 
 // The body of a probe whose one parameter is a path text: `answer(path)`.
 template <typename Answer>
-PyObject* path_probe(const ArgSpec& spec, PyObject* const* args, Py_ssize_t nargs,
+PyObject* path_probe(const Signature& signature, PyObject* const* args, Py_ssize_t nargs,
                      PyObject* kwnames, Answer answer) {
-  return call_with_args(spec, args, nargs, kwnames, [&](ArgReader& in) -> PyObject* {
+  return call_with_args(signature, args, nargs, kwnames, [&](ArgReader& in) -> PyObject* {
     std::string path;
     if (!in.text(&path)) return nullptr;
     return answer(std::filesystem::path(path));
@@ -40,9 +40,9 @@ PyObject* path_probe(const ArgSpec& spec, PyObject* const* args, Py_ssize_t narg
 
 // The body of a SEC probe taking (workdir, mode): `answer(layout, mode)`.
 template <typename Answer>
-PyObject* mode_probe(const ArgSpec& spec, PyObject* const* args, Py_ssize_t nargs,
+PyObject* mode_probe(const Signature& signature, PyObject* const* args, Py_ssize_t nargs,
                      PyObject* kwnames, Answer answer) {
-  return call_with_args(spec, args, nargs, kwnames, [&](ArgReader& in) -> PyObject* {
+  return call_with_args(signature, args, nargs, kwnames, [&](ArgReader& in) -> PyObject* {
     std::string workdir;
     std::string mode;
     if (!in.text(&workdir) || !in.text(&mode)) return nullptr;
@@ -56,8 +56,8 @@ PyObject* mode_probe(const ArgSpec& spec, PyObject* const* args, Py_ssize_t narg
 
 PyObject* commit_marker_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                    PyObject* kwnames) {
-  static const ArgSpec spec{"commit_marker", {{"graph_dir", true}}, {}};
-  return path_probe(spec, args, nargs, kwnames, [](const std::filesystem::path& graph_dir) {
+  static const Signature signature{"commit_marker", {{"graph_dir", true}}, {}};
+  return path_probe(signature, args, nargs, kwnames, [](const std::filesystem::path& graph_dir) {
     auto marker = workdir::disk_graph::find_commit_marker(graph_dir);
     return marker ? new_path_text(*marker) : Py_NewRef(Py_None);
   });
@@ -65,15 +65,15 @@ PyObject* commit_marker_trampoline(PyObject*, PyObject* const* args, Py_ssize_t 
 
 PyObject* exists_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                             PyObject* kwnames) {
-  static const ArgSpec spec{"exists", {{"graph_dir", true}}, {}};
-  return path_probe(spec, args, nargs, kwnames, [](const std::filesystem::path& graph_dir) {
+  static const Signature signature{"exists", {{"graph_dir", true}}, {}};
+  return path_probe(signature, args, nargs, kwnames, [](const std::filesystem::path& graph_dir) {
     return new_bool(workdir::disk_graph::find_commit_marker(graph_dir).has_value());
   });
 }
 
 PyObject* predict_graph_size_gb_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                            PyObject* kwnames) {
-  static const ArgSpec spec{"predict_graph_size_gb",
+  static const Signature signature{"predict_graph_size_gb",
                             {{"years", true},
                              {"detailed", true},
                              {"cik_count", false},
@@ -81,7 +81,7 @@ PyObject* predict_graph_size_gb_trampoline(PyObject*, PyObject* const* args, Py_
                              {"include_xbrl_metrics", false},
                              {"include_8k_events", false}},
                             {}};
-  return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
+  return call_with_args(signature, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
     uint32_t years = 0;
     uint32_t detailed = 0;
     std::optional<uint64_t> cik_count;
@@ -100,8 +100,8 @@ PyObject* predict_graph_size_gb_trampoline(PyObject*, PyObject* const* args, Py_
 
 PyObject* pick_storage_mode_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                        PyObject* kwnames) {
-  static const ArgSpec spec{"pick_storage_mode", {{"predicted_gb", true}}, {}};
-  return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
+  static const Signature signature{"pick_storage_mode", {{"predicted_gb", true}}, {}};
+  return call_with_args(signature, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
     double predicted_gb = 0.0;
     if (!in.real(&predicted_gb)) return nullptr;
     return new_text(workdir::storage_mode_name(workdir::pick_storage_mode(predicted_gb)));
@@ -110,8 +110,8 @@ PyObject* pick_storage_mode_trampoline(PyObject*, PyObject* const* args, Py_ssiz
 
 PyObject* sec_graph_dir_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                    PyObject* kwnames) {
-  static const ArgSpec spec{"graph_dir", {{"workdir", true}, {"mode", true}}, {}};
-  return mode_probe(spec, args, nargs, kwnames,
+  static const Signature signature{"graph_dir", {{"workdir", true}, {"mode", true}}, {}};
+  return mode_probe(signature, args, nargs, kwnames,
                     [](const workdir::SecWorkdir& layout, workdir::StorageMode mode) {
                       return new_path_text(layout.graph_dir(mode));
                     });
@@ -119,8 +119,8 @@ PyObject* sec_graph_dir_trampoline(PyObject*, PyObject* const* args, Py_ssize_t 
 
 PyObject* sec_graph_exists_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                       PyObject* kwnames) {
-  static const ArgSpec spec{"graph_exists", {{"workdir", true}, {"mode", true}}, {}};
-  return mode_probe(spec, args, nargs, kwnames,
+  static const Signature signature{"graph_exists", {{"workdir", true}, {"mode", true}}, {}};
+  return mode_probe(signature, args, nargs, kwnames,
                     [](const workdir::SecWorkdir& layout, workdir::StorageMode mode) {
                       return new_bool(layout.graph_exists(mode));
                     });
@@ -128,24 +128,24 @@ PyObject* sec_graph_exists_trampoline(PyObject*, PyObject* const* args, Py_ssize
 
 PyObject* sodir_graph_dir_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                      PyObject* kwnames) {
-  static const ArgSpec spec{"graph_dir", {{"workdir", true}}, {}};
-  return path_probe(spec, args, nargs, kwnames, [](const std::filesystem::path& root) {
+  static const Signature signature{"graph_dir", {{"workdir", true}}, {}};
+  return path_probe(signature, args, nargs, kwnames, [](const std::filesystem::path& root) {
     return new_path_text(workdir::Workdir{root}.graph_dir());
   });
 }
 
 PyObject* sodir_graph_exists_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                         PyObject* kwnames) {
-  static const ArgSpec spec{"graph_exists", {{"workdir", true}}, {}};
-  return path_probe(spec, args, nargs, kwnames, [](const std::filesystem::path& root) {
+  static const Signature signature{"graph_exists", {{"workdir", true}}, {}};
+  return path_probe(signature, args, nargs, kwnames, [](const std::filesystem::path& root) {
     return new_bool(workdir::Workdir{root}.graph_exists());
   });
 }
 
 PyObject* disk_graph_age_days_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                          PyObject* kwnames) {
-  static const ArgSpec spec{"disk_graph_age_days", {{"workdir", true}}, {}};
-  return path_probe(spec, args, nargs, kwnames, [](const std::filesystem::path& root) {
+  static const Signature signature{"disk_graph_age_days", {{"workdir", true}}, {}};
+  return path_probe(signature, args, nargs, kwnames, [](const std::filesystem::path& root) {
     auto age = workdir::Workdir{root}.disk_graph_age_days();
     return age ? new_float(*age) : Py_NewRef(Py_None);
   });

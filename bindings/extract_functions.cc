@@ -24,13 +24,13 @@ bool convert_year_range(PyObject* object, YearRange* out) {
 
 PyObject* extract_all_py_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                     PyObject* kwnames) {
-  static const ArgSpec spec{"extract_all_py",
+  static const Signature signature{"extract_all_py",
                             {{"workdir", true}},
                             {{"force", false},
                              {"cik_list", false},
                              {"form_types", false},
                              {"year_range", false}}};
-  return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
+  return call_with_args(signature, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
     std::string workdir;
     bool force = false;
     std::optional<std::vector<uint64_t>> cik_list;

@@ -128,64 +128,64 @@ PyObject* company_batch(ArgReader& in, bool submissions) {
 
 PyObject* fetch_form4_batch_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                        PyObject* kwnames) {
-  static const ArgSpec spec{"fetch_form4_batch",
+  static const Signature signature{"fetch_form4_batch",
                             {{"workdir", true}},
                             {{"user_agent", true}, {"batch", true}, {"progress", false}}};
-  return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) {
+  return call_with_args(signature, args, nargs, kwnames, [](ArgReader& in) {
     return document_batch(in, false);
   });
 }
 
 PyObject* fetch_13f_batch_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                      PyObject* kwnames) {
-  static const ArgSpec spec{"fetch_13f_batch",
+  static const Signature signature{"fetch_13f_batch",
                             {{"workdir", true}},
                             {{"user_agent", true}, {"batch", true}, {"progress", false}}};
-  return call_with_args(spec, args, nargs, kwnames,
+  return call_with_args(signature, args, nargs, kwnames,
                         [](ArgReader& in) { return filing_batch(in, false); });
 }
 
 PyObject* fetch_filing_batch_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                         PyObject* kwnames) {
-  static const ArgSpec spec{"fetch_filing_batch",
+  static const Signature signature{"fetch_filing_batch",
                             {{"workdir", true}},
                             {{"user_agent", true},
                              {"batch", true},
                              {"phase", false},
                              {"label", false},
                              {"progress", false}}};
-  return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) {
+  return call_with_args(signature, args, nargs, kwnames, [](ArgReader& in) {
     return document_batch(in, true);
   });
 }
 
 PyObject* fetch_exhibit21_batch_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                            PyObject* kwnames) {
-  static const ArgSpec spec{"fetch_exhibit21_batch",
+  static const Signature signature{"fetch_exhibit21_batch",
                             {{"workdir", true}},
                             {{"user_agent", true}, {"batch", true}, {"progress", false}}};
-  return call_with_args(spec, args, nargs, kwnames,
+  return call_with_args(signature, args, nargs, kwnames,
                         [](ArgReader& in) { return filing_batch(in, true); });
 }
 
 PyObject* fetch_company_facts_batch_trampoline(PyObject*, PyObject* const* args,
                                                Py_ssize_t nargs, PyObject* kwnames) {
-  static const ArgSpec spec{
+  static const Signature signature{
       "fetch_company_facts_batch",
       {{"workdir", true}},
       {{"user_agent", true}, {"ciks", true}, {"force_refetch", false}, {"progress", false}}};
-  return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) {
+  return call_with_args(signature, args, nargs, kwnames, [](ArgReader& in) {
     return company_batch(in, false);
   });
 }
 
 PyObject* fetch_company_submissions_batch_trampoline(PyObject*, PyObject* const* args,
                                                      Py_ssize_t nargs, PyObject* kwnames) {
-  static const ArgSpec spec{
+  static const Signature signature{
       "fetch_company_submissions_batch",
       {{"workdir", true}},
       {{"user_agent", true}, {"ciks", true}, {"force_refetch", false}, {"progress", false}}};
-  return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) {
+  return call_with_args(signature, args, nargs, kwnames, [](ArgReader& in) {
     return company_batch(in, true);
   });
 }

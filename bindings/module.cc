@@ -195,11 +195,11 @@ int add_public(PyObject* module, const char* name, PyObject* value) {
 
 // Builds one submodule with its functions, attaches it to `root` and enters
 // it in sys.modules under "ploxen_datasets.<name>".
-int add_submodule(PyObject* root, const Submodule& spec) {
-  Ref submodule(PyModule_New(spec.name));
-  Ref module_name(PyUnicode_FromString(spec.name));
+int add_submodule(PyObject* root, const Submodule& table) {
+  Ref submodule(PyModule_New(table.name));
+  Ref module_name(PyUnicode_FromString(table.name));
   if (!submodule || !module_name) return -1;
-  for (PyMethodDef* def = spec.functions; def->ml_name != nullptr; ++def) {
+  for (PyMethodDef* def = table.functions; def->ml_name != nullptr; ++def) {
     Ref function(PyCFunction_NewEx(def, submodule.get(), module_name.get()));
     if (!function) return -1;
     Ref function_name(PyObject_GetAttrString(function.get(), "__name__"));
@@ -207,12 +207,12 @@ int add_submodule(PyObject* root, const Submodule& spec) {
     if (add_public(submodule.get(), function_name.get(), function.release()) < 0) return -1;
   }
   Py_INCREF(submodule.get());
-  if (add_public(root, spec.name, submodule.get()) < 0) return -1;
+  if (add_public(root, table.name, submodule.get()) < 0) return -1;
 
   Ref sys(PyImport_ImportModule("sys"));
   Ref modules(sys ? PyObject_GetAttrString(sys.get(), "modules") : nullptr);
   if (!modules) return -1;
-  Ref key(PyUnicode_FromFormat("ploxen_datasets.%s", spec.name));
+  Ref key(PyUnicode_FromFormat("ploxen_datasets.%s", table.name));
   if (!key) return -1;
   return PyObject_SetItem(modules.get(), key.get(), submodule.get());
 }

@@ -122,7 +122,7 @@ PyObject* new_plan_dict(const sec::dispatch::DispatchPlan& plan) {
 
 PyObject* fetch_raw_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                PyObject* kwnames) {
-  static const ArgSpec spec{"fetch_raw",
+  static const Signature signature{"fetch_raw",
                             {{"workdir", true}},
                             {{"user_agent", true},
                              {"years", true},
@@ -130,7 +130,7 @@ PyObject* fetch_raw_trampoline(PyObject*, PyObject* const* args, Py_ssize_t narg
                              {"current_quarter", true},
                              {"force_refetch", false},
                              {"staleness_hours", false}}};
-  return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
+  return call_with_args(signature, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
     std::string workdir;
     std::string user_agent;
     uint16_t years = 0;
@@ -155,8 +155,8 @@ PyObject* fetch_raw_trampoline(PyObject*, PyObject* const* args, Py_ssize_t narg
 
 PyObject* resolve_fetch_buckets_py_trampoline(PyObject*, PyObject* const* args,
                                               Py_ssize_t nargs, PyObject* kwnames) {
-  static const ArgSpec spec{"resolve_fetch_buckets_py", {{"form_types", false}}, {}};
-  return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
+  static const Signature signature{"resolve_fetch_buckets_py", {{"form_types", false}}, {}};
+  return call_with_args(signature, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
     std::optional<std::vector<std::string>> form_types;
     if (!in.optional_list(&form_types, convert_text)) return nullptr;
     sec::ResolvedBuckets resolved = sec::resolve_fetch_buckets(form_types);
@@ -172,8 +172,8 @@ PyObject* resolve_fetch_buckets_py_trampoline(PyObject*, PyObject* const* args,
 
 PyObject* parse_tickers_json_py_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                            PyObject* kwnames) {
-  static const ArgSpec spec{"parse_tickers_json_py", {{"json", true}}, {}};
-  return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
+  static const Signature signature{"parse_tickers_json_py", {{"json", true}}, {}};
+  return call_with_args(signature, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
     std::string json;
     if (!in.text(&json)) return nullptr;
     auto tickers = sec::parse_tickers_json(json);
@@ -198,10 +198,10 @@ PyObject* all_buckets_py_trampoline(PyObject*, PyObject*) {
 
 PyObject* prepare_dispatch_plan_py_trampoline(PyObject*, PyObject* const* args,
                                               Py_ssize_t nargs, PyObject* kwnames) {
-  static const ArgSpec spec{"prepare_dispatch_plan_py",
+  static const Signature signature{"prepare_dispatch_plan_py",
                             {{"workdir", true}},
                             {{"companies", false}, {"year_lo", true}, {"year_hi", true}}};
-  return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
+  return call_with_args(signature, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
     std::string workdir;
     std::optional<std::vector<uint64_t>> companies;
     uint16_t year_lo = 0;

@@ -12,13 +12,13 @@ namespace py {
 
 PyObject* refresh_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                              PyObject* kwnames) {
-  static const ArgSpec spec{"refresh",
+  static const Signature signature{"refresh",
                             {{"workdir", true}, {"blueprint_json", true}},
                             {{"index_cooldown_days", false},
                              {"dataset_cooldown_days", false},
                              {"concurrency", false},
                              {"enhance_discovery_play", false}}};
-  return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
+  return call_with_args(signature, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
     std::string workdir;
     std::string blueprint_json;
     int64_t index_cooldown_days = 14;
@@ -37,11 +37,11 @@ PyObject* refresh_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
 
 PyObject* merge_blueprint_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                      PyObject* kwnames) {
-  static const ArgSpec spec{
+  static const Signature signature{
       "merge_blueprint",
       {{"base_json", true}, {"complement_json", false}, {"complement_overrides", false}},
       {}};
-  return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
+  return call_with_args(signature, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
     std::string base_json;
     std::optional<std::string> complement_json;
     bool complement_overrides = false;
@@ -55,8 +55,8 @@ PyObject* merge_blueprint_trampoline(PyObject*, PyObject* const* args, Py_ssize_
 
 PyObject* datasets_for_blueprint_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                             PyObject* kwnames) {
-  static const ArgSpec spec{"datasets_for_blueprint", {{"blueprint_json", true}}, {}};
-  return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
+  static const Signature signature{"datasets_for_blueprint", {{"blueprint_json", true}}, {}};
+  return call_with_args(signature, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
     std::string blueprint_json;
     if (!in.text(&blueprint_json)) return nullptr;
     if (!parse_json_arg(blueprint_json)) return nullptr;

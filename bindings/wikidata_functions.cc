@@ -41,9 +41,9 @@ PyObject* new_text_pair(PyObject* first, PyObject* second) {
 
 PyObject* ensure_dump_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                  PyObject* kwnames) {
-  static const ArgSpec spec{
+  static const Signature signature{
       "ensure_dump", {{"workdir", true}}, {{"cooldown_days", false}, {"verbose", false}}};
-  return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
+  return call_with_args(signature, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
     std::string workdir;
     int64_t cooldown_days = 31;
     bool verbose = true;
@@ -67,14 +67,14 @@ PyObject* remote_last_modified_trampoline(PyObject*, PyObject*) {
 
 PyObject* decide_cache_freshness_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                             PyObject* kwnames) {
-  static const ArgSpec spec{"decide_cache_freshness",
+  static const Signature signature{"decide_cache_freshness",
                             {},
                             {{"force_rebuild", true},
                              {"graph_meta_path", true},
                              {"source_meta_path", true},
                              {"cooldown_days", true},
                              {"remote_mtime_iso", false}}};
-  return call_with_args(spec, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
+  return call_with_args(signature, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
     bool force_rebuild = false;
     std::string graph_meta_path;
     std::string source_meta_path;
