@@ -175,8 +175,9 @@ bool bind_arguments(const Signature& signature, PyObject* const* args, Py_ssize_
     }
     bound->values[slot] = args[nargs + k];
   }
-  return check_missing(signature, signature.positional, bound->values.data(), "positional") &&
-         check_missing(signature, signature.keyword_only, bound->values.data() + positional, "keyword");
+  const PyObject* const* slots = bound->values.data();
+  return check_missing(signature, signature.positional, slots, "positional") &&
+         check_missing(signature, signature.keyword_only, slots + positional, "keyword");
 }
 
 bool convert_text(PyObject* object, std::string* out) {
