@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <exception>
 #include <mutex>
 #include <system_error>
 
@@ -66,6 +67,10 @@ struct Transfer {
   ResponseHead head;
   bool head_delivered = false;
   bool stopped = false;  // a handler ended the transfer
+  // An exception thrown inside a callback (by a handler, or an allocation
+  // failure). It must not unwind through libcurl's C frames: the callback
+  // ends the transfer and `Agent::stream` rethrows it once curl has returned.
+  std::exception_ptr thrown;
 };
 
 // Hands the head over once; false when the handler ends the transfer.
@@ -80,9 +85,7 @@ bool DeliverHead(Transfer* transfer) {
 
 // Collects the header lines of each response; a status line starts a new
 // response (redirects and interim answers come before the final one).
-size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
-  auto* transfer = static_cast<Transfer*>(user);
-  size_t length = size * count;
+size_t CollectHeaderLine(Transfer* transfer, const char* data, size_t length) {
   if (transfer->head_delivered) return length;  // trailers after the body
   std::string_view line = TrimAscii(std::string_view(data, length));
   if (line.starts_with("HTTP/")) {
@@ -95,15 +98,36 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
-size_t OnBodyChunk(char* data, size_t size, size_t count, void* user) {
-  auto* transfer = static_cast<Transfer*>(user);
-  size_t length = size * count;
+size_t DeliverBodyChunk(Transfer* transfer, const char* data, size_t length) {
   if (!transfer->head_delivered && !DeliverHead(transfer)) return CURL_WRITEFUNC_ERROR;
   if (*transfer->on_chunk && !(*transfer->on_chunk)(std::string_view(data, length))) {
     transfer->stopped = true;
     return CURL_WRITEFUNC_ERROR;
   }
   return length;
+}
+
+// The curl callbacks: each runs its step and keeps any exception it throws in
+// the transfer, returning a value that makes curl end the transfer (0 for a
+// header, CURL_WRITEFUNC_ERROR for a body chunk).
+size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  try {
+    return CollectHeaderLine(transfer, data, size * count);
+  } catch (...) {
+    transfer->thrown = std::current_exception();
+    return 0;
+  }
+}
+
+size_t OnBodyChunk(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  try {
+    return DeliverBodyChunk(transfer, data, size * count);
+  } catch (...) {
+    transfer->thrown = std::current_exception();
+    return CURL_WRITEFUNC_ERROR;
+  }
 }
 
 // Owns a curl header list.
@@ -281,6 +305,7 @@ std::expected<ResponseHead, HttpError> Agent::stream(const Request& request,
   std::string failure = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
   shared_->release(handle);
 
+  if (transfer.thrown) std::rethrow_exception(transfer.thrown);
   if (transfer.stopped) return transfer.head;
   if (code != CURLE_OK) return std::unexpected(HttpError::Transport(std::move(failure)));
   if (!transfer.head_delivered) DeliverHead(&transfer);

@@ -104,7 +104,9 @@ class Agent {
 
   // Sends `request`, hands the final head to `on_head` and then the body to
   // `on_chunk` piece by piece. A handler returning false ends the transfer
-  // early; that is not an error and the head is returned.
+  // early; that is not an error and the head is returned. An exception a
+  // handler throws ends the transfer and reaches the caller once the
+  // connection is back in the pool.
   std::expected<ResponseHead, HttpError> stream(const Request& request, const HeadHandler& on_head,
                                                 const ChunkHandler& on_chunk) const;
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -188,6 +189,24 @@ TEST_F(AgentTest, AHandlerCanEndTheTransferEarly) {
   ASSERT_TRUE(head.has_value());
   EXPECT_EQ(head->status, 200);
   EXPECT_EQ(chunks, 1);
+}
+
+TEST_F(AgentTest, AnExceptionFromAHandlerReachesTheCallerAndTheAgentStaysUsable) {
+  server_.server().Get("/big", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(std::string(1 << 20, 'q'), "application/octet-stream");
+  });
+  server_.Start();
+  auto accept_head = [](const ResponseHead&) { return true; };
+  auto accept_chunk = [](std::string_view) { return true; };
+  auto throw_on_head = [](const ResponseHead&) -> bool { throw std::runtime_error("head"); };
+  auto throw_on_chunk = [](std::string_view) -> bool { throw std::runtime_error("chunk"); };
+  EXPECT_THROW(agent_.stream(Get(server_.Url("/big")), throw_on_head, accept_chunk),
+               std::runtime_error);
+  EXPECT_THROW(agent_.stream(Get(server_.Url("/big")), accept_head, throw_on_chunk),
+               std::runtime_error);
+  auto response = agent_.send(Get(server_.Url("/big")));
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->body.size(), size_t{1} << 20);
 }
 
 // Sends `pieces` bytes one at a time, `gap` apart, then ends; or stalls
