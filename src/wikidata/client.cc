@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <system_error>
 
 #include "util/decimal.h"
+#include "util/read_file.h"
 #include "wikidata/human_size.h"
 
 namespace wikidata {
@@ -102,12 +102,10 @@ class PartialFile {
 };
 
 std::optional<std::string> read_validator(const fs::path& partial) {
-  std::ifstream in(client::validator_path(partial), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream content;
-  content << in.rdbuf();
-  std::string value = std::move(content).str();
-  if (value.empty() || value.find_first_of("\r\n") != std::string::npos) return std::nullopt;
+  std::optional<std::string> value = util::read_file(client::validator_path(partial));
+  if (!value || value->empty() || value->find_first_of("\r\n") != std::string::npos) {
+    return std::nullopt;
+  }
   return value;
 }
 

@@ -5,12 +5,12 @@
 
 #include <chrono>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "util/read_file.h"
 
 namespace workdir::disk_graph {
 
@@ -21,14 +21,6 @@ namespace {
 constexpr const char kPointerFile[] = "CURRENT";
 constexpr const char kGenerationsDir[] = "generations";
 constexpr const char kMetaFile[] = "disk_graph_meta.json";
-
-std::optional<std::string> ReadWholeFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return text;
-}
 
 // `text` without leading and trailing Unicode white space; absent when `text`
 // is not well-formed UTF-8.
@@ -69,7 +61,7 @@ bool IsSingleComponent(const fs::path& name) {
 // The generation named by the pointer file, or absent when the file cannot be
 // read or does not hold one usable name.
 std::optional<fs::path> PointedGeneration(const fs::path& pointer) {
-  std::optional<std::string> text = ReadWholeFile(pointer);
+  std::optional<std::string> text = util::read_file(pointer);
   if (!text) return std::nullopt;
   std::optional<std::string_view> name = TrimUnicodeWhiteSpace(*text);
   if (!name || name->empty()) return std::nullopt;

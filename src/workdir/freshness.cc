@@ -3,11 +3,10 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "json/reader.h"
+#include "util/read_file.h"
 
 namespace workdir {
 
@@ -20,15 +19,6 @@ double age_in_days(const std::filesystem::path& path) {
   std::optional<UtcInstant> modified = modification_time(path);
   if (!modified) return std::numeric_limits<double>::infinity();
   return static_cast<double>(milliseconds_between(*modified, now_utc())) / kMillisecondsPerDay;
-}
-
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(content).str();
 }
 
 }  // namespace
@@ -71,7 +61,7 @@ std::pair<CacheAction, std::string> decide_cache_freshness(const FreshnessQuery&
 }
 
 std::optional<UtcInstant> read_embedded_mtime(const std::filesystem::path& path) {
-  std::optional<std::string> content = read_whole_file(path);
+  std::optional<std::string> content = util::read_file(path);
   if (!content) return std::nullopt;
   auto document = json::parse(*content);
   if (!document || !document->is_object()) return std::nullopt;
