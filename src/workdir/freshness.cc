@@ -1,9 +1,6 @@
 #include "workdir/freshness.h"
 
 #include <fmt/format.h>
-#include <sys/stat.h>
-
-#include <limits>
 
 #include "json/reader.h"
 #include "util/read_file.h"
@@ -13,13 +10,6 @@ namespace workdir {
 namespace {
 
 constexpr double kMillisecondsPerDay = 86'400'000.0;
-
-// Age in days of the file at `path`; infinite when its time cannot be read.
-double age_in_days(const std::filesystem::path& path) {
-  std::optional<UtcInstant> modified = modification_time(path);
-  if (!modified) return std::numeric_limits<double>::infinity();
-  return static_cast<double>(milliseconds_between(*modified, now_utc())) / kMillisecondsPerDay;
-}
 
 }  // namespace
 
@@ -37,10 +27,11 @@ std::string_view action_text(CacheAction action) {
 
 std::pair<CacheAction, std::string> decide_cache_freshness(const FreshnessQuery& query) {
   if (query.force_rebuild) return {CacheAction::Build, "force_rebuild"};
-  struct stat info;
-  if (::stat(query.graph_meta_path.c_str(), &info) != 0) return {CacheAction::Build, "no_cache"};
+  std::optional<UtcInstant> modified = modification_time(query.graph_meta_path);
+  if (!modified) return {CacheAction::Build, "no_cache"};
 
-  double age = age_in_days(query.graph_meta_path);
+  double age =
+      static_cast<double>(milliseconds_between(*modified, now_utc())) / kMillisecondsPerDay;
   if (age < static_cast<double>(query.cooldown_days)) {
     return {CacheAction::Load,
             fmt::format("within_cooldown ({:.1f}d < {}d)", age, query.cooldown_days)};
