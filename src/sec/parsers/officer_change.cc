@@ -160,14 +160,17 @@ std::vector<OfficerChange> parse_officer_changes(std::string_view html) {
   for (std::string_view courtesy : kCourtesyTitles) {
     for (size_t at = text.find(courtesy); at != std::string::npos;
          at = text.find(courtesy, at + courtesy.size())) {
-      std::string name = person_name(text, at + courtesy.size());
-      if (name.empty()) continue;
+      // The change type comes first: it needs only the window, while the name
+      // can run to the end of a text without white space, and reading it at
+      // every title of such a text would take quadratic time.
       size_t begin = floor_char_boundary(text, at < kBytesBefore ? 0 : at - kBytesBefore);
       size_t end = floor_char_boundary(text, at + kBytesFrom);
       std::string_view window = std::string_view(text).substr(begin, end - begin);
       std::string_view lower_window = std::string_view(lower).substr(begin, end - begin);
       std::string_view type = change_type(lower_window);
-      if (type.empty() || !seen.emplace(name, type).second) continue;
+      if (type.empty()) continue;
+      std::string name = person_name(text, at + courtesy.size());
+      if (name.empty() || !seen.emplace(name, type).second) continue;
       changes.push_back({std::move(name), std::string(type), std::string(position_title(window)),
                          effective_date(window, lower_window),
                          truncate_chars(collapse_white_space(window), kSummaryChars)});

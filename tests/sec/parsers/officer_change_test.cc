@@ -107,6 +107,14 @@ TEST(ParseOfficerChanges, StopsAtTwentyFive) {
   EXPECT_EQ(parse_officer_changes(text).size(), 25u);
 }
 
+TEST(ParseOfficerChanges, TitlesInATextWithoutWhiteSpaceTakeLinearTime) {
+  // Every "Mr." is followed by the rest of the text as one capitalised word;
+  // without a change keyword nearby none of them is read as a name.
+  std::string text = kGate;
+  for (int i = 0; i < 100000; ++i) text += "Mr.A";
+  EXPECT_TRUE(parse_officer_changes(text).empty());
+}
+
 TEST(ParseOfficerChanges, LongWindowSummaryIsCut) {
   std::string words;
   for (int i = 0; i < 40; ++i) words += "word\xC3\xA9 ";
