@@ -189,6 +189,15 @@ bool convert_text(PyObject* object, std::string* out) {
   return true;
 }
 
+bool convert_path_text(PyObject* object, std::string* out) {
+  if (!convert_text(object, out)) return false;
+  if (out->find('\0') != std::string::npos) {
+    PyErr_SetString(PyExc_ValueError, "embedded null byte");
+    return false;
+  }
+  return true;
+}
+
 bool convert_flag(PyObject* object, bool* out) {
   if (object == Py_True || object == Py_False) {
     *out = object == Py_True;
@@ -309,6 +318,12 @@ bool ArgReader::text(std::string* out, const char* default_value) {
     return true;
   }
   return convert_text(object, out) || fail(name);
+}
+
+bool ArgReader::path(std::string* out) {
+  const char* name = nullptr;
+  PyObject* object = next(&name);
+  return object == nullptr || convert_path_text(object, out) || fail(name);
 }
 
 bool ArgReader::flag(bool* out, bool default_value) {

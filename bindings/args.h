@@ -44,6 +44,10 @@ bool bind_arguments(const Signature& signature, PyObject* const* args, Py_ssize_
 // Converters of single objects. Each sets a Python exception and returns false
 // when the object is not accepted; none adds a note.
 bool convert_text(PyObject* object, std::string* out);
+// A str naming a file-system path: as convert_text, but a NUL character,
+// which would cut the path short at the operating system, raises ValueError
+// "embedded null byte" as the interpreter's own path functions do.
+bool convert_path_text(PyObject* object, std::string* out);
 bool convert_flag(PyObject* object, bool* out);
 bool convert_u64(PyObject* object, uint64_t* out);
 bool convert_u32(PyObject* object, uint32_t* out);
@@ -67,6 +71,8 @@ class ArgReader {
   explicit ArgReader(const BoundArgs& bound) : bound_(bound) {}
 
   bool text(std::string* out, const char* default_value = nullptr);
+  // A required str naming a file-system path (convert_path_text).
+  bool path(std::string* out);
   bool flag(bool* out, bool default_value = false);
   bool u64(uint64_t* out, uint64_t default_value = 0);
   bool u32(uint32_t* out, uint32_t default_value = 0);

@@ -33,7 +33,7 @@ PyObject* path_probe(const Signature& signature, PyObject* const* args, Py_ssize
                      PyObject* kwnames, Answer answer) {
   return call_with_args(signature, args, nargs, kwnames, [&](ArgReader& in) -> PyObject* {
     std::string path;
-    if (!in.text(&path)) return nullptr;
+    if (!in.path(&path)) return nullptr;
     return answer(std::filesystem::path(path));
   });
 }
@@ -45,7 +45,7 @@ PyObject* mode_probe(const Signature& signature, PyObject* const* args, Py_ssize
   return call_with_args(signature, args, nargs, kwnames, [&](ArgReader& in) -> PyObject* {
     std::string workdir;
     std::string mode;
-    if (!in.text(&workdir) || !in.text(&mode)) return nullptr;
+    if (!in.path(&workdir) || !in.text(&mode)) return nullptr;
     auto parsed = parse_mode(mode);
     if (!parsed) return nullptr;
     return answer(workdir::SecWorkdir{workdir}, *parsed);

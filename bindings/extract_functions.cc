@@ -36,7 +36,7 @@ PyObject* extract_all_py_trampoline(PyObject*, PyObject* const* args, Py_ssize_t
     std::optional<std::vector<uint64_t>> cik_list;
     std::optional<std::vector<std::string>> form_types;
     std::optional<YearRange> year_range;
-    if (!in.text(&workdir) || !in.flag(&force, false) ||
+    if (!in.path(&workdir) || !in.flag(&force, false) ||
         !in.optional_list(&cik_list, convert_u64) ||
         !in.optional_list(&form_types, convert_text) ||
         !in.optional_value(&year_range, convert_year_range)) {

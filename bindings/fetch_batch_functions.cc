@@ -47,7 +47,7 @@ PyObject* document_batch(ArgReader& in, bool has_phase_and_label) {
   std::string phase;
   std::string label;
   PyObject* progress = nullptr;
-  if (!in.text(&workdir) || !in.text(&user_agent) || !in.list(&batch, convert_batch_document)) {
+  if (!in.path(&workdir) || !in.text(&user_agent) || !in.list(&batch, convert_batch_document)) {
     return nullptr;
   }
   if (has_phase_and_label && (!in.text(&phase, "filings") || !in.text(&label, "Filings"))) {
@@ -79,7 +79,7 @@ PyObject* filing_batch(ArgReader& in, bool exhibit21) {
   std::string user_agent;
   std::vector<BatchFiling> batch;
   PyObject* progress = nullptr;
-  if (!in.text(&workdir) || !in.text(&user_agent) || !in.list(&batch, convert_batch_filing) ||
+  if (!in.path(&workdir) || !in.text(&user_agent) || !in.list(&batch, convert_batch_filing) ||
       !in.object(&progress)) {
     return nullptr;
   }
@@ -105,7 +105,7 @@ PyObject* company_batch(ArgReader& in, bool submissions) {
   std::vector<uint64_t> ciks;
   bool force_refetch = false;
   PyObject* progress = nullptr;
-  if (!in.text(&workdir) || !in.text(&user_agent) || !in.list(&ciks, convert_u64) ||
+  if (!in.path(&workdir) || !in.text(&user_agent) || !in.list(&ciks, convert_u64) ||
       !in.flag(&force_refetch, false) || !in.object(&progress)) {
     return nullptr;
   }

@@ -138,7 +138,7 @@ PyObject* fetch_raw_trampoline(PyObject*, PyObject* const* args, Py_ssize_t narg
     uint8_t current_quarter = 0;
     bool force_refetch = false;
     uint64_t staleness_hours = 24;
-    if (!in.text(&workdir) || !in.text(&user_agent) || !in.u16(&years) ||
+    if (!in.path(&workdir) || !in.text(&user_agent) || !in.u16(&years) ||
         !in.u16(&current_year) || !in.u8(&current_quarter) || !in.flag(&force_refetch, false) ||
         !in.u64(&staleness_hours, 24)) {
       return nullptr;
@@ -206,7 +206,7 @@ PyObject* prepare_dispatch_plan_py_trampoline(PyObject*, PyObject* const* args,
     std::optional<std::vector<uint64_t>> companies;
     uint16_t year_lo = 0;
     uint16_t year_hi = 0;
-    if (!in.text(&workdir) || !in.optional_list(&companies, convert_u64) || !in.u16(&year_lo) ||
+    if (!in.path(&workdir) || !in.optional_list(&companies, convert_u64) || !in.u16(&year_lo) ||
         !in.u16(&year_hi)) {
       return nullptr;
     }

@@ -25,7 +25,7 @@ PyObject* refresh_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
     int64_t dataset_cooldown_days = 30;
     uint64_t concurrency = 10;
     bool enhance_discovery_play = false;
-    if (!in.text(&workdir) || !in.text(&blueprint_json) || !in.i64(&index_cooldown_days, 14) ||
+    if (!in.path(&workdir) || !in.text(&blueprint_json) || !in.i64(&index_cooldown_days, 14) ||
         !in.i64(&dataset_cooldown_days, 30) || !in.u64(&concurrency, 10) ||
         !in.flag(&enhance_discovery_play, false)) {
       return nullptr;

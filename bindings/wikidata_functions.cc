@@ -47,7 +47,7 @@ PyObject* ensure_dump_trampoline(PyObject*, PyObject* const* args, Py_ssize_t na
     std::string workdir;
     int64_t cooldown_days = 31;
     bool verbose = true;
-    if (!in.text(&workdir) || !in.i64(&cooldown_days, 31) || !in.flag(&verbose, true)) {
+    if (!in.path(&workdir) || !in.i64(&cooldown_days, 31) || !in.flag(&verbose, true)) {
       return nullptr;
     }
     auto ensured = without_gil([&] {
@@ -80,8 +80,8 @@ PyObject* decide_cache_freshness_trampoline(PyObject*, PyObject* const* args, Py
     std::string source_meta_path;
     int64_t cooldown_days = 0;
     std::optional<std::string> remote_mtime_iso;
-    if (!in.flag(&force_rebuild) || !in.text(&graph_meta_path) ||
-        !in.text(&source_meta_path) || !in.i64(&cooldown_days) ||
+    if (!in.flag(&force_rebuild) || !in.path(&graph_meta_path) ||
+        !in.path(&source_meta_path) || !in.i64(&cooldown_days) ||
         !in.optional_text(&remote_mtime_iso)) {
       return nullptr;
     }

@@ -198,6 +198,35 @@ def test_conversion_errors_carry_a_note(call, exception, message, parameter):
     assert raised.value.__notes__ == [f"while processing '{parameter}'"]
 
 
+@pytest.mark.parametrize(
+    "call, parameter",
+    [
+        (lambda: native._disk_graph.exists("graph\0x"), "graph_dir"),
+        (lambda: native._disk_graph.commit_marker("graph\0x"), "graph_dir"),
+        (lambda: sec.graph_exists("w\0x", "disk"), "workdir"),
+        (lambda: native._sodir_internal.disk_graph_age_days("w\0x"), "workdir"),
+        (lambda: fetch_raw_with_workdir("w\0x"), "workdir"),
+        (lambda: sec.fetch_form4_batch("w\0x", user_agent="a b@c.d", batch=[]), "workdir"),
+        (lambda: sec.prepare_dispatch_plan_py("w\0x", year_lo=1, year_hi=2), "workdir"),
+        (lambda: native._wikidata_internal.ensure_dump("w\0x"), "workdir"),
+        (lambda: native._wikidata_internal.decide_cache_freshness(
+            force_rebuild=False, graph_meta_path="m", source_meta_path="s\0x",
+            cooldown_days=1), "source_meta_path"),
+    ],
+)
+def test_paths_with_a_nul_are_refused(call, parameter):
+    # The operating system would cut such a path at the NUL and act on another file.
+    with pytest.raises(ValueError) as raised:
+        call()
+    assert str(raised.value) == "embedded null byte"
+    assert raised.value.__notes__ == [f"while processing '{parameter}'"]
+
+
+def fetch_raw_with_workdir(workdir):
+    return sec.fetch_raw(workdir, user_agent="a b@c.d", years=1, current_year=2025,
+                         current_quarter=1)
+
+
 def test_conversions_stop_at_the_first_failing_parameter():
     with pytest.raises(TypeError) as raised:
         sec.fetch_raw(1, user_agent=2, years=3, current_year=4, current_quarter=5)
