@@ -217,7 +217,8 @@ std::optional<uint32_t> amendment_number(std::string_view text) {
   size_t at = lower.find(kPhrase);
   if (at == std::string::npos) return std::nullopt;
   size_t pos = at + kPhrase.size();
-  for (size_t chars = 0; pos < text.size() && chars < kAmendmentReachChars; ++chars) {
+  for (size_t chars = 0;; ++chars) {
+    if (pos == text.size() || chars == kAmendmentReachChars) return std::nullopt;
     if (is_ascii_digit(text[pos])) break;
     size_t length;
     char32_t c = decode_utf8(text, pos, &length);
@@ -229,7 +230,7 @@ std::optional<uint32_t> amendment_number(std::string_view text) {
   while (end < text.size() && is_ascii_digit(text[end])) ++end;
   uint32_t number = 0;
   auto [stop, error] = std::from_chars(text.data() + pos, text.data() + end, number);
-  if (pos == end || error != std::errc()) return std::nullopt;
+  if (error != std::errc()) return std::nullopt;
   return number;
 }
 

@@ -147,6 +147,8 @@ TEST(ParseSchedule13, AmendmentNumber) {
       {"Amendment No. <b>4</b>", 4},
       {"(Amendment No.        )* filed 123456789 times", std::nullopt},
       {"Amendment No.\n5", std::nullopt},
+      {"Amendment No." + std::string(18, ' ') + "5", 5},  // the 20th character
+      {"Amendment No." + std::string(19, ' ') + "5", std::nullopt},  // the 21st
       {"Amendment Notice 5", std::nullopt},
       {"Amendment No. 4294967295", 4294967295u},
       {"Amendment No. 4294967296", std::nullopt},
