@@ -10,6 +10,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "util/write_all.h"
+
 namespace http {
 
 namespace {
@@ -154,18 +156,6 @@ struct FdGuard {
     return result;
   }
 };
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
 
 std::error_code LastOsError() { return std::error_code(errno, std::generic_category()); }
 
@@ -345,7 +335,7 @@ std::expected<StreamedFile, HttpError> Agent::stream_to_file(const Request& requ
     return true;
   };
   auto on_chunk = [&](std::string_view chunk) {
-    if (!WriteAll(file.fd, chunk)) {
+    if (!util::write_all(file.fd, chunk)) {
       failure = HttpError::Io("write " + path.string(), LastOsError());
       return false;
     }

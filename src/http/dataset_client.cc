@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "json/reader.h"
+#include "util/write_all.h"
 
 namespace http {
 
@@ -36,15 +37,10 @@ std::expected<void, HttpError> WriteWholeFile(const std::filesystem::path& path,
                                               std::string_view bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return std::unexpected(HttpError::Io("create " + path.string(), LastOsError()));
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      std::error_code code = LastOsError();
-      ::close(fd);
-      return std::unexpected(HttpError::Io("write " + path.string(), code));
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
+  if (!util::write_all(fd, bytes)) {
+    std::error_code code = LastOsError();
+    ::close(fd);
+    return std::unexpected(HttpError::Io("write " + path.string(), code));
   }
   if (::close(fd) != 0) {
     return std::unexpected(HttpError::Io("close " + path.string(), LastOsError()));

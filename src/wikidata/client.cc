@@ -12,6 +12,7 @@
 
 #include "util/decimal.h"
 #include "util/read_file.h"
+#include "util/write_all.h"
 #include "wikidata/human_size.h"
 
 namespace wikidata {
@@ -77,13 +78,8 @@ class PartialFile {
   }
 
   WikidataResult<void> write(std::string_view bytes) {
-    while (!bytes.empty()) {
-      ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return std::unexpected(WikidataError::Io(os_error("write", path_, errno)));
-      }
-      bytes.remove_prefix(static_cast<size_t>(written));
+    if (!util::write_all(fd_, bytes)) {
+      return std::unexpected(WikidataError::Io(os_error("write", path_, errno)));
     }
     return {};
   }
