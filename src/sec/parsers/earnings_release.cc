@@ -31,8 +31,6 @@ constexpr std::array<std::string_view, 12> kMonths = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December"};
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
 // The position of the first character at or after `pos` that is not white space.
 size_t skip_white_space(std::string_view s, size_t pos) {
   size_t length;

@@ -50,8 +50,6 @@ std::string strip_markup(std::string_view html) {
   return out;
 }
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
 bool is_space_or_period(char32_t c) { return c == '.' || is_white_space(c); }
 
 // The item code that opens `piece`: the text before its first white space

@@ -10,10 +10,8 @@
 namespace sec::parsers {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 size_t skip_digits(std::string_view s, size_t pos) {
-  while (pos < s.size() && is_digit(s[pos])) ++pos;
+  while (pos < s.size() && is_ascii_digit(s[pos])) ++pos;
   return pos;
 }
 
@@ -77,7 +75,7 @@ std::optional<double> parse_float(std::string_view s) {
     s.remove_prefix(1);
   }
   double value;
-  bool word = !s.empty() && !is_digit(s[0]) && s[0] != '.';
+  bool word = !s.empty() && !is_ascii_digit(s[0]) && s[0] != '.';
   std::string lower = word ? ascii_lowercase(s) : std::string();
   if (word && (lower == "inf" || lower == "infinity")) {
     value = std::numeric_limits<double>::infinity();

@@ -245,18 +245,17 @@ double parse_f64_or_zero(std::string_view text) {
 }
 
 std::string_view numeric_prefix(std::string_view text) {
-  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
   bool seen_point = false;
   size_t pos = 0;
   for (; pos < text.size(); ++pos) {
     char c = text[pos];
-    if (is_digit(c)) continue;
+    if (is_ascii_digit(c)) continue;
     if (c == '.' && !seen_point) {
       seen_point = true;
       continue;
     }
-    if (c == ',' && pos + 3 < text.size() && is_digit(text[pos + 1]) &&
-        is_digit(text[pos + 2]) && is_digit(text[pos + 3])) {
+    if (c == ',' && pos + 3 < text.size() && is_ascii_digit(text[pos + 1]) &&
+        is_ascii_digit(text[pos + 2]) && is_ascii_digit(text[pos + 3])) {
       continue;
     }
     break;

@@ -44,8 +44,6 @@ size_t append_entity(std::string_view html, size_t pos, std::string& out) {
   return pos + 1;
 }
 
-bool is_alphanumeric(char32_t c) { return is_alphabetic(c) || is_numeric(c); }
-
 // `s` from its first alphanumeric character on.
 std::string_view skip_to_alphanumeric(std::string_view s) {
   size_t pos = 0;

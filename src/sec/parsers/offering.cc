@@ -34,13 +34,7 @@ constexpr std::array<std::string_view, 19> kBanks = {
     "Piper Sandler",   "Raymond James",          "Allen & Company",
 };
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool contains(std::string_view s, std::string_view needle) {
-  return s.find(needle) != std::string_view::npos;
-}
 
 // The start of the character before byte `pos` of `s` (pos > 0).
 size_t previous_char(std::string_view s, size_t pos) { return floor_char_boundary(s, pos - 1); }
@@ -62,7 +56,7 @@ std::optional<double> shares_offered(std::string_view lowered) {
     pos = before;
   }
   size_t start = pos;
-  while (start > 0 && (is_digit(w[start - 1]) || w[start - 1] == ',')) --start;
+  while (start > 0 && (is_ascii_digit(w[start - 1]) || w[start - 1] == ',')) --start;
   std::string digits;
   for (char c : w.substr(start, pos - start)) {
     if (c != ',') digits.push_back(c);
@@ -87,9 +81,9 @@ std::optional<double> price_per_share(std::string_view text, std::string_view lo
 }
 
 std::string offering_type(std::string_view lowered) {
-  if (contains(lowered, "initial public offering")) return "ipo";
-  if (contains(lowered, "from time to time") || contains(lowered, "shelf")) return "shelf";
-  if (contains(lowered, "selling stockholder") || contains(lowered, "selling securityholder")) {
+  if (lowered.contains("initial public offering")) return "ipo";
+  if (lowered.contains("from time to time") || lowered.contains("shelf")) return "shelf";
+  if (lowered.contains("selling stockholder") || lowered.contains("selling securityholder")) {
     return "secondary";
   }
   return "";
@@ -103,12 +97,12 @@ bool is_holder_name_cell(std::string_view cell) {
   if (words < 2 || words > 8) return false;
   size_t letters = 0;
   for (char c : cell) {
-    if (is_digit(c)) return false;
+    if (is_ascii_digit(c)) return false;
     letters += is_ascii_letter(c) ? 1 : 0;
   }
   if (letters < 5) return false;
   std::string lowered = ascii_lowercase(cell);
-  return !contains(lowered, "shares") && !contains(lowered, "name of");
+  return !lowered.contains("shares") && !lowered.contains("name of");
 }
 
 std::optional<SellingHolderRow> selling_holder_row(const std::vector<std::string>& cells) {
@@ -141,7 +135,7 @@ std::optional<double> scaled_dollar_amount(std::string_view text) {
   bool point = false;
   for (; pos < text.size(); ++pos) {
     char c = text[pos];
-    if (is_digit(c)) {
+    if (is_ascii_digit(c)) {
       figure.push_back(c);
       digit = true;
     } else if (c == ',') {
@@ -163,8 +157,8 @@ std::optional<double> scaled_dollar_amount(std::string_view text) {
     end += length;
   }
   std::string scale = ascii_lowercase(text.substr(pos, end - pos));
-  if (contains(scale, "billion")) return *amount * 1e9;
-  if (contains(scale, "million")) return *amount * 1e6;
+  if (scale.contains("billion")) return *amount * 1e9;
+  if (scale.contains("million")) return *amount * 1e6;
   return amount;
 }
 
@@ -179,7 +173,7 @@ std::optional<OfferingTerms> parse_offering_terms(std::string_view document) {
   FoldedText doc = folded(html_to_text(document));
   std::string_view text = doc.text;
   std::string_view lowered = doc.lowered;
-  if (!contains(lowered, "prospectus") && !contains(lowered, "registration statement")) {
+  if (!lowered.contains("prospectus") && !lowered.contains("registration statement")) {
     return std::nullopt;
   }
   OfferingTerms terms;
@@ -200,7 +194,7 @@ std::vector<UnderwriterRow> parse_underwriters(std::string_view document) {
   std::string_view section = byte_window(doc.text, at, kUnderwritingWindow);
   std::vector<UnderwriterRow> rows;
   for (std::string_view bank : kBanks) {
-    if (contains(section, bank)) rows.push_back(UnderwriterRow{std::nullopt, std::string(bank)});
+    if (section.contains(bank)) rows.push_back(UnderwriterRow{std::nullopt, std::string(bank)});
   }
   return rows;
 }
@@ -242,11 +236,11 @@ namespace offering {
 
 std::optional<double> cell_shares(std::string_view cell) {
   std::string_view s = trim(cell);
-  if (contains(s, "%")) return std::nullopt;
+  if (s.contains("%")) return std::nullopt;
   s = strip_footnote_marker(s);
   std::string digits;
   for (char c : s) {
-    if (is_digit(c)) {
+    if (is_ascii_digit(c)) {
       digits.push_back(c);
     } else if (c != ' ' && c != ',') {
       return std::nullopt;

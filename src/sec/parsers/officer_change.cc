@@ -40,10 +40,7 @@ constexpr std::string_view kMonths[] = {"January", "February", "March",     "Apr
                                         "May",     "June",     "July",      "August",
                                         "September", "October", "November", "December"};
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_capital(char c) { return c >= 'A' && c <= 'Z'; }
-
-bool is_alphanumeric(char32_t c) { return is_alphabetic(c) || is_numeric(c); }
 
 // The next white-space-delimited word of `text` at or after `*pos`, moving
 // `*pos` past it; empty at the end of the text.

@@ -142,7 +142,7 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 
 size_t ascii_digits(std::string_view s) {
   size_t n = 0;
-  for (char c : s) n += (c >= '0' && c <= '9') ? 1 : 0;
+  for (char c : s) n += is_ascii_digit(c) ? 1 : 0;
   return n;
 }
 
@@ -168,7 +168,7 @@ std::optional<std::string> cleaned_figure(std::string_view token) {
   while (pos < token.size()) {
     char c = token[pos];
     std::string_view rest = token.substr(pos);
-    if ((c >= '0' && c <= '9') || c == '.') {
+    if (is_ascii_digit(c) || c == '.') {
       out.push_back(c);
     } else if (c == ' ' || c == '$' || c == '%' || c == '(' || c == ')' || c == '*' ||
                c == ',') {

@@ -41,13 +41,7 @@ constexpr std::array<std::string_view, 10> kAuditors = {
     "Grant Thornton",         "BDO USA",       "RSM US",            "Marcum",   "Crowe",
 };
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool contains(std::string_view s, std::string_view needle) {
-  return s.find(needle) != std::string_view::npos;
-}
 
 // Position of the first of `needles` found in `s` (earlier needles first),
 // or npos.
@@ -96,7 +90,7 @@ size_t find_word(std::string_view s, std::string_view word) {
 // '.'), when it lies from 2 to 100000 and is not a year.
 std::optional<double> ratio_before(std::string_view before) {
   size_t start = before.size();
-  while (start > 0 && (is_digit(before[start - 1]) || before[start - 1] == ',' ||
+  while (start > 0 && (is_ascii_digit(before[start - 1]) || before[start - 1] == ',' ||
                        before[start - 1] == '.')) {
     --start;
   }
@@ -139,9 +133,9 @@ std::optional<std::string> proposal_number(std::string_view number_window) {
   std::string_view s = skip_leading(number_window, "#)-.:");
   if (s.empty()) return std::nullopt;
   size_t run = 0;
-  if (is_digit(s[0])) {
+  if (is_ascii_digit(s[0])) {
     int value = 0;
-    for (; run < s.size() && is_digit(s[run]); ++run) {
+    for (; run < s.size() && is_ascii_digit(s[run]); ++run) {
       value = std::min(value * 10 + (s[run] - '0'), 100);  // any value above 20 will do
     }
     if (value < 1 || value > 20) return std::nullopt;
@@ -188,11 +182,11 @@ size_t next_proposal_start(std::string_view text, std::string_view lowered, size
 // the sentence that follows "recommends that" (against when it says against
 // before it says for).
 std::string recommendation(std::string_view scope) {
-  if (contains(scope, "recommends a vote against") ||
-      contains(scope, "recommends you vote against")) {
+  if (scope.contains("recommends a vote against") ||
+      scope.contains("recommends you vote against")) {
     return "AGAINST";
   }
-  if (contains(scope, "recommends a vote for") || contains(scope, "recommends you vote for")) {
+  if (scope.contains("recommends a vote for") || scope.contains("recommends you vote for")) {
     return "FOR";
   }
   size_t that = scope.find("recommends that");
@@ -205,7 +199,7 @@ std::string recommendation(std::string_view scope) {
 }
 
 std::string proposal_type(std::string_view scope) {
-  if (contains(scope, "shareholder proposal") || contains(scope, "stockholder proposal")) {
+  if (scope.contains("shareholder proposal") || scope.contains("stockholder proposal")) {
     return "shareholder";
   }
   return "company";
@@ -223,9 +217,9 @@ std::optional<double> dollar_amount_in(std::string_view text, size_t pos, size_t
   std::string figure;
   bool digit = false;
   for (char c : rest) {
-    if (is_digit(c) || c == '.') {
+    if (is_ascii_digit(c) || c == '.') {
       figure.push_back(c);
-      digit = digit || is_digit(c);
+      digit = digit || is_ascii_digit(c);
     } else if (c != ',') {
       break;
     }
@@ -240,12 +234,12 @@ std::optional<std::string> find_year(std::string_view text, size_t start, size_t
   std::optional<std::string_view> best;
   size_t pos = 0;
   while (pos < w.size()) {
-    if (!is_digit(w[pos])) {
+    if (!is_ascii_digit(w[pos])) {
       ++pos;
       continue;
     }
     size_t run = pos;
-    while (run < w.size() && is_digit(w[run])) ++run;
+    while (run < w.size() && is_ascii_digit(w[run])) ++run;
     std::string_view digits = w.substr(pos, run - pos);
     if (digits.size() == 4 && digits >= "2010" && digits <= "2099" && (!best || digits > *best)) {
       best = digits;
@@ -260,7 +254,7 @@ std::optional<PayRatio> parse_pay_ratio(std::string_view document) {
   FoldedText doc = folded(clean_text(document));
   std::string_view text = doc.text;
   std::string_view lowered = doc.lowered;
-  if (!contains(lowered, "pay ratio") && !contains(lowered, "median employee")) return std::nullopt;
+  if (!lowered.contains("pay ratio") && !lowered.contains("median employee")) return std::nullopt;
 
   PayRatio result;
   result.ratio = find_ratio(text, lowered);
@@ -330,7 +324,7 @@ std::optional<AuditFees> parse_audit_fees(std::string_view document) {
   fees.other_fees = amount_after_phrase(
       text, lowered, std::array<std::string_view, 2>{"all other fees", "other fees"}, kFeeWindow);
   for (std::string_view auditor : kAuditors) {
-    if (contains(text, auditor)) {
+    if (text.contains(auditor)) {
       fees.auditor_name = std::string(auditor);
       break;
     }

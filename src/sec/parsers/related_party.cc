@@ -36,8 +36,6 @@ constexpr std::pair<std::string_view, std::string_view> kRelationships[] = {
     {"greater than 5%", "5% holder"},
 };
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
 // Item 13 of the text, else the window after the first heading of the
 // heading list that the text contains; absent when neither exists.
 std::optional<std::string> disclosure(std::string_view text) {

@@ -31,9 +31,6 @@ struct Entity {
 
 constexpr Entity kEntities[] = {{"&nbsp;", ' '}, {"&#160;", ' '}, {"&amp;", '&'}};
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_alphanumeric(char32_t c) { return is_alphabetic(c) || is_numeric(c); }
-
 // `html` with each tag replaced by one space (a stray ">" too), the
 // non-breaking-space entities as spaces and "&amp;" as "&"; nothing else is
 // decoded and white space is kept as written.

@@ -33,11 +33,9 @@ constexpr HtmlEntity kCellEntities[] = {
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool is_ascii_alnum(char c) { return is_digit(c) || is_ascii_letter(c); }
+bool is_ascii_alnum(char c) { return is_ascii_digit(c) || is_ascii_letter(c); }
 
 // Whether `s` at `pos` begins with `needle`, ASCII letters compared without case.
 bool starts_with_folded(std::string_view s, size_t pos, std::string_view needle) {
@@ -86,14 +84,14 @@ bool is_footnote_cell(std::string_view s) {
   std::string_view inside = s.substr(1, s.size() - 2);
   if (inside.size() > 2) return false;
   for (char c : inside) {
-    if (!is_digit(c)) return false;
+    if (!is_ascii_digit(c)) return false;
   }
   return true;
 }
 
 bool has_digit(std::string_view s) {
   for (char c : s) {
-    if (is_digit(c)) return true;
+    if (is_ascii_digit(c)) return true;
   }
   return false;
 }
@@ -134,7 +132,7 @@ std::string_view strip_one_marker(std::string_view s) {
   if (last_space == std::string_view::npos) return s;
   std::string_view token = s.substr(last_space + 1);
   std::string_view before = trim(s.substr(0, last_space));
-  if (token.size() <= 2 && all_ascii_alnum(token) && !before.empty() && is_digit(before.back())) {
+  if (token.size() <= 2 && all_ascii_alnum(token) && !before.empty() && is_ascii_digit(before.back())) {
     return before;
   }
   return s;
@@ -147,7 +145,7 @@ std::optional<std::string> cleaned_amount(std::string_view s) {
   size_t pos = 0;
   while (pos < s.size()) {
     char c = s[pos];
-    if (is_digit(c) || c == '.') {
+    if (is_ascii_digit(c) || c == '.') {
       out.push_back(c);
     } else if (c == ' ' || c == '$' || c == '(' || c == ')' || c == '*' || c == ',') {
       // dropped
@@ -167,7 +165,7 @@ bool is_year_cell(std::string_view cell) {
   std::string_view s = trim(cell);
   if (s.size() != 4) return false;
   for (char c : s) {
-    if (!is_digit(c)) return false;
+    if (!is_ascii_digit(c)) return false;
   }
   int year = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
   return year >= 1995 && year <= 2099;
@@ -180,7 +178,7 @@ bool is_name_cell(std::string_view cell) {
   size_t digits = 0;
   for (char c : cell) {
     if (is_ascii_letter(c)) ++letters;
-    if (is_digit(c)) ++digits;
+    if (is_ascii_digit(c)) ++digits;
   }
   if (letters < 4 || digits > 1) return false;
   size_t words = split_white_space(cell.substr(0, cell.find(','))).size();

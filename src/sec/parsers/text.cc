@@ -105,6 +105,8 @@ bool is_numeric(char32_t c) {
          u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
+bool is_alphanumeric(char32_t c) { return is_alphabetic(c) || is_numeric(c); }
+
 char32_t decode_utf8(std::string_view s, size_t pos, size_t* length) {
   Sequence seq = read_sequence(s, pos);
   if (!seq.valid) {
@@ -274,10 +276,9 @@ size_t find_text(std::string_view haystack, std::string_view needle, size_t from
 }
 
 std::optional<double> parse_decimal(std::string_view s) {
-  bool has_digit = std::ranges::any_of(s, [](char c) { return c >= '0' && c <= '9'; });
-  bool only_digits_and_point = std::ranges::all_of(s, [](char c) {
-    return (c >= '0' && c <= '9') || c == '.';
-  });
+  bool has_digit = std::ranges::any_of(s, is_ascii_digit);
+  bool only_digits_and_point =
+      std::ranges::all_of(s, [](char c) { return is_ascii_digit(c) || c == '.'; });
   if (!has_digit || !only_digits_and_point || std::ranges::count(s, '.') > 1) return std::nullopt;
   double value = 0;
   auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);

@@ -30,11 +30,17 @@ FoldedText folded(std::string text);
 // A copy of `s` with a-z folded to A-Z and every other byte unchanged.
 std::string ascii_uppercase(std::string_view s);
 
+// Whether `c` is one of the ASCII digits '0' to '9'.
+constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
 // Unicode property tests (ICU): White_Space, Alphabetic, and a Numeric_Type
 // other than None. Values outside the Unicode range have none of them.
 bool is_white_space(char32_t c);
 bool is_alphabetic(char32_t c);
 bool is_numeric(char32_t c);
+
+// Whether `c` is Alphabetic or Numeric: a letter or a digit of any script.
+bool is_alphanumeric(char32_t c);
 
 // Decodes the character that starts at byte `pos` (which must be < s.size())
 // and sets *length to its byte count. A byte that does not begin a well-formed
