@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <system_error>
 #include <thread>
 
 #include "json/reader.h"
+#include "util/stderr.h"
 #include "util/write_all.h"
 
 namespace http {
@@ -104,9 +104,9 @@ auto DatasetClient::with_retries(const Attempt& attempt) const -> decltype(attem
     auto result = attempt();
     if (result) return result;
     if (!is_retryable(result.error()) || attempt_index >= max_retries_) return result;
-    fmt::print(stderr, "ploxen-datasets: http {} (attempt {}/{}); backing off {}ms\n",
-               message(result.error()), attempt_index + 1, max_retries_ + 1, backoff_ms);
-    std::fflush(stderr);
+    util::write_stderr(fmt::format("ploxen-datasets: http {} (attempt {}/{}); backing off {}ms\n",
+                                   message(result.error()), attempt_index + 1,
+                                   max_retries_ + 1, backoff_ms));
     std::this_thread::sleep_for(std::chrono::milliseconds(backoff_ms));
     backoff_ms = backoff_ms >= kMaxBackoffMs / 2 ? kMaxBackoffMs : backoff_ms * 2;
   }

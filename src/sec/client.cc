@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include <chrono>
-#include <cstdio>
 #include <utility>
 
 #include "sec/parsers/text.h"
+#include "util/stderr.h"
 
 namespace sec {
 
@@ -50,11 +50,9 @@ SecResult<SecClient> SecClient::create(std::string_view user_agent, uint32_t rat
     return std::unexpected(SecError::MissingUserAgent());
   }
   if (trimmed.find('@') == std::string::npos) {
-    fmt::print(stderr,
-               "ploxen-sec: user_agent='{}' has no '@' \u2014 SEC may 403. Use 'Name "
-               "email@domain' format.\n",
-               trimmed);
-    std::fflush(stderr);
+    util::write_stderr(fmt::format("ploxen-sec: user_agent='{}' has no '@' \u2014 SEC may 403. "
+                                   "Use 'Name email@domain' format.\n",
+                                   trimmed));
   }
   if (rate_per_sec == 0) return std::unexpected(SecError::Decode("rate_per_sec must be > 0"));
   http::DatasetClient http(SecHttpConfig(trimmed, rate_per_sec, max_retries, initial_backoff_ms));

@@ -12,6 +12,7 @@
 
 #include "util/decimal.h"
 #include "util/read_file.h"
+#include "util/stderr.h"
 #include "util/write_all.h"
 #include "wikidata/human_size.h"
 
@@ -156,7 +157,9 @@ class Transfer {
       return std::unexpected(WikidataError::Http(fmt::format(
           "transfer of {} ended after {} of {} bytes", url_, written_, *total_)));
     }
-    if (options_.verbose) fmt::print(stderr, "  Download complete: {}\n", human_size(written_));
+    if (options_.verbose) {
+      util::write_stderr(fmt::format("  Download complete: {}\n", human_size(written_)));
+    }
     return Outcome::Complete;
   }
 
@@ -186,8 +189,8 @@ class Transfer {
     if (auto opened = file_.open(partial_, resuming); !opened) return fail(opened.error());
     if (!resuming) write_validator(partial_, head.header("Last-Modified"));
     if (options_.verbose) {
-      fmt::print(stderr, "  {} {} ...\n", resuming ? "Resuming" : "Downloading",
-                 human_size(total_));
+      util::write_stderr(fmt::format("  {} {} ...\n", resuming ? "Resuming" : "Downloading",
+                                     human_size(total_)));
     }
     last_report_ = Clock::now();
     return true;
@@ -198,7 +201,7 @@ class Transfer {
   bool on_unsatisfiable(const std::optional<ContentRange>& range) {
     bool complete = range && range->length && *range->length == existing_;
     if (complete && options_.verbose) {
-      fmt::print(stderr, "  Download complete: {}\n", human_size(existing_));
+      util::write_stderr(fmt::format("  Download complete: {}\n", human_size(existing_)));
     }
     outcome_ = complete ? Outcome::Complete : Outcome::StartAfresh;
     return false;
@@ -208,7 +211,8 @@ class Transfer {
     if (auto wrote = file_.write(chunk); !wrote) return fail(wrote.error());
     written_ += chunk.size();
     if (options_.verbose && Clock::now() - last_report_ >= options_.progress_interval) {
-      fmt::print(stderr, "    {} / {}\n", human_size(written_), human_size(total_));
+      util::write_stderr(
+          fmt::format("    {} / {}\n", human_size(written_), human_size(total_)));
       last_report_ = Clock::now();
     }
     return true;

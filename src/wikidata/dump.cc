@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "wikidata/client.h"
+#include "util/stderr.h"
 
 namespace wikidata {
 
@@ -21,7 +22,7 @@ double age_in_days(workdir::UtcInstant modified) {
 }
 
 void say(bool verbose, std::string_view line) {
-  if (verbose) fmt::print(stderr, "  {}\n", line);
+  if (verbose) util::write_stderr(fmt::format("  {}\n", line));
 }
 
 void remove_ignoring_errors(const fs::path& path) {

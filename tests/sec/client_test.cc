@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 #include "support/loopback_server.h"
@@ -51,6 +54,18 @@ TEST(SecClientTest, WarnsOnceWhenTheUserAgentHasNoAtSign) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "ploxen-sec: user_agent='analyst' has no '@' \u2014 SEC may 403. Use 'Name "
             "email@domain' format.\n");
+  EXPECT_TRUE(client.has_value());
+}
+
+TEST(SecClientTest, TheWarningNeedsNoUsableStandardError) {
+  std::fflush(stderr);
+  int saved = ::dup(2);
+  ASSERT_GE(saved, 0);
+  ::close(2);
+  auto client = SecClient::create("analyst", 10, 3);
+  std::clearerr(stderr);
+  ASSERT_EQ(::dup2(saved, 2), 2);
+  ::close(saved);
   EXPECT_TRUE(client.has_value());
 }
 

@@ -1,0 +1,12 @@
+#include "util/stderr.h"
+
+#include <cstdio>
+
+namespace util {
+
+void write_stderr(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace util
