@@ -4,8 +4,9 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <chrono>
 #include <algorithm>
+#include <chrono>
+#include <limits>
 
 namespace workdir {
 
@@ -277,9 +278,13 @@ std::optional<UtcInstant> modification_time(const std::filesystem::path& path) {
 }
 
 int64_t milliseconds_between(UtcInstant from, UtcInstant to) {
-  __int128 nanos = static_cast<__int128>(to.seconds - from.seconds) * kNanosPerSecond +
+  // Widened before subtracting: two file times far apart overflow 64 bits.
+  __int128 nanos = (static_cast<__int128>(to.seconds) - from.seconds) * kNanosPerSecond +
                    (static_cast<int64_t>(to.nanos) - static_cast<int64_t>(from.nanos));
-  return static_cast<int64_t>(nanos / 1'000'000);
+  __int128 millis = nanos / 1'000'000;
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  return millis > kMax ? kMax : millis < kMin ? kMin : static_cast<int64_t>(millis);
 }
 
 }  // namespace workdir

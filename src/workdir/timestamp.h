@@ -44,7 +44,7 @@ UtcInstant now_utc();
 std::optional<UtcInstant> modification_time(const std::filesystem::path& path);
 
 // Whole milliseconds from `from` to `to`, truncated toward zero (negative when
-// `to` lies before `from`).
+// `to` lies before `from`), held to the range of int64_t.
 int64_t milliseconds_between(UtcInstant from, UtcInstant to);
 
 }  // namespace workdir

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace workdir {
@@ -130,6 +131,12 @@ TEST(MillisecondsBetween, TruncatesTowardZero) {
   EXPECT_EQ(milliseconds_between({11, 999'999}, {10, 0}), -1000);
   EXPECT_EQ(milliseconds_between({10, 900'000'000}, {11, 0}), 100);
   EXPECT_EQ(milliseconds_between({10, 0}, {10, 0}), 0);
+  // File times may lie anywhere in the 64-bit range of seconds.
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  EXPECT_EQ(milliseconds_between({kMin, 0}, {1'700'000'000, 0}), kMax);
+  EXPECT_EQ(milliseconds_between({1'700'000'000, 0}, {kMin, 0}), kMin);
+  EXPECT_EQ(milliseconds_between({kMax, 0}, {kMax - 1, 0}), -1000);
 }
 
 }  // namespace
