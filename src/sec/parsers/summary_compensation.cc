@@ -217,19 +217,42 @@ bool names_someone(std::span<const std::string> cells) {
   return false;
 }
 
+// The first occurrence of `word` in `lowered` at or after `from`, found again
+// only when the one remembered in *next lies before `from`.
+size_t next_occurrence(std::string_view lowered, std::string_view word, size_t from,
+                       size_t* next) {
+  if (*next != std::string_view::npos && *next < from) *next = lowered.find(word, from);
+  return *next;
+}
+
 // The first occurrence of the anchor whose next 6000 bytes mention both
-// salary and total, or npos.
+// salary and total, or npos. A word in the window's text stands in its raw
+// bytes too (tags and entities never join letters), so an anchor without
+// both words in raw reach is passed over without converting its window:
+// otherwise a document that repeats the anchor would take time in
+// proportion to its anchors times the window.
 size_t find_anchor(std::string_view document, std::string_view lowered) {
+  constexpr std::string_view kSalary = "salary";
+  constexpr std::string_view kTotal = "total";
   size_t from = 0;
-  for (;;) {
+  size_t salary = lowered.find(kSalary);
+  size_t total = lowered.find(kTotal);
+  for (;; from += kAnchor.size()) {
     size_t at = lowered.find(kAnchor, from);
     if (at == std::string_view::npos) return at;
+    from = at;
+    if (next_occurrence(lowered, kSalary, at, &salary) == std::string_view::npos ||
+        next_occurrence(lowered, kTotal, at, &total) == std::string_view::npos) {
+      return std::string_view::npos;
+    }
+    size_t words_end = std::max(salary + kSalary.size(), total + kTotal.size());
+    if (words_end > at + kCheckWindow * kMaxMarkupFactor) continue;
     size_t end = text_window_end(document, at, kCheckWindow);
+    if (words_end > end) continue;
     std::string check = ascii_lowercase(cell_text(document.substr(at, end - at)));
-    if (check.find("salary") != std::string::npos && check.find("total") != std::string::npos) {
+    if (check.find(kSalary) != std::string::npos && check.find(kTotal) != std::string::npos) {
       return at;
     }
-    from = at + kAnchor.size();
   }
 }
 

@@ -202,6 +202,18 @@ TEST(SummaryCompensationTest, AnchorNeedsSalaryAndTotalNearby) {
   EXPECT_EQ(rows[0].person_name, "Jane Doe");
 }
 
+TEST(SummaryCompensationTest, AnchorWordsMustStandInTheTextNotInTags) {
+  // The first anchor's window holds "salary" and "total" only inside a tag;
+  // thousands of anchors with neither word near them come before the table.
+  std::string doc = "<p>Summary Compensation Table</p><div class=\"salary total\"></div>";
+  for (int i = 0; i < 20000; ++i) doc += "<p>Summary Compensation Table</p>";
+  doc += "<p>" + std::string(6100, 'x') + "</p>";
+  doc += compensation_document({{"Jane Doe, CEO", "2023", "$1", "$2"}});
+  auto rows = parse_summary_compensation(doc);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].person_name, "Jane Doe");
+}
+
 TEST(SummaryCompensationTest, WindowsCountTextNotMarkup) {
   // Heavy styling puts the header's "Total" far beyond 6000 raw bytes.
   std::string style(400, 'x');
