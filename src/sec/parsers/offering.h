@@ -58,8 +58,9 @@ std::optional<UseOfProceeds> parse_use_of_proceeds(std::string_view document);
 // Up to 60 rows of the selling-stockholder table (read from the HTML).
 std::vector<SellingHolderRow> parse_selling_holders(std::string_view document);
 
-// The first dollar amount in `text`: "$", digits with ',' passed over and one
-// '.', multiplied when "billion" or "million" follows within 12 characters.
+// The first dollar amount in `text`: "$", white space, then digits with ','
+// passed over and one '.', multiplied when "billion" or "million" follows
+// within 12 characters.
 std::optional<double> scaled_dollar_amount(std::string_view text);
 
 // scaled_dollar_amount of the 120 bytes of `text` after the first `label` in

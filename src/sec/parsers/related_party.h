@@ -22,7 +22,8 @@ struct RelatedPartyTxn {
 };
 
 // The transactions disclosed in the filing document `html`: read from its
-// item 13, else from the 4000 bytes after the first related-party heading;
+// item 13, else from the 4000 bytes after a related-party heading (the first
+// heading of the parser's list that the text contains, at its first place);
 // none when the disclosure is incorporated by reference. At most 30, in
 // document order, one per sentence (cut at ". ") whose first "$" figure,
 // scaled by a following "billion", "million" or "thousand", is 1000 or more.

@@ -31,7 +31,10 @@ struct ReportingPerson {
 struct Schedule13Doc {
   std::string purpose_text;               // item 4, at most 1000 characters plus "…"
   std::vector<ReportingPerson> persons;   // in document order
-  std::optional<uint32_t> amendment_number;  // the digits right after "Amendment No."
+  // The digits after "Amendment No" when the first of them lies within the 20
+  // characters that follow on the same line, with only ".", ":", "#" and
+  // spaces before it; absent otherwise or when they exceed 32 bits.
+  std::optional<uint32_t> amendment_number;
   double max_percent = 0;  // largest "<number>%" from 0.1 to 100 anywhere; 0 when none
 };
 
