@@ -292,12 +292,14 @@ std::expected<ResponseHead, HttpError> Agent::stream(const Request& request,
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
 
   CURLcode code = curl_easy_perform(handle);
-  std::string failure = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
-  shared_->release(handle);
+  shared_->release(handle);  // `error_text` keeps its text
 
   if (transfer.thrown) std::rethrow_exception(transfer.thrown);
   if (transfer.stopped) return transfer.head;
-  if (code != CURLE_OK) return std::unexpected(HttpError::Transport(std::move(failure)));
+  if (code != CURLE_OK) {
+    return std::unexpected(
+        HttpError::Transport(error_text[0] != '\0' ? error_text : curl_easy_strerror(code)));
+  }
   if (!transfer.head_delivered) DeliverHead(&transfer);
   return transfer.head;
 }
