@@ -1,7 +1,5 @@
 #include "errors.h"
 
-#include <utility>
-
 #include "py_ref.h"
 #include "values.h"
 
@@ -29,8 +27,7 @@ PyObject* new_exception(PyObject* type, std::string_view message) {
 }  // namespace
 
 PyObject* sec_error_to_pyerr(sec::SecError error) {
-  sec::SecError consumed = std::move(error);
-  return new_exception(exception_type_for(consumed.kind), sec::message(consumed));
+  return new_exception(exception_type_for(error.kind), sec::message(error));
 }
 
 PyObject* raise(PyObject* exception) {
