@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <span>
 #include <unordered_set>
 
@@ -22,6 +24,15 @@ constexpr std::array<std::string_view, 9> kHeadingNeedles = {
     "list of subsidiaries", "subsidiaries of", "exhibit", "table of contents",
     "name of subsidiary", "name and jurisdiction", "jurisdiction of", "page", "as of",
 };
+
+// For each byte, the heading needles that start with it, one bit per needle.
+constexpr std::array<uint16_t, 256> kHeadingNeedlesByFirstByte = [] {
+  std::array<uint16_t, 256> needles{};
+  for (size_t i = 0; i < kHeadingNeedles.size(); ++i) {
+    needles[static_cast<unsigned char>(kHeadingNeedles[i][0])] |= static_cast<uint16_t>(1u << i);
+  }
+  return needles;
+}();
 
 constexpr std::array<std::string_view, 112> kJurisdictions = {
     "Alabama", "Alaska", "Arizona", "Arkansas", "California", "Colorado", "Connecticut", "Delaware",
@@ -58,9 +69,15 @@ constexpr std::array<Entity, 5> kEntities = {{
     {"&nbsp;", " "}, {"&#160;", " "}, {"&#xa0;", " "}, {"&#xA0;", " "}, {"&amp;", "&"},
 }};
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_letter(char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; }
 
-bool is_ascii_alnum(char c) { return is_ascii_letter(c) || (c >= '0' && c <= '9'); }
+bool is_ascii_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+bool is_ascii_alnum(char c) { return is_ascii_letter(c) || is_ascii_digit(c); }
+
+bool is_ascii_upper(char c) { return static_cast<unsigned char>(c - 'A') < 26; }
+
+bool is_ascii_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
@@ -105,25 +122,27 @@ Break break_of_tag(Tag tag) {
   return Break::Space;
 }
 
-// The first bytes of a tag that name it: lower-cased, whole characters added
-// while fewer than 10 bytes are kept.
-std::string_view tag_buffer(std::string_view tag, std::string* buffer) {
+// The first bytes of a tag, enough to name it.
+using TagBuffer = std::array<char, kTagBufferBytes + 3>;
+
+// The first bytes of a tag that name it, kept in `buffer`: lower-cased, whole
+// characters added while fewer than 10 bytes are kept.
+std::string_view tag_buffer(std::string_view tag, TagBuffer* buffer) {
   size_t length = std::min(tag.size(), kTagBufferBytes);
-  size_t limit = std::min(tag.size(), kTagBufferBytes + 3);  // completes the last character
+  size_t limit = std::min(tag.size(), buffer->size());  // completes the last character
   while (length < limit && is_continuation(tag[length])) ++length;
-  buffer->assign(tag.substr(0, length));
-  for (char& c : *buffer) c = ascii_lower(c);
-  return *buffer;
+  for (size_t i = 0; i < length; ++i) (*buffer)[i] = ascii_lower(tag[i]);
+  return std::string_view(buffer->data(), length);
 }
 
-// `s` with the five entities decoded. One pass gives what replacing each
-// entity everywhere in turn gives: every entity starts with the only '&' it
-// holds, and "&amp;", the one that yields a '&', is replaced last.
-std::string decode_entities(std::string s) {
+// Sets *out to `s` with the five entities decoded. One pass gives what
+// replacing each entity everywhere in turn gives: every entity starts with the
+// only '&' it holds, and "&amp;", the one that yields a '&', is replaced last.
+void decode_entities(std::string_view s, std::string* out) {
   size_t amp = s.find('&');
-  if (amp == std::string::npos) return s;
-  std::string out(s, 0, amp);
-  std::string_view rest = std::string_view(s).substr(amp);
+  out->assign(s.substr(0, amp));
+  if (amp == std::string_view::npos) return;
+  std::string_view rest = s.substr(amp);
   while (!rest.empty()) {
     const Entity* hit = nullptr;
     for (const Entity& e : kEntities) {
@@ -133,23 +152,31 @@ std::string decode_entities(std::string s) {
       }
     }
     size_t skip = hit != nullptr ? hit->text.size() : 1;
-    out.append(hit != nullptr ? hit->replacement : rest.substr(0, 1));
+    out->append(hit != nullptr ? hit->replacement : rest.substr(0, 1));
     rest.remove_prefix(skip);
     size_t next = rest.find('&');
-    out.append(rest.substr(0, next));
+    out->append(rest.substr(0, next));
     rest.remove_prefix(next == std::string_view::npos ? rest.size() : next);
   }
-  return out;
 }
 
-// A cell's text with each run of white space that holds a line break read
-// as one space: inside a cell, source line breaks are only layout.
-std::string join_cell_lines(std::string cell) {
-  if (std::none_of(cell.begin(), cell.end(), [](char c) { return c == '\n' || c == '\r'; })) {
-    return cell;
-  }
-  std::string out;
-  out.reserve(cell.size());
+// `s` without the Unicode white space at either end; the ASCII white space,
+// by far the most common, is stripped without decoding.
+std::string_view trim_white_space(std::string_view s) {
+  while (!s.empty() && is_ascii_white_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_ascii_white_space(s.back())) s.remove_suffix(1);
+  return trim(s);
+}
+
+// Whether `s` holds nothing but ASCII white space (or nothing at all).
+bool is_ascii_blank(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), is_ascii_white_space);
+}
+
+// Sets *out to a cell's text with each run of white space that holds a line
+// break read as one space: inside a cell, source line breaks are only layout.
+void join_cell_lines(std::string_view cell, std::string* out) {
+  out->clear();
   size_t pos = 0;
   while (pos < cell.size()) {
     size_t run = pos;
@@ -157,41 +184,43 @@ std::string join_cell_lines(std::string cell) {
     while (run < cell.size()) {
       size_t length = 1;
       unsigned char c = static_cast<unsigned char>(cell[run]);
-      bool white = c < 0x80 ? (c == ' ' || (c >= '\t' && c <= '\r'))
+      bool white = c < 0x80 ? is_ascii_white_space(static_cast<char>(c))
                             : is_white_space(decode_utf8(cell, run, &length));
       if (!white) break;
       breaks = breaks || c == '\n' || c == '\r';
       run += length;
     }
     if (run > pos) {
-      out.append(breaks ? std::string_view(" ") : std::string_view(cell).substr(pos, run - pos));
+      out->append(breaks ? std::string_view(" ") : cell.substr(pos, run - pos));
       pos = run;
       continue;
     }
     size_t word = pos + 1;
     while (word < cell.size() && static_cast<unsigned char>(cell[word]) > ' ') ++word;
-    out.append(cell, pos, word - pos);
+    out->append(cell.substr(pos, word - pos));
     pos = word;
   }
-  return out;
 }
 
-// Whether `lowered` holds `needle` as whole words (no ASCII letter or digit
-// right before or after it).
-bool contains_words(std::string_view lowered, std::string_view needle) {
-  for (size_t at = lowered.find(needle); at != std::string_view::npos;
-       at = lowered.find(needle, at + 1)) {
-    size_t end = at + needle.size();
-    bool open = at == 0 || !is_ascii_alnum(lowered[at - 1]);
-    bool close = end == lowered.size() || !is_ascii_alnum(lowered[end]);
-    if (open && close) return true;
+// Whether `lowered` holds a heading needle as whole words (no ASCII letter or
+// digit right before or after it). Every needle starts with a letter, so one
+// pass tries the needles only where a word starts.
+bool is_heading(std::string_view lowered) {
+  bool word_start = true;
+  for (size_t at = 0; at < lowered.size(); ++at) {
+    char c = lowered[at];
+    bool starts = word_start;
+    word_start = !is_ascii_alnum(c);
+    if (!starts) continue;
+    std::string_view rest = lowered.substr(at);
+    for (uint16_t m = kHeadingNeedlesByFirstByte[static_cast<unsigned char>(c)]; m != 0;
+         m &= m - 1) {
+      std::string_view needle = kHeadingNeedles[std::countr_zero(m)];
+      if (!rest.starts_with(needle)) continue;
+      if (rest.size() == needle.size() || !is_ascii_alnum(rest[needle.size()])) return true;
+    }
   }
   return false;
-}
-
-bool is_heading(std::string_view lowered) {
-  return std::any_of(kHeadingNeedles.begin(), kHeadingNeedles.end(),
-                     [&](std::string_view needle) { return contains_words(lowered, needle); });
 }
 
 // A heading that ends in "of" ("Subsidiaries of") continues with the name it
@@ -209,11 +238,29 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+constexpr size_t kLongestJurisdiction = std::max_element(
+    kJurisdictions.begin(), kJurisdictions.end(),
+    [](std::string_view a, std::string_view b) { return a.size() < b.size(); })->size();
+
+// The jurisdiction names grouped by length.
+using JurisdictionsByLength = std::array<std::vector<std::string_view>, kLongestJurisdiction + 1>;
+
+const JurisdictionsByLength& jurisdictions_by_length() {
+  static const JurisdictionsByLength groups = [] {
+    JurisdictionsByLength g;
+    for (std::string_view j : kJurisdictions) g[j.size()].push_back(j);
+    return g;
+  }();
+  return groups;
+}
+
 // A text that is nothing but a jurisdiction ("Delaware", "DELAWARE.").
 bool is_jurisdiction_only(std::string_view text) {
   while (text.ends_with('.')) text.remove_suffix(1);
-  text = trim(text);
-  return std::any_of(kJurisdictions.begin(), kJurisdictions.end(),
+  text = trim_white_space(text);
+  if (text.size() > kLongestJurisdiction) return false;
+  const std::vector<std::string_view>& same_length = jurisdictions_by_length()[text.size()];
+  return std::any_of(same_length.begin(), same_length.end(),
                      [&](std::string_view j) { return equals_ignoring_ascii_case(text, j); });
 }
 
@@ -224,9 +271,10 @@ bool is_name_shaped(std::string_view name) {
   bool upper = false;
   for (char c : name) {
     letters += is_ascii_letter(c) ? 1 : 0;
-    upper = upper || (c >= 'A' && c <= 'Z');
+    upper = upper || is_ascii_upper(c);
+    if (letters >= 3 && upper) return true;
   }
-  return letters >= 3 && upper;
+  return false;
 }
 
 bool is_company_suffix(std::string_view tail) {
@@ -245,20 +293,21 @@ bool is_company_suffix(std::string_view tail) {
 Subsidiary split_line(std::string_view line) {
   size_t tab = line.find('\t');
   if (tab != std::string_view::npos) {
-    return {std::string(trim(line.substr(0, tab))), std::string(trim(line.substr(tab + 1)))};
+    return {std::string(trim_white_space(line.substr(0, tab))),
+            std::string(trim_white_space(line.substr(tab + 1)))};
   }
   size_t spaces = line.rfind("  ");
   if (spaces != std::string_view::npos) {
     size_t run_start = spaces;
     while (run_start > 0 && line[run_start - 1] == ' ') --run_start;
-    return {std::string(trim(line.substr(0, run_start))),
-            std::string(trim(line.substr(spaces + 2)))};
+    return {std::string(trim_white_space(line.substr(0, run_start))),
+            std::string(trim_white_space(line.substr(spaces + 2)))};
   }
   size_t comma = line.rfind(',');
   if (comma != std::string_view::npos) {
-    std::string_view tail = trim(line.substr(comma + 1));
+    std::string_view tail = trim_white_space(line.substr(comma + 1));
     if (!tail.empty() && !is_company_suffix(tail)) {
-      return {std::string(trim(line.substr(0, comma))), std::string(tail)};
+      return {std::string(trim_white_space(line.substr(0, comma))), std::string(tail)};
     }
   }
   return {std::string(line), ""};
@@ -286,7 +335,7 @@ class SubsidiaryList {
   void read(std::span<const std::string_view> cells) {
     nonblank_.clear();
     for (std::string_view cell : cells) {
-      std::string_view text = trim(cell);
+      std::string_view text = trim_white_space(cell);
       if (!text.empty()) nonblank_.push_back(text);
     }
     if (nonblank_.empty()) return;
@@ -319,9 +368,9 @@ class SubsidiaryList {
 
   // The subsidiaries read, sorted by name (then jurisdiction) as bytes.
   std::vector<Subsidiary> take() {
-    std::stable_sort(result_.begin(), result_.end(), [](const Subsidiary& a, const Subsidiary& b) {
-      return a.name != b.name ? a.name < b.name : a.jurisdiction < b.jurisdiction;
-    });
+    // Names are unique, so the name alone orders the records.
+    std::sort(result_.begin(), result_.end(),
+              [](const Subsidiary& a, const Subsidiary& b) { return a.name < b.name; });
     return std::move(result_);
   }
 
@@ -333,6 +382,29 @@ class SubsidiaryList {
   std::vector<Subsidiary> result_;
 };
 
+// Finds the occurrences of one byte in a text from left to right, each
+// searched for once however often it is asked for.
+class NextByte {
+ public:
+  NextByte(std::string_view text, char byte) : text_(text), byte_(byte) {}
+
+  // The position of the first `byte` at or after `pos`, or the text's size.
+  size_t at_or_after(size_t pos) {
+    if (found_ < pos || !searched_) {
+      size_t at = text_.find(byte_, pos);
+      found_ = at == std::string_view::npos ? text_.size() : at;
+      searched_ = true;
+    }
+    return found_;
+  }
+
+ private:
+  std::string_view text_;
+  char byte_;
+  size_t found_ = 0;
+  bool searched_ = false;
+};
+
 // Splits the exhibit into lines: outside tables at line feeds and at block
 // tags; a table row is one line whose cells are cut at its cell tags, with
 // the line breaks inside a cell read as spaces.
@@ -342,19 +414,20 @@ class LineCutter {
 
   void cut(std::string_view doc) {
     Break last = Break::Space;
+    NextByte open(doc, '<');
+    NextByte close(doc, '>');
     size_t pos = 0;
     while (pos < doc.size()) {
-      size_t end = pos;
-      while (end < doc.size() && doc[end] != '<' && doc[end] != '>') ++end;
+      size_t end = std::min(open.at_or_after(pos), close.at_or_after(pos));
       if (hidden_.empty()) text_.append(doc.substr(pos, end - pos));
       if (end == doc.size()) break;
       if (doc[end] == '<') {
         // The tag runs to the next '>'; a further '<' starts it afresh.
         size_t start = end + 1;
-        end = doc.find('>', start);
-        if (end == std::string_view::npos) break;
+        end = close.at_or_after(start);
+        if (end == doc.size()) break;
         std::string_view inside = doc.substr(start, end - start);
-        if (inside.find('<') != std::string_view::npos) inside.remove_prefix(inside.rfind('<') + 1);
+        if (open.at_or_after(start) < end) inside.remove_prefix(inside.rfind('<') + 1);
         Tag tag = read_tag(tag_buffer(inside, &buffer_));
         last = break_of_tag(tag);
         track_hidden(tag);
@@ -421,20 +494,32 @@ class LineCutter {
     }
   }
 
+  // The cells' strings are kept from row to row, so that their buffers are
+  // reused.
   void end_cell() {
-    cells_.push_back(std::move(text_));
+    if (cell_count_ == cells_.size()) cells_.emplace_back();
+    cells_[cell_count_++].swap(text_);
     text_.clear();
   }
 
   void end_row() {
     end_cell();
     views_.clear();
-    for (std::string& cell : cells_) {
-      cell = decode_entities(join_cell_lines(std::move(cell)));
+    for (size_t i = 0; i < cell_count_; ++i) {
+      std::string& cell = cells_[i];
+      if (is_ascii_blank(cell)) continue;  // an empty cell, which the row would skip
+      if (cell.find('\n') != std::string::npos || cell.find('\r') != std::string::npos) {
+        join_cell_lines(cell, &scratch_);
+        cell.swap(scratch_);
+      }
+      if (cell.find('&') != std::string::npos) {
+        decode_entities(cell, &scratch_);
+        cell.swap(scratch_);
+      }
       views_.push_back(cell);
     }
     list_->read(views_);
-    cells_.clear();
+    cell_count_ = 0;
     in_row_ = false;
   }
 
@@ -448,8 +533,8 @@ class LineCutter {
           text.substr(start, feed == std::string_view::npos ? feed : feed - start);
       if (feed != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
       if (line.find('&') != std::string_view::npos) {
-        decoded_ = decode_entities(std::string(line));
-        line = decoded_;
+        decode_entities(line, &scratch_);
+        line = scratch_;
       }
       list_->read(std::span<const std::string_view>(&line, 1));
       if (feed == std::string_view::npos) break;
@@ -461,9 +546,10 @@ class LineCutter {
   SubsidiaryList* list_;
   std::string text_;
   std::vector<std::string> cells_;
+  size_t cell_count_ = 0;
   std::vector<std::string_view> views_;
-  std::string decoded_;
-  std::string buffer_;
+  std::string scratch_;
+  TagBuffer buffer_;
   std::string hidden_;
   bool in_row_ = false;
 };
