@@ -21,9 +21,12 @@ void raise_panic(const char* message);
 
 // Runs the body of one module function. A C++ exception that escapes the body
 // is an internal failure: it never unwinds into the interpreter but becomes
-// the panic exception (MemoryError for an allocation failure).
+// the panic exception (MemoryError for an allocation failure). The lock record
+// is restored on return, not cleared: a progress callback may call another
+// module function while the outer one still runs.
 template <typename Body>
 PyObject* call_guarded(Body&& body) noexcept {
+  bool outer_holds_gil = thread_holds_gil();
   set_thread_holds_gil(true);
   PyObject* result = nullptr;
   try {
@@ -35,7 +38,7 @@ PyObject* call_guarded(Body&& body) noexcept {
   } catch (...) {
     raise_panic(nullptr);
   }
-  set_thread_holds_gil(false);
+  set_thread_holds_gil(outer_holds_gil);
   return result;
 }
 

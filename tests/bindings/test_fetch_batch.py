@@ -125,6 +125,18 @@ def test_items_refused_before_a_request_count_as_skipped(tmp_path):
     assert not (tmp_path / "escape.htm").exists()
 
 
+def test_a_callback_may_call_other_module_functions(tmp_path):
+    modes = []
+
+    def callback(event):
+        modes.append(sec.pick_storage_mode(1.0))
+
+    batch = [(320, "not-an-accession", "doc.htm"), (320, "x", "doc.htm")]
+    assert sec.fetch_filing_batch(str(tmp_path), user_agent=UA, batch=batch,
+                                  progress=callback) == (0, 2)
+    assert modes == ["memory"] * 4
+
+
 def test_a_raising_callback_changes_nothing(tmp_path):
     put(filing_dir(tmp_path) / "form4.xml")
     calls = []
