@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <system_error>
@@ -55,7 +54,8 @@ std::optional<ContentRange> parse_content_range(std::string_view text) {
 }
 
 std::string os_error(std::string_view step, const fs::path& path, int code) {
-  return fmt::format("{} {}: {}", step, path.string(), std::strerror(code));
+  // std::strerror may share one buffer among threads; the error category does not.
+  return fmt::format("{} {}: {}", step, path.string(), std::generic_category().message(code));
 }
 
 // The partial file of one transfer: opened for appending or afresh, written
