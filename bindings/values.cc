@@ -19,20 +19,7 @@ PyObject* new_bool(bool value) { return PyBool_FromLong(value ? 1 : 0); }
 
 PyObject* new_u64(uint64_t value) { return PyLong_FromUnsignedLongLong(value); }
 
-PyObject* new_i64(int64_t value) { return PyLong_FromLongLong(value); }
-
 PyObject* new_float(double value) { return PyFloat_FromDouble(value); }
-
-PyObject* new_u128(uint64_t high, uint64_t low) {
-  if (high == 0) return new_u64(low);
-  Ref high_part(new_u64(high));
-  Ref shift(PyLong_FromLong(64));
-  if (!high_part || !shift) return nullptr;
-  Ref shifted(PyNumber_Lshift(high_part.get(), shift.get()));
-  Ref low_part(new_u64(low));
-  if (!shifted || !low_part) return nullptr;
-  return PyNumber_Or(shifted.get(), low_part.get());
-}
 
 bool dict_put(PyObject* dict, const char* key, PyObject* value) {
   Ref owned(value);

@@ -18,10 +18,7 @@ PyObject* new_text(std::string_view utf8);
 PyObject* new_path_text(const std::filesystem::path& path);
 PyObject* new_bool(bool value);
 PyObject* new_u64(uint64_t value);
-PyObject* new_i64(int64_t value);
 PyObject* new_float(double value);
-// The int high * 2**64 + low, for unsigned 128-bit counts.
-PyObject* new_u128(uint64_t high, uint64_t low);
 
 // Sets dict[key] = value, consuming the reference to `value` (which may be
 // null after a failed builder). Returns false with an exception set.
