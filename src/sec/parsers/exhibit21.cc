@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <unordered_set>
 
@@ -158,18 +159,16 @@ void decode_entities(std::string_view s, std::string* out) {
   }
 }
 
-// `s` without the Unicode white space at either end; the ASCII white space,
-// by far the most common, is stripped without decoding.
-std::string_view trim_white_space(std::string_view s) {
+// `s` without the ASCII white space at either end.
+std::string_view trim_ascii_white_space(std::string_view s) {
   while (!s.empty() && is_ascii_white_space(s.front())) s.remove_prefix(1);
   while (!s.empty() && is_ascii_white_space(s.back())) s.remove_suffix(1);
-  return trim(s);
+  return s;
 }
 
-// Whether `s` holds nothing but ASCII white space (or nothing at all).
-bool is_ascii_blank(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), is_ascii_white_space);
-}
+// `s` without the Unicode white space at either end; the ASCII white space,
+// by far the most common, is stripped without decoding.
+std::string_view trim_white_space(std::string_view s) { return trim(trim_ascii_white_space(s)); }
 
 // Sets *out to a cell's text with each run of white space that holds a line
 // break read as one space: inside a cell, source line breaks are only layout.
@@ -204,18 +203,23 @@ void join_cell_lines(std::string_view cell, std::string* out) {
 // digit right before or after it). Every needle starts with a letter, so one
 // pass tries the needles only where a word starts.
 bool is_heading(std::string_view lowered) {
+  const char* text = lowered.data();
+  size_t size = lowered.size();
   bool word_start = true;
-  for (size_t at = 0; at < lowered.size(); ++at) {
-    char c = lowered[at];
+  for (size_t at = 0; at < size; ++at) {
+    char c = text[at];
     bool starts = word_start;
     word_start = !is_ascii_alnum(c);
     if (!starts) continue;
-    std::string_view rest = lowered.substr(at);
     for (uint16_t m = kHeadingNeedlesByFirstByte[static_cast<unsigned char>(c)]; m != 0;
          m &= m - 1) {
       std::string_view needle = kHeadingNeedles[std::countr_zero(m)];
-      if (!rest.starts_with(needle)) continue;
-      if (rest.size() == needle.size() || !is_ascii_alnum(rest[needle.size()])) return true;
+      size_t end = at + needle.size();
+      if (end > size || text[at + 1] != needle[1] || text[at + 2] != needle[2] ||
+          needle.compare(0, needle.size(), text + at, needle.size()) != 0) {
+        continue;
+      }
+      if (end == size || !is_ascii_alnum(text[end])) return true;
     }
   }
   return false;
@@ -380,28 +384,24 @@ class SubsidiaryList {
   std::vector<Subsidiary> result_;
 };
 
-// Finds the occurrences of one byte in a text from left to right, each
-// searched for once however often it is asked for.
-class NextByte {
- public:
-  NextByte(std::string_view text, char byte) : text_(text), byte_(byte) {}
-
-  // The position of the first `byte` at or after `pos`, or the text's size.
-  size_t at_or_after(size_t pos) {
-    if (found_ < pos || !searched_) {
-      size_t at = text_.find(byte_, pos);
-      found_ = at == std::string_view::npos ? text_.size() : at;
-      searched_ = true;
+// The position of the first '<' or '>' at or after `pos`, or the text's
+// size. The two differ only in bit 1, so eight bytes at a time are tested for
+// (byte | 2) == '>'.
+size_t find_angle_bracket(std::string_view text, size_t pos) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; pos + 8 <= text.size(); pos += 8) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + pos, 8);
+      uint64_t diff = (word | (kOnes * 2)) ^ (kOnes * '>');  // a zero byte where one matches
+      uint64_t zero = (diff - kOnes) & ~diff & kHighBits;   // exact for the lowest zero byte
+      if (zero != 0) return pos + static_cast<size_t>(std::countr_zero(zero)) / 8;
     }
-    return found_;
   }
-
- private:
-  std::string_view text_;
-  char byte_;
-  size_t found_ = 0;
-  bool searched_ = false;
-};
+  while (pos < text.size() && (text[pos] | 2) != '>') ++pos;
+  return pos;
+}
 
 // Splits the exhibit into lines: outside tables at line feeds and at block
 // tags; a table row is one line whose cells are cut at its cell tags, with
@@ -412,20 +412,21 @@ class LineCutter {
 
   void cut(std::string_view doc) {
     Break last = Break::Space;
-    NextByte open(doc, '<');
-    NextByte close(doc, '>');
     size_t pos = 0;
     while (pos < doc.size()) {
-      size_t end = std::min(open.at_or_after(pos), close.at_or_after(pos));
+      size_t end = find_angle_bracket(doc, pos);
       if (hidden_.empty()) text_.append(doc.substr(pos, end - pos));
       if (end == doc.size()) break;
       if (doc[end] == '<') {
         // The tag runs to the next '>'; a further '<' starts it afresh.
         size_t start = end + 1;
-        end = close.at_or_after(start);
+        end = find_angle_bracket(doc, start);
+        while (end < doc.size() && doc[end] == '<') {
+          start = end + 1;
+          end = find_angle_bracket(doc, start);
+        }
         if (end == doc.size()) break;
         std::string_view inside = doc.substr(start, end - start);
-        if (open.at_or_after(start) < end) inside.remove_prefix(inside.rfind('<') + 1);
         Tag tag = read_tag(tag_buffer(inside, &buffer_));
         last = break_of_tag(tag);
         track_hidden(tag);
@@ -504,17 +505,22 @@ class LineCutter {
     end_cell();
     views_.clear();
     for (size_t i = 0; i < cell_count_; ++i) {
+      // The white space around a cell's text is trimmed when the row is read;
+      // the ASCII part of it is dropped here, before the cell is reworked.
       std::string& cell = cells_[i];
-      if (is_ascii_blank(cell)) continue;  // an empty cell, which the row would skip
-      if (cell.find('\n') != std::string::npos || cell.find('\r') != std::string::npos) {
-        join_cell_lines(cell, &scratch_);
+      std::string_view text = trim_ascii_white_space(cell);
+      if (text.empty()) continue;  // an empty cell, which the row would skip
+      if (text.find('\n') != std::string_view::npos || text.find('\r') != std::string_view::npos) {
+        join_cell_lines(text, &scratch_);
         cell.swap(scratch_);
+        text = cell;
       }
-      if (cell.find('&') != std::string::npos) {
-        decode_entities(cell, &scratch_);
+      if (text.find('&') != std::string_view::npos) {
+        decode_entities(text, &scratch_);
         cell.swap(scratch_);
+        text = cell;
       }
-      views_.push_back(cell);
+      views_.push_back(text);
     }
     list_->read(views_);
     cell_count_ = 0;
