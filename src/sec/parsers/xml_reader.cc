@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "sec/parsers/text.h"
+
 namespace sec::parsers {
 namespace {
 
@@ -126,7 +128,8 @@ struct XmlReader::State {
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
       message.remove_suffix(1);
     }
-    state->fatal_error = fmt::format("{} at line {}", message, error->line);
+    // libxml2 quotes the offending input bytes, which need not be UTF-8.
+    state->fatal_error = fmt::format("{} at line {}", make_valid_utf8(message), error->line);
     state->fatal_code = error->code;
   }
 

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string>
 
+#include "sec/parsers/text.h"
+
 namespace sec::parsers {
 namespace {
 
@@ -76,6 +78,15 @@ TEST(XmlReaderTest, IllFormedDocumentsFail) {
     EXPECT_EQ(trace_stream(doc), events) << doc;
   }
   EXPECT_NE(trace_memory("<a><b></a>").find("mismatch"), std::string::npos);
+}
+
+TEST(XmlReaderTest, ErrorMessagesAreValidUtf8) {
+  // The parser's message quotes the byte 0xEC that cannot start a name.
+  for (const std::string doc : {"<\xEC<a>", "<a \xEC='1'/>", "<a>\xC3</a>"}) {
+    std::string events = trace_memory(doc);
+    ASSERT_NE(events.find('!'), std::string::npos) << events;
+    EXPECT_TRUE(is_valid_utf8(events)) << events;
+  }
 }
 
 TEST(XmlReaderTest, FailuresPrintNothing) {
