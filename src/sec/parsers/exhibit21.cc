@@ -90,6 +90,8 @@ bool is_ascii(std::string_view s) {
 // Elements whose content is no text of the document: the head with its title,
 // scripts and styles.
 constexpr std::array<std::string_view, 4> kHiddenElements = {"head", "title", "script", "style"};
+constexpr size_t kShortestHiddenElement = 4;  // "head", and "body" ends them
+constexpr size_t kLongestHiddenElement = 6;   // "script"
 
 // What a tag does to the text around it.
 enum class Break { Space, Line, Cell, RowStart, RowEnd };
@@ -112,8 +114,16 @@ Tag read_tag(std::string_view buffer) {
   return {name.substr(0, end), slashes > 0};
 }
 
+// Whether a tag name starting with `c` may be one that breaks the text:
+// tr, table, td, th or a line tag.
+bool may_break(char c) {
+  return c == 't' || std::any_of(kLineTags.begin(), kLineTags.end(),
+                                 [c](std::string_view t) { return t[0] == c; });
+}
+
 Break break_of_tag(Tag tag) {
   std::string_view name = tag.name;
+  if (name.empty() || !may_break(name[0])) return Break::Space;
   if (name == "tr") return tag.closing ? Break::RowEnd : Break::RowStart;
   if (name == "table") return Break::RowEnd;
   if (name == "td" || name == "th") return Break::Cell;
@@ -199,28 +209,34 @@ void join_cell_lines(std::string_view cell, std::string* out) {
   }
 }
 
-// Whether `lowered` holds a heading needle as whole words (no ASCII letter or
-// digit right before or after it). Every needle starts with a letter, so one
-// pass tries the needles only where a word starts.
-bool is_heading(std::string_view lowered) {
+// Whether a heading needle starts at `at` in `lowered` and ends a word there.
+bool heading_needle_at(std::string_view lowered, size_t at) {
   const char* text = lowered.data();
-  size_t size = lowered.size();
-  bool word_start = true;
-  for (size_t at = 0; at < size; ++at) {
-    char c = text[at];
-    bool starts = word_start;
-    word_start = !is_ascii_alnum(c);
-    if (!starts) continue;
-    for (uint16_t m = kHeadingNeedlesByFirstByte[static_cast<unsigned char>(c)]; m != 0;
-         m &= m - 1) {
-      std::string_view needle = kHeadingNeedles[std::countr_zero(m)];
-      size_t end = at + needle.size();
-      if (end > size || text[at + 1] != needle[1] || text[at + 2] != needle[2] ||
-          needle.compare(0, needle.size(), text + at, needle.size()) != 0) {
-        continue;
-      }
-      if (end == size || !is_ascii_alnum(text[end])) return true;
+  for (uint16_t m = kHeadingNeedlesByFirstByte[static_cast<unsigned char>(text[at])]; m != 0;
+       m &= m - 1) {
+    std::string_view needle = kHeadingNeedles[std::countr_zero(m)];
+    size_t end = at + needle.size();
+    if (end > lowered.size() || text[at + 1] != needle[1] || text[at + 2] != needle[2] ||
+        needle.compare(0, needle.size(), text + at, needle.size()) != 0) {
+      continue;
     }
+    if (end == lowered.size() || !is_ascii_alnum(text[end])) return true;
+  }
+  return false;
+}
+
+// Whether `lowered` holds a heading needle as whole words (no ASCII letter or
+// digit right before or after it). Every needle starts with a letter, so the
+// needles are tried only where a word starts.
+bool is_heading(std::string_view lowered) {
+  size_t at = 0;
+  while (at < lowered.size()) {
+    if (!is_ascii_alnum(lowered[at])) {
+      ++at;
+      continue;
+    }
+    if (heading_needle_at(lowered, at)) return true;
+    while (at < lowered.size() && is_ascii_alnum(lowered[at])) ++at;  // to the word's end
   }
   return false;
 }
@@ -445,6 +461,9 @@ class LineCutter {
   // Text is dropped from the start tag of a hidden element to its end tag (or
   // to the body, should that end tag be missing).
   void track_hidden(Tag tag) {
+    if (tag.name.size() < kShortestHiddenElement || tag.name.size() > kLongestHiddenElement) {
+      return;  // not the body, nor any hidden element
+    }
     if (tag.name == "body") {
       hidden_.clear();
     } else if (hidden_.empty() && !tag.closing &&
