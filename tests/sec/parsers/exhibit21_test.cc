@@ -123,6 +123,21 @@ TEST(Exhibit21Test, StrayGreaterThanRepeatsTheLastSeparator) {
                           IsSubsidiary("Delta LLC", "")));
 }
 
+TEST(Exhibit21Test, TagBracketsAnywhereInTheText) {
+  // Tags and stray brackets at every offset, so that each falls at every
+  // place of a multi-byte scan; a '<' inside a tag starts it afresh.
+  for (size_t pad = 0; pad < 17; ++pad) {
+    std::string lead(pad, ' ');
+    std::string doc = lead + "Alpha LLC<br>" + lead + "Bravo LLC<span <br>Charlie LLC>Delta LLC" +
+                      lead + "<p" + lead + ">Echo LLC, Ohio<";
+    EXPECT_THAT(parse_subsidiaries(doc),
+                ElementsAre(IsSubsidiary("Alpha LLC", ""), IsSubsidiary("Bravo LLC", ""),
+                            IsSubsidiary("Charlie LLC", ""), IsSubsidiary("Delta LLC", ""),
+                            IsSubsidiary("Echo LLC", "Ohio")))
+        << pad;
+  }
+}
+
 TEST(Exhibit21Test, InvalidBytesBecomeReplacementCharacters) {
   EXPECT_THAT(parse_subsidiaries("<p>Acme \xFF LLC, Ohio\xC3</p><p>ACME \xEF\xBF\xBD LLC</p>"),
               ElementsAre(IsSubsidiary("Acme \xEF\xBF\xBD LLC", "Ohio\xEF\xBF\xBD")));
