@@ -31,13 +31,6 @@ constexpr std::array<std::string_view, 12> kMonths = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December"};
 
-// The position of the first character at or after `pos` that is not white space.
-size_t skip_white_space(std::string_view s, size_t pos) {
-  size_t length;
-  while (pos < s.size() && is_white_space(decode_utf8(s, pos, &length))) pos += length;
-  return pos;
-}
-
 struct LabelledAmount {
   double amount;
   std::string_view label;

@@ -124,12 +124,7 @@ std::optional<SellingHolderRow> selling_holder_row(const std::vector<std::string
 std::optional<double> scaled_dollar_amount(std::string_view text) {
   size_t dollar = text.find('$');
   if (dollar == std::string_view::npos) return std::nullopt;
-  size_t pos = dollar + 1;
-  while (pos < text.size()) {
-    size_t length = 0;
-    if (!is_white_space(decode_utf8(text, pos, &length))) break;
-    pos += length;
-  }
+  size_t pos = skip_white_space(text, dollar + 1);
   std::string figure;
   bool digit = false;
   bool point = false;

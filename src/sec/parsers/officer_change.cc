@@ -45,9 +45,9 @@ bool is_ascii_capital(char c) { return c >= 'A' && c <= 'Z'; }
 // The next white-space-delimited word of `text` at or after `*pos`, moving
 // `*pos` past it; empty at the end of the text.
 std::string_view next_word(std::string_view text, size_t* pos) {
-  size_t length = 0;
-  while (*pos < text.size() && is_white_space(decode_utf8(text, *pos, &length))) *pos += length;
+  *pos = skip_white_space(text, *pos);
   size_t start = *pos;
+  size_t length = 0;
   while (*pos < text.size() && !is_white_space(decode_utf8(text, *pos, &length))) *pos += length;
   return text.substr(start, *pos - start);
 }

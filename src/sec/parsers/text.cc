@@ -146,13 +146,18 @@ size_t copy_char(std::string_view s, size_t pos, std::string& out) {
   return pos + seq.length;
 }
 
-std::string_view trim(std::string_view s) {
-  size_t begin = 0;
-  while (begin < s.size()) {
-    size_t length = white_space_at(s, begin);
+size_t skip_white_space(std::string_view s, size_t pos) {
+  pos = std::min(pos, s.size());
+  while (pos < s.size()) {
+    size_t length = white_space_at(s, pos);
     if (length == 0) break;
-    begin += length;
+    pos += length;
   }
+  return pos;
+}
+
+std::string_view trim(std::string_view s) {
+  size_t begin = skip_white_space(s, 0);
   size_t end = s.size();
   while (end > begin) {
     size_t start = floor_char_boundary(s, end - 1);

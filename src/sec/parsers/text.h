@@ -56,6 +56,10 @@ void append_utf8(std::string& out, char32_t c);
 // not begin a well-formed sequence as U+FFFD; returns the position after it.
 size_t copy_char(std::string_view s, size_t pos, std::string& out);
 
+// The position of the first character at or after `pos` that is not Unicode
+// white space, or s.size() when there is none (or `pos` is past the end).
+size_t skip_white_space(std::string_view s, size_t pos);
+
 // `s` without the Unicode white space at either end.
 std::string_view trim(std::string_view s);
 

@@ -82,6 +82,15 @@ TEST(TextTest, TrimUsesUnicodeWhiteSpace) {
   EXPECT_EQ(trim(" \x80 "), "\x80");
 }
 
+TEST(TextTest, SkipWhiteSpace) {
+  EXPECT_EQ(skip_white_space("  \t\nab", 0), 4u);
+  EXPECT_EQ(skip_white_space("a \xC2\xA0\xE3\x80\x80" "b", 1), 7u);  // NBSP, ideographic space
+  EXPECT_EQ(skip_white_space("ab", 1), 1u);
+  EXPECT_EQ(skip_white_space(" \x80", 0), 1u);  // an invalid byte is not white space
+  EXPECT_EQ(skip_white_space("  ", 0), 2u);
+  EXPECT_EQ(skip_white_space("ab", 5), 2u);
+}
+
 TEST(TextTest, SplitAndCollapseWhiteSpace) {
   std::vector<std::string_view> expected = {"a", "bc", "d\xC3\xA9"};
   EXPECT_EQ(split_white_space("  a \xC2\xA0 bc\n\td\xC3\xA9 "), expected);
