@@ -523,6 +523,7 @@ class LineCutter {
   void end_row() {
     end_cell();
     views_.clear();
+    bool name_checked = false;
     for (size_t i = 0; i < cell_count_; ++i) {
       // The white space around a cell's text is trimmed when the row is read;
       // the ASCII part of it is dropped here, before the cell is reworked.
@@ -540,6 +541,13 @@ class LineCutter {
         text = cell;
       }
       views_.push_back(text);
+      // A row whose first cell is no name is skipped whatever its other
+      // cells hold, so those are left unread.
+      std::string_view first = name_checked ? std::string_view() : trim_white_space(text);
+      if (!first.empty()) {
+        name_checked = true;
+        if (!is_name_shaped(first)) break;
+      }
     }
     list_->read(views_);
     cell_count_ = 0;
