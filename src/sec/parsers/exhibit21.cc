@@ -70,8 +70,6 @@ constexpr std::array<Entity, 5> kEntities = {{
     {"&nbsp;", " "}, {"&#160;", " "}, {"&#xa0;", " "}, {"&#xA0;", " "}, {"&amp;", "&"},
 }};
 
-bool is_ascii_letter(char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; }
-
 bool is_ascii_alnum(char c) { return is_ascii_letter(c) || is_ascii_digit(c); }
 
 bool is_ascii_upper(char c) { return static_cast<unsigned char>(c - 'A') < 26; }

@@ -34,8 +34,6 @@ constexpr std::array<std::string_view, 19> kBanks = {
     "Piper Sandler",   "Raymond James",          "Allen & Company",
 };
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 // The start of the character before byte `pos` of `s` (pos > 0).
 size_t previous_char(std::string_view s, size_t pos) { return floor_char_boundary(s, pos - 1); }
 

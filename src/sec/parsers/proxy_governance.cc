@@ -41,8 +41,6 @@ constexpr std::array<std::string_view, 10> kAuditors = {
     "Grant Thornton",         "BDO USA",       "RSM US",            "Marcum",   "Crowe",
 };
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 // Position of the first of `needles` found in `s` (earlier needles first),
 // or npos.
 template <size_t N>

@@ -33,8 +33,6 @@ constexpr HtmlEntity kCellEntities[] = {
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 bool is_ascii_alnum(char c) { return is_ascii_digit(c) || is_ascii_letter(c); }
 
 // Whether `s` at `pos` begins with `needle`, ASCII letters compared without case.

@@ -33,6 +33,11 @@ std::string ascii_uppercase(std::string_view s);
 // Whether `c` is one of the ASCII digits '0' to '9'.
 constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Whether `c` is an ASCII letter, a-z or A-Z.
+constexpr bool is_ascii_letter(char c) {
+  return static_cast<unsigned char>((c | 0x20) - 'a') < 26;
+}
+
 // Unicode property tests (ICU): White_Space, Alphabetic, and a Numeric_Type
 // other than None. Values outside the Unicode range have none of them.
 bool is_white_space(char32_t c);
