@@ -7,6 +7,8 @@
 
 #include "sec/filing_index.h"
 #include "sec/filing_names.h"
+#include "sec/sec_dirs.h"
+#include "workdir/disk_graph.h"
 #include "workdir/workdir.h"
 
 namespace sec {
@@ -21,8 +23,8 @@ struct FilingLocation {
   fs::path folder;       // raw/filings/<cik>/<acc>
 };
 
-SecResult<FilingLocation> LocateFiling(const SecClient& client, const fs::path& workdir,
-                                       uint64_t cik, std::string_view accession) {
+SecResult<FilingLocation> locate_filing(const SecClient& client, const fs::path& workdir,
+                                        uint64_t cik, std::string_view accession) {
   auto acc = accession_key(accession);
   if (!acc) return std::unexpected(std::move(acc.error()));
   workdir::SecWorkdir layout{workdir};
@@ -30,28 +32,19 @@ SecResult<FilingLocation> LocateFiling(const SecClient& client, const fs::path& 
                         layout.filings_dir() / std::to_string(cik) / *acc};
 }
 
-SecResult<nlohmann::json> FetchIndexItems(const SecClient& client, const FilingLocation& filing) {
+SecResult<nlohmann::json> fetch_index_items(const SecClient& client, const FilingLocation& filing) {
   auto body = client.fetch_bytes(filing.base_url + "index.json");
   if (!body) return std::unexpected(std::move(body.error()));
   return filing_index_items(*body);
 }
 
-bool IsRegularFile(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec);
-}
-
 // The two per-company documents: ensure the SEC folders, skip a present
 // file unless forced, fetch, and treat a 404 as "the API does not know it".
-SecResult<bool> FetchCompanyDocument(const SecClient& client, const fs::path& workdir,
-                                     const std::string& url, const fs::path& target,
-                                     bool force_refetch) {
-  workdir::SecWorkdir layout{workdir};
-  if (auto made = layout.ensure_dirs(); !made) {
-    return std::unexpected(SecError::Io(
-        fmt::format("create SEC folders under {}: {}", workdir.string(), made.error().message())));
-  }
-  if (!force_refetch && IsRegularFile(target)) return false;
+SecResult<bool> fetch_company_document(const SecClient& client, const fs::path& workdir,
+                                       const std::string& url, const fs::path& target,
+                                       bool force_refetch) {
+  if (auto made = ensure_sec_dirs(workdir); !made) return std::unexpected(made.error());
+  if (!force_refetch && workdir::disk_graph::regular_file_exists(target)) return false;
   auto wrote = client.fetch_to_file(url, target, false);
   if (!wrote && wrote.error().kind == SecErrorKind::BadResponse && wrote.error().status == 404) {
     return false;
@@ -59,13 +52,13 @@ SecResult<bool> FetchCompanyDocument(const SecClient& client, const fs::path& wo
   return wrote;
 }
 
-std::string TenDigitCik(uint64_t cik) { return fmt::format("{:010}", cik); }
+std::string ten_digit_cik(uint64_t cik) { return fmt::format("{:010}", cik); }
 
 }  // namespace
 
 SecResult<bool> fetch_form4(const SecClient& client, const fs::path& workdir, uint64_t cik,
                             std::string_view accession, std::string_view primary_document) {
-  auto filing = LocateFiling(client, workdir, cik, accession);
+  auto filing = locate_filing(client, workdir, cik, accession);
   if (!filing) return std::unexpected(std::move(filing.error()));
   // Without a document name the URL would be the filing's directory listing.
   if (primary_document.empty() || primary_document.ends_with('/')) return false;
@@ -79,7 +72,7 @@ SecResult<bool> fetch_form4(const SecClient& client, const fs::path& workdir, ui
 
 SecResult<bool> fetch_filing(const SecClient& client, const fs::path& workdir, uint64_t cik,
                              std::string_view accession, std::string_view primary_document) {
-  auto filing = LocateFiling(client, workdir, cik, accession);
+  auto filing = locate_filing(client, workdir, cik, accession);
   if (!filing) return std::unexpected(std::move(filing.error()));
   if (primary_document.empty()) return false;
   if (auto valid = check_primary_document(primary_document); !valid) {
@@ -91,11 +84,11 @@ SecResult<bool> fetch_filing(const SecClient& client, const fs::path& workdir, u
 
 SecResult<bool> fetch_13f_infotable(const SecClient& client, const fs::path& workdir, uint64_t cik,
                                     std::string_view accession) {
-  auto filing = LocateFiling(client, workdir, cik, accession);
+  auto filing = locate_filing(client, workdir, cik, accession);
   if (!filing) return std::unexpected(std::move(filing.error()));
   fs::path target = filing->folder / "13f-infotable.xml";
-  if (IsRegularFile(target)) return false;
-  auto items = FetchIndexItems(client, *filing);
+  if (workdir::disk_graph::regular_file_exists(target)) return false;
+  auto items = fetch_index_items(client, *filing);
   if (!items) return std::unexpected(std::move(items.error()));
   std::optional<std::string> name = choose_info_table(*items);
   if (!name) {
@@ -106,9 +99,9 @@ SecResult<bool> fetch_13f_infotable(const SecClient& client, const fs::path& wor
 
 SecResult<uint64_t> fetch_exhibit21(const SecClient& client, const fs::path& workdir, uint64_t cik,
                                     std::string_view accession) {
-  auto filing = LocateFiling(client, workdir, cik, accession);
+  auto filing = locate_filing(client, workdir, cik, accession);
   if (!filing) return std::unexpected(std::move(filing.error()));
-  auto items = FetchIndexItems(client, *filing);
+  auto items = fetch_index_items(client, *filing);
   if (!items) return std::unexpected(std::move(items.error()));
   uint64_t present = 0;
   for (const std::string& name : exhibit21_names(*items)) {
@@ -124,21 +117,20 @@ SecResult<uint64_t> fetch_exhibit21(const SecClient& client, const fs::path& wor
 
 SecResult<bool> fetch_company_facts(const SecClient& client, const fs::path& workdir, uint64_t cik,
                                     bool force_refetch) {
-  std::string cik10 = TenDigitCik(cik);
+  std::string cik10 = ten_digit_cik(cik);
   workdir::SecWorkdir layout{workdir};
-  return FetchCompanyDocument(client, workdir,
-                              client.roots().data + "api/xbrl/companyfacts/CIK" + cik10 + ".json",
-                              layout.financials_dir() / ("companyfacts_CIK" + cik10 + ".json"),
-                              force_refetch);
+  return fetch_company_document(
+      client, workdir, client.roots().data + "api/xbrl/companyfacts/CIK" + cik10 + ".json",
+      layout.financials_dir() / ("companyfacts_CIK" + cik10 + ".json"), force_refetch);
 }
 
 SecResult<bool> fetch_company_submissions(const SecClient& client, const fs::path& workdir,
                                           uint64_t cik, bool force_refetch) {
-  std::string cik10 = TenDigitCik(cik);
+  std::string cik10 = ten_digit_cik(cik);
   workdir::SecWorkdir layout{workdir};
-  return FetchCompanyDocument(client, workdir, client.roots().data + "submissions/CIK" + cik10 + ".json",
-                              layout.submissions_paths().parent_path() / ("CIK" + cik10 + ".json"),
-                              force_refetch);
+  return fetch_company_document(
+      client, workdir, client.roots().data + "submissions/CIK" + cik10 + ".json",
+      layout.submissions_paths().parent_path() / ("CIK" + cik10 + ".json"), force_refetch);
 }
 
 }  // namespace sec

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "sec/sec_dirs.h"
 #include "workdir/timestamp.h"
 #include "workdir/workdir.h"
 
@@ -27,15 +28,6 @@ constexpr std::chrono::hours kIndexSettling{48};
 
 // The bulk archive (about 1.5 GB) fails only when no byte arrives for this long.
 constexpr std::chrono::seconds kArchiveStallTimeout{120};
-
-SecResult<void> ensure_sec_dirs(const std::filesystem::path& workdir) {
-  auto made = workdir::SecWorkdir{workdir}.ensure_dirs();
-  if (!made) {
-    return std::unexpected(SecError::Io(
-        fmt::format("create SEC folders under {}: {}", workdir.string(), made.error().message())));
-  }
-  return {};
-}
 
 // The instant a quarter's master index is complete: the start of the next
 // quarter, in UTC, plus the settling time.
