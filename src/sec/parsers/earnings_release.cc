@@ -27,10 +27,6 @@ constexpr std::string_view kFiscalPeriods[] = {
     "first quarter", "second quarter", "third quarter",        "fourth quarter",
     "full year",     "fiscal year",    "fiscal fourth quarter"};
 
-constexpr std::array<std::string_view, 12> kMonths = {
-    "January", "February", "March",     "April",   "May",      "June",
-    "July",    "August",   "September", "October", "November", "December"};
-
 struct LabelledAmount {
   double amount;
   std::string_view label;
@@ -126,12 +122,12 @@ std::string_view through_year(std::string_view piece) {
 // whose first occurrence has a digit in the 18 characters from it, cut after
 // the year when those characters hold one.
 std::string period_end_date(std::string_view area) {
-  std::array<bool, kMonths.size()> seen{};
+  std::array<bool, kMonthNames.size()> seen{};
   for (size_t pos = 0; pos < area.size(); ++pos) {
     char c = area[pos];
     if (c < 'A' || c > 'S') continue;
-    for (size_t m = 0; m < kMonths.size(); ++m) {
-      if (seen[m] || !area.substr(pos).starts_with(kMonths[m])) continue;
+    for (size_t m = 0; m < kMonthNames.size(); ++m) {
+      if (seen[m] || !area.substr(pos).starts_with(kMonthNames[m])) continue;
       seen[m] = true;
       std::string_view piece = first_chars(area.substr(pos), kPeriodChars);
       if (!std::ranges::any_of(piece, is_ascii_digit)) break;

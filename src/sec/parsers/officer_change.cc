@@ -36,10 +36,6 @@ constexpr std::string_view kPositionTitles[] = {
     "Secretary",                "Chairman",                "Director",
 };
 
-constexpr std::string_view kMonths[] = {"January", "February", "March",     "April",
-                                        "May",     "June",     "July",      "August",
-                                        "September", "October", "November", "December"};
-
 bool is_ascii_capital(char c) { return c >= 'A' && c <= 'Z'; }
 
 // The next white-space-delimited word of `text` at or after `*pos`, moving
@@ -138,7 +134,7 @@ std::string_view cut_date(std::string_view piece) {
 }  // namespace
 
 std::optional<std::string> find_month_date(std::string_view text) {
-  for (std::string_view month : kMonths) {
+  for (std::string_view month : kMonthNames) {
     size_t at = text.find(month);
     if (at == std::string_view::npos) continue;
     std::string_view piece = first_chars(text.substr(at), kDatePieceChars);

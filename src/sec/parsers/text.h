@@ -5,6 +5,7 @@
 // positions and windows are byte offsets, kept lengths are counts of Unicode
 // scalar values ("characters").
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -29,6 +30,11 @@ FoldedText folded(std::string text);
 
 // A copy of `s` with a-z folded to A-Z and every other byte unchanged.
 std::string ascii_uppercase(std::string_view s);
+
+// The English month names, January first, as dates in filings spell them.
+inline constexpr std::array<std::string_view, 12> kMonthNames = {
+    "January", "February", "March",     "April",   "May",      "June",
+    "July",    "August",   "September", "October", "November", "December"};
 
 // Whether `c` is one of the ASCII digits '0' to '9'.
 constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
