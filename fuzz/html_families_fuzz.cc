@@ -8,7 +8,7 @@
 #include "sec/parsers/earnings_release.h"
 #include "sec/parsers/officer_change.h"
 #include "sec/parsers/related_party.h"
-#include "sec/parsers/text.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -24,20 +24,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto changes = p::parse_officer_changes(input);
   check(changes.size() <= 25);
   for (const auto& c : changes) {
-    check(c.person_name.size() >= 2 && p::is_valid_utf8(c.person_name));
-    check(p::is_valid_utf8(c.effective_date) && p::is_valid_utf8(c.reason_summary));
-    check(p::char_count(c.reason_summary) <= 241);
+    check(c.person_name.size() >= 2 && text::is_valid_utf8(c.person_name));
+    check(text::is_valid_utf8(c.effective_date) && text::is_valid_utf8(c.reason_summary));
+    check(text::char_count(c.reason_summary) <= 241);
   }
   if (auto release = p::parse_earnings_release(input)) {
     check(release->revenue || release->net_income || release->eps_diluted);
-    check(p::is_valid_utf8(release->period_end_date));
+    check(text::is_valid_utf8(release->period_end_date));
     check(!release->guidance_revenue_low && !release->guidance_eps_high);
   }
   auto txns = p::parse_related_party(input);
   check(txns.size() <= 30);
   for (const auto& t : txns) {
     check(t.amount_usd && *t.amount_usd >= 1000);
-    check(t.counterparty_name.empty() && p::is_valid_utf8(t.description));
+    check(t.counterparty_name.empty() && text::is_valid_utf8(t.description));
     check(t.year.empty() || t.year.size() == 4);
   }
   return 0;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "sec/parsers/form13f.h"
-#include "sec/parsers/text.h"
+#include "text/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string* s : {&h.name_of_issuer, &h.title_of_class, &h.cusip, &h.figi,
                                  &h.shares_type, &h.put_call, &h.investment_discretion,
                                  &h.other_managers}) {
-      if (!sec::parsers::is_valid_utf8(*s)) std::abort();
+      if (!text::is_valid_utf8(*s)) std::abort();
     }
   }
   return 0;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "sec/parsers/offering.h"
-#include "sec/parsers/text.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -24,12 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (const UnderwriterRow& row : parse_underwriters(doc)) require(!row.shares_underwritten);
   if (auto use = parse_use_of_proceeds(doc)) {
-    require(is_valid_utf8(use->narrative) && char_count(use->narrative) <= 401);
+    require(text::is_valid_utf8(use->narrative) && text::char_count(use->narrative) <= 401);
   }
   auto holders = parse_selling_holders(doc);
   require(holders.size() <= 60);
   for (const SellingHolderRow& row : holders) {
-    require(is_valid_utf8(row.holder_name) && row.shares_before && row.shares_offered);
+    require(text::is_valid_utf8(row.holder_name) && row.shares_before && row.shares_offered);
   }
   (void)scaled_dollar_amount(doc);
   return 0;

@@ -8,14 +8,14 @@
 #include <variant>
 
 #include "sec/parsers/form4.h"
-#include "sec/parsers/text.h"
+#include "text/utf8.h"
 
 namespace {
 
 using namespace sec::parsers;
 
 void check(std::string_view text) {
-  if (!is_valid_utf8(text)) std::abort();
+  if (!text::is_valid_utf8(text)) std::abort();
 }
 
 void check_filing(const XmlFiling& filing) {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "sec/parsers/eightk.h"
-#include "sec/parsers/text.h"
+#include "text/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (item.description.empty() || item.description[0] < 'A' || item.description[0] > 'Z') {
       std::abort();
     }
-    if (!sec::parsers::is_valid_utf8(item.description)) std::abort();
+    if (!text::is_valid_utf8(item.description)) std::abort();
   }
   return 0;
 }

@@ -6,18 +6,18 @@
 #include <string_view>
 
 #include "sec/parsers/sc13d.h"
-#include "sec/parsers/text.h"
+#include "text/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using sec::parsers::is_valid_utf8;
+  using text::is_valid_utf8;
   std::string_view input(reinterpret_cast<const char*>(data), size);
   sec::parsers::Schedule13Doc doc = sec::parsers::parse_schedule13(input);
-  if (!is_valid_utf8(doc.purpose_text)) std::abort();
+  if (!text::is_valid_utf8(doc.purpose_text)) std::abort();
   if (doc.max_percent != 0 && (doc.max_percent < 0.1 || doc.max_percent > 100)) std::abort();
   for (const auto& person : doc.persons) {
-    if (person.name.size() <= 2 || !is_valid_utf8(person.name)) std::abort();
-    if (!is_valid_utf8(person.source_of_funds) || !is_valid_utf8(person.citizenship) ||
-        !is_valid_utf8(person.type_of_reporting_person)) {
+    if (person.name.size() <= 2 || !text::is_valid_utf8(person.name)) std::abort();
+    if (!text::is_valid_utf8(person.source_of_funds) || !text::is_valid_utf8(person.citizenship) ||
+        !text::is_valid_utf8(person.type_of_reporting_person)) {
       std::abort();
     }
   }

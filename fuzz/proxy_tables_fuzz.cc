@@ -8,7 +8,7 @@
 #include "sec/parsers/ownership_table.h"
 #include "sec/parsers/proxy_governance.h"
 #include "sec/parsers/summary_compensation.h"
-#include "sec/parsers/text.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -23,17 +23,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view doc(reinterpret_cast<const char*>(data), size);
   for (const OwnershipRow& row : parse_ownership_table(doc)) {
     require(row.shares && *row.shares >= 1000 && row.holder_name.size() >= 3);
-    require(is_valid_utf8(row.holder_name));
+    require(text::is_valid_utf8(row.holder_name));
   }
   for (const CompensationRow& row : parse_summary_compensation(doc)) {
     require(row.salary && row.total && !row.person_name.empty());
-    require(is_valid_utf8(row.person_name) && is_valid_utf8(row.position_title));
+    require(text::is_valid_utf8(row.person_name) && text::is_valid_utf8(row.position_title));
   }
   if (auto ratio = parse_pay_ratio(doc)) require(ratio->ratio || ratio->median_employee_comp);
   auto proposals = parse_proposals(doc);
   require(proposals.size() <= 20);
   for (const Proposal& p : proposals) {
-    require(p.description.size() > 3 && is_valid_utf8(p.description));
+    require(p.description.size() > 3 && text::is_valid_utf8(p.description));
   }
   if (auto fees = parse_audit_fees(doc)) require(fees->audit_fees && *fees->audit_fees >= 50000);
   return 0;

@@ -6,7 +6,8 @@
 #include <string_view>
 
 #include "sec/parsers/exhibit21.h"
-#include "sec/parsers/text.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto subsidiaries = parse_subsidiaries(doc);
   for (size_t i = 0; i < subsidiaries.size(); ++i) {
     const Subsidiary& s = subsidiaries[i];
-    require(!s.name.empty() && is_valid_utf8(s.name) && is_valid_utf8(s.jurisdiction));
-    require(trim(s.name) == s.name && trim(s.jurisdiction) == s.jurisdiction);
+    require(!s.name.empty() && text::is_valid_utf8(s.name) && text::is_valid_utf8(s.jurisdiction));
+    require(text::trim(s.name) == s.name && text::trim(s.jurisdiction) == s.jurisdiction);
     if (i > 0) require(subsidiaries[i - 1].name < s.name);
   }
   return 0;

@@ -8,7 +8,8 @@
 
 #include "sec/parsers/offering.h"
 #include "sec/parsers/summary_compensation.h"
-#include "sec/parsers/text.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ void require(bool condition) {
 }
 
 void require_clean_cell(const std::string& cell) {
-  require(is_valid_utf8(cell));
-  require(collapse_white_space(cell) == cell);
+  require(text::is_valid_utf8(cell));
+  require(text::collapse_white_space(cell) == cell);
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "sec/parsers/float_text.h"
+#include "text/ascii_case.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
+#include "util/float_text.h"
 #include "sec/parsers/form4.h"
-#include "sec/parsers/text.h"
 #include "sec/parsers/xml_text.h"
 
 namespace {
@@ -19,45 +21,47 @@ void require(bool condition) {
   if (!condition) std::abort();
 }
 
-bool is_boundary(std::string_view s, size_t pos) { return floor_char_boundary(s, pos) == pos; }
+bool is_boundary(std::string_view s, size_t pos) {
+  return text::floor_char_boundary(s, pos) == pos;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view s(reinterpret_cast<const char*>(data), size);
-  std::string valid = make_valid_utf8(s);
-  require(is_valid_utf8(valid));
-  require(is_valid_utf8(s) == (valid == s));
-  require(ascii_lowercase(s).size() == s.size());
+  std::string valid = text::make_valid_utf8(s);
+  require(text::is_valid_utf8(valid));
+  require(text::is_valid_utf8(s) == (valid == s));
+  require(text::ascii_lowercase(s).size() == s.size());
 
-  std::string_view trimmed = trim(valid);
+  std::string_view trimmed = text::trim(valid);
   size_t first_length;
-  require(trimmed.empty() || (!is_white_space(decode_utf8(trimmed, 0, &first_length)) &&
-                              is_valid_utf8(trimmed)));
-  for (std::string_view piece : split_white_space(valid)) {
-    require(!piece.empty() && trim(piece) == piece && is_valid_utf8(piece));
+  require(trimmed.empty() || (!text::is_white_space(text::decode_utf8(trimmed, 0, &first_length)) &&
+                              text::is_valid_utf8(trimmed)));
+  for (std::string_view piece : text::split_white_space(valid)) {
+    require(!piece.empty() && text::trim(piece) == piece && text::is_valid_utf8(piece));
   }
-  require(collapse_white_space(valid).size() <= valid.size());
+  require(text::collapse_white_space(valid).size() <= valid.size());
 
   for (size_t pos = 0; pos <= s.size() + 1; pos += 1 + pos / 8) {
-    size_t floor = floor_char_boundary(s, pos);
-    size_t ceil = ceil_char_boundary(s, pos);
+    size_t floor = text::floor_char_boundary(s, pos);
+    size_t ceil = text::ceil_char_boundary(s, pos);
     require(floor <= pos && floor <= s.size() && ceil >= std::min(pos, s.size()));
     require(is_boundary(s, floor) && is_boundary(s, ceil));
-    require(is_valid_utf8(valid.substr(0, floor_char_boundary(valid, pos))));
+    require(text::is_valid_utf8(valid.substr(0, text::floor_char_boundary(valid, pos))));
   }
 
-  size_t count = char_count(valid);
+  size_t count = text::char_count(valid);
   for (size_t max : {size_t{0}, size_t{1}, count / 2, count}) {
-    std::string cut = truncate_chars(valid, max);
-    require(is_valid_utf8(cut));
-    require(char_count(cut) == (count > max ? max + 1 : count));
+    std::string cut = text::truncate_chars(valid, max);
+    require(text::is_valid_utf8(cut));
+    require(text::char_count(cut) == (count > max ? max + 1 : count));
   }
 
   form4::parse_f64_or_zero(s);
   form4::strip_cik_zeros(s);
-  parse_float(s);
+  util::parse_float(s);
   std::string buffer;
-  if (xml_text::append_entity(buffer, s, "fuzz")) require(is_valid_utf8(buffer));
+  if (xml_text::append_entity(buffer, s, "fuzz")) require(text::is_valid_utf8(buffer));
   return 0;
 }

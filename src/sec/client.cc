@@ -5,7 +5,7 @@
 #include <chrono>
 #include <utility>
 
-#include "sec/parsers/text.h"
+#include "text/white_space.h"
 #include "util/stderr.h"
 
 namespace sec {
@@ -44,7 +44,7 @@ SecClient::SecClient(std::shared_ptr<const std::string> user_agent, uint64_t max
 SecResult<SecClient> SecClient::create(std::string_view user_agent, uint32_t rate_per_sec,
                                        uint64_t max_retries, SecRoots roots,
                                        uint64_t initial_backoff_ms) {
-  std::string trimmed(parsers::trim(user_agent));
+  std::string trimmed(text::trim(user_agent));
   // A control character would break or inject header lines.
   if (trimmed.empty() || HasControlCharacter(trimmed)) {
     return std::unexpected(SecError::MissingUserAgent());

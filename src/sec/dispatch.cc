@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "sec/csv_reader.h"
-#include "sec/parsers/text.h"
+#include "text/utf8.h"
 #include "util/decimal.h"
 #include "workdir/workdir.h"
 
@@ -72,7 +72,7 @@ bool is_ascii(std::string_view text) {
 }
 
 // Whether `text` is well-formed UTF-8; plain ASCII is settled word by word.
-bool is_utf8(std::string_view text) { return is_ascii(text) || parsers::is_valid_utf8(text); }
+bool is_utf8(std::string_view text) { return is_ascii(text) || text::is_valid_utf8(text); }
 
 // Applies the row tests in order; appends the row to its bucket when all pass.
 class Planner {

@@ -1,7 +1,7 @@
 #include "sec/filing_index.h"
 
 #include "json/reader.h"
-#include "sec/parsers/text.h"
+#include "text/ascii_case.h"
 
 namespace sec {
 
@@ -18,7 +18,7 @@ const std::string* ItemName(const nlohmann::json& item) {
 bool IsInformationTableType(const nlohmann::json& item) {
   auto type = item.find("type");
   return type != item.end() && type->is_string() &&
-         parsers::ascii_lowercase(type->get_ref<const std::string&>()) == "information table";
+         text::ascii_lowercase(type->get_ref<const std::string&>()) == "information table";
 }
 
 bool ContainsAny(std::string_view text, std::initializer_list<std::string_view> needles) {
@@ -50,7 +50,7 @@ std::optional<std::string> choose_info_table(const nlohmann::json& items) {
   for (const nlohmann::json& item : items) {
     const std::string* name = ItemName(item);
     if (name == nullptr || name->size() < 4 || !name->ends_with(".xml")) continue;
-    std::string lower = parsers::ascii_lowercase(*name);
+    std::string lower = text::ascii_lowercase(*name);
     if (IsInformationTableType(item) || ContainsAny(lower, {"infotable", "info_table"})) {
       return *name;
     }
@@ -64,7 +64,7 @@ std::vector<std::string> exhibit21_names(const nlohmann::json& items) {
   for (const nlohmann::json& item : items) {
     const std::string* name = ItemName(item);
     if (name == nullptr || name->empty()) continue;
-    std::string lower = parsers::ascii_lowercase(*name);
+    std::string lower = text::ascii_lowercase(*name);
     bool document = lower.ends_with(".htm") || lower.ends_with(".html") || lower.ends_with(".txt");
     if (document && ContainsAny(lower, {"ex21", "exhibit21", "ex-21", "exhibit-21"})) {
       names.push_back(*name);

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "sec/parsers/text.h"
+#include "text/ascii_case.h"
+#include "text/utf8.h"
 
 namespace sec {
 
@@ -94,7 +95,7 @@ class Scanner {
     }
     *raw = std::string_view(begin, static_cast<size_t>(p_ - begin));
     ++p_;
-    return ascii || parsers::is_valid_utf8(*raw);
+    return ascii || text::is_valid_utf8(*raw);
   }
 
   // A plain string: no escapes at all.
@@ -262,7 +263,7 @@ std::optional<TickerMap> scan_tickers_json(std::string_view document) {
     const Member& member = (*members)[i];
     if (i + 1 < members->size() && (*members)[i + 1].name == member.name) continue;
     if (!member.ticker || !member.cik) continue;
-    tickers.insert_or_assign(parsers::ascii_uppercase(*member.ticker), *member.cik);
+    tickers.insert_or_assign(text::ascii_uppercase(*member.ticker), *member.cik);
   }
   return tickers;
 }

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "sec/parsers/text.h"
+#include "text/ascii_case.h"
 #include "sec/ticker_scan.h"
 
 namespace sec {
@@ -41,7 +41,7 @@ TickerMap tickers_from_tree(const nlohmann::json& root) {
     if (cik_field == company.end()) continue;
     std::optional<uint64_t> cik = whole_number(*cik_field);
     if (!cik) continue;
-    tickers.insert_or_assign(parsers::ascii_uppercase(symbol), *cik);
+    tickers.insert_or_assign(text::ascii_uppercase(symbol), *cik);
   }
   return tickers;
 }

@@ -12,6 +12,11 @@ namespace util {
 // other character, is empty, or overflows 64 bits.
 std::optional<uint64_t> parse_unsigned_decimal(std::string_view text);
 
+// The value of `text` read as a plain decimal number: ASCII digits with at
+// most one "." among them ("12", "1.5", "12." and ".5"), at least one digit,
+// nothing else. None for any other text.
+std::optional<double> parse_decimal(std::string_view text);
+
 }  // namespace util
 
 #endif  // PLOXEN_UTIL_DECIMAL_H_

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "sec/parsers/text.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
 
 namespace sec::parsers {
 
@@ -50,8 +51,8 @@ void CollapsedText::append(std::string_view text) {
       continue;
     }
     size_t length = 0;
-    char32_t code = decode_utf8(text, pos, &length);
-    if (is_white_space(code)) {
+    char32_t code = text::decode_utf8(text, pos, &length);
+    if (text::is_white_space(code)) {
       pending_space_ = true;
     } else {
       flush_space();

@@ -6,6 +6,11 @@
 
 #include "sec/parsers/html_text.h"
 #include "sec/parsers/text.h"
+#include "text/ascii_case.h"
+#include "text/char_class.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
+#include "util/decimal.h"
 
 namespace sec::parsers {
 namespace {
@@ -34,21 +39,21 @@ struct LabelledAmount {
 
 // The dollar figure of the first "$" in the window of one label, or absent.
 std::optional<double> amount_in_window(std::string_view text, size_t window_end, size_t dollar) {
-  size_t pos = skip_white_space(text, dollar + 1);
+  size_t pos = text::skip_white_space(text, dollar + 1);
   std::string number;
   for (; pos < text.size(); ++pos) {
     char c = text[pos];
-    if (is_ascii_digit(c) || c == '.') {
+    if (text::is_ascii_digit(c) || c == '.') {
       number.push_back(c);
     } else if (c != ',') {
       break;
     }
   }
-  std::optional<double> amount = parse_decimal(number);
+  std::optional<double> amount = util::parse_decimal(number);
   if (!amount) return std::nullopt;
   if (pos >= window_end) return amount;
-  std::string scale =
-      ascii_lowercase(first_chars(text.substr(pos, window_end - pos), kScaleLookAheadChars));
+  std::string scale = text::ascii_lowercase(
+      text::first_chars(text.substr(pos, window_end - pos), kScaleLookAheadChars));
   if (scale.contains("billion")) return *amount * 1e9;
   if (scale.contains("million")) return *amount * 1e6;
   return amount;
@@ -59,7 +64,7 @@ std::optional<LabelledAmount> find_labelled_amount(std::string_view text, std::s
   for (std::string_view label : labels) {
     size_t start = lower.find(label);
     if (start == std::string_view::npos) continue;
-    size_t end = floor_char_boundary(text, start + label.size() + kAmountWindowBytes);
+    size_t end = text::floor_char_boundary(text, start + label.size() + kAmountWindowBytes);
     size_t dollar = text.substr(0, end).find('$', start);
     if (dollar == std::string_view::npos) continue;
     if (auto amount = amount_in_window(text, end, dollar)) return LabelledAmount{*amount, label};
@@ -70,13 +75,14 @@ std::optional<LabelledAmount> find_labelled_amount(std::string_view text, std::s
 // Whether the "$" at `dollar` stands inside parentheses: the nearest
 // non-white-space character before it (within the window) or after it is "(".
 bool in_parentheses(std::string_view window, size_t dollar) {
-  size_t after = skip_white_space(window, dollar + 1);
+  size_t after = text::skip_white_space(window, dollar + 1);
   if (after < window.size() && window[after] == '(') return true;
   size_t pos = dollar;
   while (pos > 0) {
-    size_t start = floor_char_boundary(window, pos - 1);
+    size_t start = text::floor_char_boundary(window, pos - 1);
     size_t length;
-    if (!is_white_space(decode_utf8(window, start, &length))) return window[start] == '(';
+    if (!text::is_white_space(text::decode_utf8(window, start, &length)))
+      return window[start] == '(';
     pos = start;
   }
   return false;
@@ -85,14 +91,14 @@ bool in_parentheses(std::string_view window, size_t dollar) {
 // The per-share figure after the "$" at `dollar`: digits with one decimal
 // point, commas passed over, below 1000.
 std::optional<double> per_share_figure(std::string_view text, size_t dollar) {
-  size_t pos = skip_white_space(text, dollar + 1);
+  size_t pos = text::skip_white_space(text, dollar + 1);
   while (pos < text.size() && text[pos] == '(') ++pos;
   std::string number;
   bool has_point = false;
   for (; pos < text.size(); ++pos) {
     char c = text[pos];
     if (c == '.' && has_point) break;
-    if (is_ascii_digit(c) || c == '.') {
+    if (text::is_ascii_digit(c) || c == '.') {
       has_point = has_point || c == '.';
       number.push_back(c);
     } else if (c != ',') {
@@ -100,7 +106,7 @@ std::optional<double> per_share_figure(std::string_view text, size_t dollar) {
     }
   }
   if (!has_point) return std::nullopt;
-  std::optional<double> figure = parse_decimal(number);
+  std::optional<double> figure = util::parse_decimal(number);
   if (!figure || *figure >= kPerShareLimit) return std::nullopt;
   return figure;
 }
@@ -111,7 +117,7 @@ std::string_view through_year(std::string_view piece) {
   size_t pos = 0;
   while (pos < piece.size()) {
     size_t start = pos;
-    while (pos < piece.size() && is_ascii_digit(piece[pos])) ++pos;
+    while (pos < piece.size() && text::is_ascii_digit(piece[pos])) ++pos;
     if (pos - start == 4) return piece.substr(0, pos);
     if (pos == start) ++pos;
   }
@@ -129,9 +135,9 @@ std::string period_end_date(std::string_view area) {
     for (size_t m = 0; m < kMonthNames.size(); ++m) {
       if (seen[m] || !area.substr(pos).starts_with(kMonthNames[m])) continue;
       seen[m] = true;
-      std::string_view piece = first_chars(area.substr(pos), kPeriodChars);
-      if (!std::ranges::any_of(piece, is_ascii_digit)) break;
-      return std::string(trim(through_year(piece)));
+      std::string_view piece = text::first_chars(area.substr(pos), kPeriodChars);
+      if (!std::ranges::any_of(piece, text::is_ascii_digit)) break;
+      return std::string(text::trim(through_year(piece)));
     }
   }
   return {};
@@ -159,8 +165,8 @@ std::optional<double> labelled_per_share(std::string_view text, std::string_view
     size_t start = lower.find(label);
     if (start == std::string_view::npos) continue;
     size_t reach_back = std::min(start, kPerShareReachBytes);
-    size_t begin = floor_char_boundary(text, start - reach_back);
-    size_t end = floor_char_boundary(text, start + label.size() + kPerShareReachBytes);
+    size_t begin = text::floor_char_boundary(text, start - reach_back);
+    size_t end = text::floor_char_boundary(text, start + label.size() + kPerShareReachBytes);
     std::string_view window = text.substr(begin, end - begin);
     std::optional<double> best;
     size_t best_distance = 0;
@@ -181,7 +187,7 @@ std::optional<double> labelled_per_share(std::string_view text, std::string_view
 
 std::optional<EarningsRelease> parse_earnings_release(std::string_view html) {
   std::string text = html_to_text(html);
-  std::string lower = ascii_lowercase(text);
+  std::string lower = text::ascii_lowercase(text);
   bool speaks_of_sales = lower.contains("revenue") || lower.contains("net sales");
   bool speaks_of_results =
       lower.contains("net income") || lower.contains("net loss") || lower.contains("per share");

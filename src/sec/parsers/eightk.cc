@@ -4,7 +4,9 @@
 #include <set>
 #include <tuple>
 
-#include "sec/parsers/text.h"
+#include "text/char_class.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
 
 namespace sec::parsers {
 namespace {
@@ -44,13 +46,13 @@ std::string strip_markup(std::string_view html) {
       out.push_back(c);
       ++pos;
     } else {
-      pos = copy_char(html, pos, out);
+      pos = text::copy_char(html, pos, out);
     }
   }
   return out;
 }
 
-bool is_space_or_period(char32_t c) { return c == '.' || is_white_space(c); }
+bool is_space_or_period(char32_t c) { return c == '.' || text::is_white_space(c); }
 
 // The item code that opens `piece`: the text before its first white space
 // or ".", then ".", then the ASCII digits right after that character. Empty
@@ -58,27 +60,29 @@ bool is_space_or_period(char32_t c) { return c == '.' || is_white_space(c); }
 std::string item_code(std::string_view piece) {
   size_t pos = 0;
   size_t length = 0;
-  while (pos < piece.size() && !is_space_or_period(decode_utf8(piece, pos, &length))) pos += length;
+  while (pos < piece.size() && !is_space_or_period(text::decode_utf8(piece, pos, &length)))
+    pos += length;
   std::string code(piece.substr(0, pos));
   code.push_back('.');
   if (pos < piece.size()) {
     pos += length;
-    while (pos < piece.size() && is_ascii_digit(piece[pos])) code.push_back(piece[pos++]);
+    while (pos < piece.size() && text::is_ascii_digit(piece[pos])) code.push_back(piece[pos++]);
   }
-  bool valid = code.size() == 4 && is_ascii_digit(code[0]) && is_ascii_digit(code[2]) &&
-               is_ascii_digit(code[3]);
+  bool valid = code.size() == 4 && text::is_ascii_digit(code[0]) && text::is_ascii_digit(code[2]) &&
+               text::is_ascii_digit(code[3]);
   return valid ? code : std::string();
 }
 
 // The title that follows the four-byte code of `piece`, or empty when it does
 // not start with an ASCII capital letter.
 std::string_view item_title(std::string_view piece) {
-  size_t pos = ceil_char_boundary(piece, 4);
+  size_t pos = text::ceil_char_boundary(piece, 4);
   size_t length = 0;
-  while (pos < piece.size() && is_space_or_period(decode_utf8(piece, pos, &length))) pos += length;
+  while (pos < piece.size() && is_space_or_period(text::decode_utf8(piece, pos, &length)))
+    pos += length;
   if (pos == piece.size() || piece[pos] < 'A' || piece[pos] > 'Z') return {};
   std::string_view title = piece.substr(pos);
-  return trim(title.substr(0, title.find_first_of(".\n")));
+  return text::trim(title.substr(0, title.find_first_of(".\n")));
 }
 
 }  // namespace

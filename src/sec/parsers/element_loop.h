@@ -12,7 +12,8 @@
 
 #include "sec/error.h"
 #include "sec/parsers/element_path.h"
-#include "sec/parsers/text.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
 #include "sec/parsers/xml_reader.h"
 #include "sec/parsers/xml_text.h"
 
@@ -45,9 +46,9 @@ SecResult<void> run_element_loop(XmlReader& reader, const ElementLoopStyle& styl
   ElementPath path;
   std::string buffer;
   auto tag_error = [&](std::string_view what, std::string_view tag) {
-    std::string text = style.tag_error_detail
-                           ? fmt::format("{}: invalid UTF-8 in `{}`", what, make_valid_utf8(tag))
-                           : std::string(what);
+    std::string text = style.tag_error_detail ? fmt::format("{}: invalid UTF-8 in `{}`", what,
+                                                            text::make_valid_utf8(tag))
+                                              : std::string(what);
     return std::unexpected(SecError::Decode(std::move(text)));
   };
   auto element_name = [&](std::string_view tag) {
@@ -62,7 +63,7 @@ SecResult<void> run_element_loop(XmlReader& reader, const ElementLoopStyle& styl
     switch (*event) {
       case XmlEvent::StartTag: {
         std::string_view name = element_name(reader.name());
-        if (!is_valid_utf8(name)) return tag_error(style.start_tag_error, name);
+        if (!text::is_valid_utf8(name)) return tag_error(style.start_tag_error, name);
         path.push(name);
         buffer.clear();
         handler.on_start(path.innermost(), reader, path);
@@ -70,15 +71,15 @@ SecResult<void> run_element_loop(XmlReader& reader, const ElementLoopStyle& styl
       }
       case XmlEvent::EndTag: {
         std::string_view name = element_name(reader.name());
-        if (!is_valid_utf8(name)) return tag_error(style.end_tag_error, name);
-        handler.on_end(name, trim(buffer), path);
+        if (!text::is_valid_utf8(name)) return tag_error(style.end_tag_error, name);
+        handler.on_end(name, text::trim(buffer), path);
         path.pop();
         buffer.clear();
         break;
       }
       case XmlEvent::EmptyTag: {
         std::string_view name = element_name(reader.name());
-        if (!style.empty_tag_error.empty() && !is_valid_utf8(name)) {
+        if (!style.empty_tag_error.empty() && !text::is_valid_utf8(name)) {
           return tag_error(style.empty_tag_error, name);
         }
         handler.on_empty(name, reader, path);

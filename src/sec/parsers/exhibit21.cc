@@ -11,7 +11,10 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include "sec/parsers/text.h"
+#include "text/ascii_case.h"
+#include "text/char_class.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
 
 namespace sec::parsers {
 
@@ -70,7 +73,7 @@ constexpr std::array<Entity, 5> kEntities = {{
     {"&nbsp;", " "}, {"&#160;", " "}, {"&#xa0;", " "}, {"&#xA0;", " "}, {"&amp;", "&"},
 }};
 
-bool is_ascii_alnum(char c) { return is_ascii_letter(c) || is_ascii_digit(c); }
+bool is_ascii_alnum(char c) { return text::is_ascii_letter(c) || text::is_ascii_digit(c); }
 
 bool is_ascii_upper(char c) { return static_cast<unsigned char>(c - 'A') < 26; }
 
@@ -176,7 +179,9 @@ std::string_view trim_ascii_white_space(std::string_view s) {
 
 // `s` without the Unicode white space at either end; the ASCII white space,
 // by far the most common, is stripped without decoding.
-std::string_view trim_white_space(std::string_view s) { return trim(trim_ascii_white_space(s)); }
+std::string_view trim_white_space(std::string_view s) {
+  return text::trim(trim_ascii_white_space(s));
+}
 
 // Sets *out to a cell's text with each run of white space that holds a line
 // break read as one space: inside a cell, source line breaks are only layout.
@@ -190,7 +195,7 @@ void join_cell_lines(std::string_view cell, std::string* out) {
       size_t length = 1;
       unsigned char c = static_cast<unsigned char>(cell[run]);
       bool white = c < 0x80 ? is_ascii_white_space(static_cast<char>(c))
-                            : is_white_space(decode_utf8(cell, run, &length));
+                            : text::is_white_space(text::decode_utf8(cell, run, &length));
       if (!white) break;
       breaks = breaks || c == '\n' || c == '\r';
       run += length;
@@ -286,7 +291,7 @@ bool is_name_shaped(std::string_view name) {
   size_t letters = 0;
   bool upper = false;
   for (char c : name) {
-    letters += is_ascii_letter(c) ? 1 : 0;
+    letters += text::is_ascii_letter(c) ? 1 : 0;
     upper = upper || is_ascii_upper(c);
     if (letters >= 3 && upper) return true;
   }
@@ -297,7 +302,7 @@ bool is_company_suffix(std::string_view tail) {
   std::string normalised;
   for (char c : tail) {
     if (!is_ascii_alnum(c)) continue;
-    normalised.push_back(is_ascii_letter(c) ? static_cast<char>(c & ~0x20) : c);
+    normalised.push_back(text::is_ascii_letter(c) ? static_cast<char>(c & ~0x20) : c);
   }
   return std::find(kCompanySuffixes.begin(), kCompanySuffixes.end(), normalised) !=
          kCompanySuffixes.end();
@@ -330,7 +335,7 @@ Subsidiary split_line(std::string_view line) {
 }
 
 std::string unicode_upper(std::string_view s) {
-  if (is_ascii(s)) return ascii_uppercase(s);
+  if (is_ascii(s)) return text::ascii_uppercase(s);
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size()));
   u.toUpper(icu::Locale::getRoot());
   std::string out;
@@ -340,7 +345,7 @@ std::string unicode_upper(std::string_view s) {
 
 // The document is read as it comes; only the texts kept are made valid UTF-8.
 void repair_utf8(std::string* s) {
-  if (!is_valid_utf8(*s)) *s = make_valid_utf8(*s);
+  if (!text::is_valid_utf8(*s)) *s = text::make_valid_utf8(*s);
 }
 
 // Reads the lines of an exhibit, one at a time, into the list of

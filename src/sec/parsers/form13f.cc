@@ -4,9 +4,9 @@
 #include <optional>
 #include <utility>
 
-#include "sec/parsers/float_text.h"
+#include "text/white_space.h"
+#include "util/float_text.h"
 #include "sec/parsers/element_loop.h"
-#include "sec/parsers/text.h"
 #include "sec/parsers/xml_reader.h"
 
 namespace sec::parsers::form13f {
@@ -130,7 +130,7 @@ void apply_field(InfoTableHolding& holding, std::string_view name, const Element
 bool in_voting_authority(const ElementPath& path) { return path.contains("votingAuthority"); }
 
 double parse_number(std::string_view text) {
-  return parse_float_ignoring(trim(text), ",").value_or(0.0);
+  return util::parse_float_ignoring(text::trim(text), ",").value_or(0.0);
 }
 
 }  // namespace sec::parsers::form13f

@@ -5,9 +5,12 @@
 #include <iterator>
 #include <unordered_map>
 
-#include "sec/parsers/float_text.h"
+#include "text/ascii_case.h"
+#include "text/char_class.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
+#include "util/float_text.h"
 #include "sec/parsers/element_loop.h"
-#include "sec/parsers/text.h"
 
 namespace sec::parsers::form4 {
 namespace {
@@ -30,8 +33,8 @@ bool is_holding_element(std::string_view name) {
 }
 
 bool parse_flag(std::string_view text) {
-  text = trim(text);
-  return ascii_lowercase(text) == "true" || text == "1";
+  text = text::trim(text);
+  return text::ascii_lowercase(text) == "true" || text == "1";
 }
 
 void apply_document_field(std::string_view name, std::string_view text, Form4Doc& doc) {
@@ -241,7 +244,7 @@ void apply_field(std::string_view name, const ElementPath& path, std::string_vie
 }
 
 double parse_f64_or_zero(std::string_view text) {
-  return parse_float(trim(text)).value_or(0.0);
+  return util::parse_float(text::trim(text)).value_or(0.0);
 }
 
 std::string_view numeric_prefix(std::string_view text) {
@@ -249,13 +252,13 @@ std::string_view numeric_prefix(std::string_view text) {
   size_t pos = 0;
   for (; pos < text.size(); ++pos) {
     char c = text[pos];
-    if (is_ascii_digit(c)) continue;
+    if (text::is_ascii_digit(c)) continue;
     if (c == '.' && !seen_point) {
       seen_point = true;
       continue;
     }
-    if (c == ',' && pos + 3 < text.size() && is_ascii_digit(text[pos + 1]) &&
-        is_ascii_digit(text[pos + 2]) && is_ascii_digit(text[pos + 3])) {
+    if (c == ',' && pos + 3 < text.size() && text::is_ascii_digit(text[pos + 1]) &&
+        text::is_ascii_digit(text[pos + 2]) && text::is_ascii_digit(text[pos + 3])) {
       continue;
     }
     break;
@@ -274,14 +277,14 @@ std::optional<std::pair<double, double>> footnote_price_range(std::string_view t
   std::string_view low_text = numeric_prefix(rest);
   std::string_view high_text = numeric_prefix(rest.substr(to + kTo.size()));
   if (low_text.empty() || high_text.empty()) return std::nullopt;
-  auto low = parse_float_ignoring(low_text, ",");
-  auto high = parse_float_ignoring(high_text, ",");
+  auto low = util::parse_float_ignoring(low_text, ",");
+  auto high = util::parse_float_ignoring(high_text, ",");
   if (!low || !high) return std::nullopt;
   return std::pair(*low, *high);
 }
 
 std::string strip_cik_zeros(std::string_view text) {
-  text = trim(text);
+  text = text::trim(text);
   size_t first = text.find_first_not_of('0');
   if (first == std::string_view::npos) return "0";
   return std::string(text.substr(first));
@@ -289,7 +292,7 @@ std::string strip_cik_zeros(std::string_view text) {
 
 std::optional<std::string> id_attribute(const XmlReader& reader) {
   auto id = reader.attribute("id");
-  if (!id || !is_valid_utf8(*id)) return std::nullopt;
+  if (!id || !text::is_valid_utf8(*id)) return std::nullopt;
   return id;
 }
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <utility>
 
-#include "sec/parsers/float_text.h"
+#include "text/white_space.h"
+#include "util/float_text.h"
 #include "sec/parsers/element_loop.h"
-#include "sec/parsers/text.h"
 #include "sec/parsers/xml_reader.h"
 
 namespace sec::parsers::formd {
@@ -128,13 +128,13 @@ void apply_field(std::string_view name, const ElementPath& path, std::string_vie
 }
 
 double parse_money(std::string_view text) {
-  return parse_float_ignoring(trim(text), "$,").value_or(0.0);
+  return util::parse_float_ignoring(text::trim(text), "$,").value_or(0.0);
 }
 
 uint64_t parse_integer(std::string_view text) {
   uint64_t value = 0;
   bool any_digit = false;
-  for (char c : trim(text)) {
+  for (char c : text::trim(text)) {
     if (c < '0' || c > '9') continue;
     any_digit = true;
     uint64_t digit = static_cast<uint64_t>(c - '0');

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <array>
 
-#include "sec/parsers/text.h"
+#include "text/ascii_case.h"
+#include "text/char_class.h"
+#include "text/find.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
 
 namespace sec::parsers {
 namespace {
@@ -49,7 +53,7 @@ std::string_view skip_to_alphanumeric(std::string_view s) {
   size_t pos = 0;
   while (pos < s.size()) {
     size_t length;
-    if (is_alphanumeric(decode_utf8(s, pos, &length))) break;
+    if (text::is_alphanumeric(text::decode_utf8(s, pos, &length))) break;
     pos += length;
   }
   return s.substr(pos);
@@ -83,31 +87,31 @@ std::string html_to_text(std::string_view html) {
         pos = append_entity(html, pos, out);
         break;
       default:
-        pos = copy_char(html, pos, out);
+        pos = text::copy_char(html, pos, out);
     }
   }
   return out;
 }
 
 std::optional<std::string> item_section(std::string_view text, std::string_view item) {
-  std::string upper = ascii_uppercase(text);
+  std::string upper = text::ascii_uppercase(text);
   std::string needle = "ITEM ";
   needle.append(item);
-  size_t found = find_text(upper, needle);
+  size_t found = text::find_text(upper, needle);
   if (found == std::string::npos) return std::nullopt;
 
   size_t start = found + needle.size();
   std::string_view rest = text.substr(start);
   std::string_view upper_rest = std::string_view(upper).substr(start);
-  size_t end = find_text(upper_rest, "ITEM ");
-  if (end == std::string_view::npos) end = find_text(upper_rest, "\nSIGNATURE");
+  size_t end = text::find_text(upper_rest, "ITEM ");
+  if (end == std::string_view::npos) end = text::find_text(upper_rest, "\nSIGNATURE");
   if (end == std::string_view::npos) end = kItemWindowBytes;
-  end = floor_char_boundary(rest, std::min(end, rest.size()));
+  end = text::floor_char_boundary(rest, std::min(end, rest.size()));
 
-  std::string_view section = trim(skip_to_alphanumeric(rest.substr(0, end)));
+  std::string_view section = text::trim(skip_to_alphanumeric(rest.substr(0, end)));
   if (section.empty()) return std::nullopt;
-  if (is_valid_utf8(section)) return std::string(section);
-  return make_valid_utf8(section);
+  if (text::is_valid_utf8(section)) return std::string(section);
+  return text::make_valid_utf8(section);
 }
 
 }  // namespace sec::parsers

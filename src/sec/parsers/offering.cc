@@ -6,7 +6,11 @@
 #include "sec/parsers/html_text.h"
 #include "sec/parsers/summary_compensation.h"
 #include "sec/parsers/text.h"
-#include "sec/parsers/utf8_input.h"
+#include "text/ascii_case.h"
+#include "text/char_class.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
+#include "util/decimal.h"
 
 namespace sec::parsers {
 
@@ -35,7 +39,9 @@ constexpr std::array<std::string_view, 19> kBanks = {
 };
 
 // The start of the character before byte `pos` of `s` (pos > 0).
-size_t previous_char(std::string_view s, size_t pos) { return floor_char_boundary(s, pos - 1); }
+size_t previous_char(std::string_view s, size_t pos) {
+  return text::floor_char_boundary(s, pos - 1);
+}
 
 // The share count written right before the first "shares" after "we are
 // offering": digits and commas, at least 1000.
@@ -43,23 +49,23 @@ std::optional<double> shares_offered(std::string_view lowered) {
   constexpr std::string_view kPhrase = "we are offering";
   size_t at = lowered.find(kPhrase);
   if (at == std::string_view::npos) return std::nullopt;
-  std::string_view w = byte_window(lowered, at, kPhrase.size() + kShareCountWindow);
+  std::string_view w = text::byte_window(lowered, at, kPhrase.size() + kShareCountWindow);
   size_t shares = w.find("shares");
   if (shares == std::string_view::npos) return std::nullopt;
   size_t pos = shares;
   while (pos > 0) {
     size_t before = previous_char(w, pos);
     size_t length = 0;
-    if (!is_white_space(decode_utf8(w, before, &length))) break;
+    if (!text::is_white_space(text::decode_utf8(w, before, &length))) break;
     pos = before;
   }
   size_t start = pos;
-  while (start > 0 && (is_ascii_digit(w[start - 1]) || w[start - 1] == ',')) --start;
+  while (start > 0 && (text::is_ascii_digit(w[start - 1]) || w[start - 1] == ',')) --start;
   std::string digits;
   for (char c : w.substr(start, pos - start)) {
     if (c != ',') digits.push_back(c);
   }
-  std::optional<double> count = parse_decimal(digits);
+  std::optional<double> count = util::parse_decimal(digits);
   if (!count || *count < kMinSharesOffered) return std::nullopt;
   return count;
 }
@@ -69,7 +75,7 @@ std::optional<double> shares_offered(std::string_view lowered) {
 std::optional<double> price_per_share(std::string_view text, std::string_view lowered) {
   size_t at = lowered.find("per share");
   if (at == std::string_view::npos) return std::nullopt;
-  size_t start = floor_char_boundary(text, at < kPriceLookBack ? 0 : at - kPriceLookBack);
+  size_t start = text::floor_char_boundary(text, at < kPriceLookBack ? 0 : at - kPriceLookBack);
   std::string_view before = text.substr(start, at - start);
   size_t dollar = before.rfind('$');
   if (dollar != std::string_view::npos) {
@@ -91,15 +97,15 @@ std::string offering_type(std::string_view lowered) {
 // words, at least five ASCII letters, no digit, and no column heading.
 bool is_holder_name_cell(std::string_view cell) {
   if (cell.empty() || cell.size() > kMaxNameCellBytes) return false;
-  size_t words = split_white_space(cell).size();
+  size_t words = text::split_white_space(cell).size();
   if (words < 2 || words > 8) return false;
   size_t letters = 0;
   for (char c : cell) {
-    if (is_ascii_digit(c)) return false;
-    letters += is_ascii_letter(c) ? 1 : 0;
+    if (text::is_ascii_digit(c)) return false;
+    letters += text::is_ascii_letter(c) ? 1 : 0;
   }
   if (letters < 5) return false;
-  std::string lowered = ascii_lowercase(cell);
+  std::string lowered = text::ascii_lowercase(cell);
   return !lowered.contains("shares") && !lowered.contains("name of");
 }
 
@@ -110,7 +116,7 @@ std::optional<SellingHolderRow> selling_holder_row(const std::vector<std::string
   std::vector<double> numbers = offering::numeric_cells(cells);
   if (numbers.size() < 2) return std::nullopt;
   SellingHolderRow row;
-  row.holder_name = std::string(trim(*name));
+  row.holder_name = std::string(text::trim(*name));
   row.shares_before = numbers[0];
   row.shares_offered = numbers[1];
   if (numbers.size() > 2) row.shares_after = numbers[2];
@@ -122,13 +128,13 @@ std::optional<SellingHolderRow> selling_holder_row(const std::vector<std::string
 std::optional<double> scaled_dollar_amount(std::string_view text) {
   size_t dollar = text.find('$');
   if (dollar == std::string_view::npos) return std::nullopt;
-  size_t pos = skip_white_space(text, dollar + 1);
+  size_t pos = text::skip_white_space(text, dollar + 1);
   std::string figure;
   bool digit = false;
   bool point = false;
   for (; pos < text.size(); ++pos) {
     char c = text[pos];
-    if (is_ascii_digit(c)) {
+    if (text::is_ascii_digit(c)) {
       figure.push_back(c);
       digit = true;
     } else if (c == ',') {
@@ -141,15 +147,15 @@ std::optional<double> scaled_dollar_amount(std::string_view text) {
     }
   }
   if (!digit) return std::nullopt;
-  std::optional<double> amount = parse_decimal(figure);
+  std::optional<double> amount = util::parse_decimal(figure);
   if (!amount) return std::nullopt;
   size_t end = pos;
   for (size_t chars = 0; end < text.size() && chars < kScaleWordChars; ++chars) {
     size_t length = 0;
-    decode_utf8(text, end, &length);
+    text::decode_utf8(text, end, &length);
     end += length;
   }
-  std::string scale = ascii_lowercase(text.substr(pos, end - pos));
+  std::string scale = text::ascii_lowercase(text.substr(pos, end - pos));
   if (scale.contains("billion")) return *amount * 1e9;
   if (scale.contains("million")) return *amount * 1e6;
   return amount;
@@ -159,7 +165,7 @@ std::optional<double> amount_after_label(std::string_view text, std::string_view
                                          std::string_view label) {
   size_t at = lowered.find(label);
   if (at == std::string_view::npos) return std::nullopt;
-  return scaled_dollar_amount(byte_window(text, at + label.size(), kLabelWindow));
+  return scaled_dollar_amount(text::byte_window(text, at + label.size(), kLabelWindow));
 }
 
 std::optional<OfferingTerms> parse_offering_terms(std::string_view document) {
@@ -184,7 +190,7 @@ std::vector<UnderwriterRow> parse_underwriters(std::string_view document) {
   size_t at = doc.lowered.find("underwriting");
   if (at == std::string::npos) at = doc.lowered.find("underwriter");
   if (at == std::string::npos) return {};
-  std::string_view section = byte_window(doc.text, at, kUnderwritingWindow);
+  std::string_view section = text::byte_window(doc.text, at, kUnderwritingWindow);
   std::vector<UnderwriterRow> rows;
   for (std::string_view bank : kBanks) {
     if (section.contains(bank)) rows.push_back(UnderwriterRow{std::nullopt, std::string(bank)});
@@ -198,22 +204,22 @@ std::optional<UseOfProceeds> parse_use_of_proceeds(std::string_view document) {
   size_t at = doc.lowered.find(kPhrase);
   if (at == std::string::npos) return std::nullopt;
   std::string section =
-      collapse_white_space(byte_window(doc.text, at + kPhrase.size(), kProceedsWindow));
+      text::collapse_white_space(text::byte_window(doc.text, at + kPhrase.size(), kProceedsWindow));
   if (section.size() < kMinNarrativeBytes) return std::nullopt;
   UseOfProceeds use;
   use.amount_usd = scaled_dollar_amount(section);
-  use.narrative = truncate_chars(section, kNarrativeChars);
+  use.narrative = text::truncate_chars(section, kNarrativeChars);
   return use;
 }
 
 std::vector<SellingHolderRow> parse_selling_holders(std::string_view document) {
   std::string repaired;
-  std::string_view doc = valid_utf8_view(document, &repaired);
-  std::string lowered = ascii_lowercase(doc);
+  std::string_view doc = text::valid_utf8_view(document, &repaired);
+  std::string lowered = text::ascii_lowercase(doc);
   size_t at = lowered.find("selling stockholder");
   if (at == std::string::npos) at = lowered.find("selling securityholder");
   if (at == std::string::npos) return {};
-  size_t end = ceil_char_boundary(doc, std::min(doc.size(), at + kSellingSection));
+  size_t end = text::ceil_char_boundary(doc, std::min(doc.size(), at + kSellingSection));
 
   std::vector<SellingHolderRow> rows;
   for (const std::vector<std::string>& cells : table_rows(doc.substr(at, end - at))) {
@@ -228,18 +234,18 @@ std::vector<SellingHolderRow> parse_selling_holders(std::string_view document) {
 namespace offering {
 
 std::optional<double> cell_shares(std::string_view cell) {
-  std::string_view s = trim(cell);
+  std::string_view s = text::trim(cell);
   if (s.contains("%")) return std::nullopt;
   s = strip_footnote_marker(s);
   std::string digits;
   for (char c : s) {
-    if (is_ascii_digit(c)) {
+    if (text::is_ascii_digit(c)) {
       digits.push_back(c);
     } else if (c != ' ' && c != ',') {
       return std::nullopt;
     }
   }
-  std::optional<double> count = parse_decimal(digits);
+  std::optional<double> count = util::parse_decimal(digits);
   if (!count || *count < kMinCellShares) return std::nullopt;
   return count;
 }

@@ -6,6 +6,10 @@
 
 #include "sec/parsers/html_text.h"
 #include "sec/parsers/text.h"
+#include "text/ascii_case.h"
+#include "text/char_class.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
 
 namespace sec::parsers {
 namespace {
@@ -41,10 +45,11 @@ bool is_ascii_capital(char c) { return c >= 'A' && c <= 'Z'; }
 // The next white-space-delimited word of `text` at or after `*pos`, moving
 // `*pos` past it; empty at the end of the text.
 std::string_view next_word(std::string_view text, size_t* pos) {
-  *pos = skip_white_space(text, *pos);
+  *pos = text::skip_white_space(text, *pos);
   size_t start = *pos;
   size_t length = 0;
-  while (*pos < text.size() && !is_white_space(decode_utf8(text, *pos, &length))) *pos += length;
+  while (*pos < text.size() && !text::is_white_space(text::decode_utf8(text, *pos, &length)))
+    *pos += length;
   return text.substr(start, *pos - start);
 }
 
@@ -57,9 +62,9 @@ std::string_view trim_name(std::string_view name) {
     name.remove_suffix(4);
   }
   while (!name.empty()) {
-    size_t start = floor_char_boundary(name, name.size() - 1);
+    size_t start = text::floor_char_boundary(name, name.size() - 1);
     size_t length;
-    if (is_alphanumeric(decode_utf8(name, start, &length))) break;
+    if (text::is_alphanumeric(text::decode_utf8(name, start, &length))) break;
     name.remove_suffix(name.size() - start);
   }
   return name;
@@ -108,12 +113,12 @@ std::string effective_date(std::string_view window, std::string_view lower_windo
 bool holds_year(std::string_view piece) {
   size_t pos = 0;
   while (pos < piece.size()) {
-    if (!is_ascii_digit(piece[pos])) {
+    if (!text::is_ascii_digit(piece[pos])) {
       ++pos;
       continue;
     }
     size_t start = pos;
-    while (pos < piece.size() && is_ascii_digit(piece[pos])) ++pos;
+    while (pos < piece.size() && text::is_ascii_digit(piece[pos])) ++pos;
     if (pos - start == 4) {
       int year = 0;
       for (char c : piece.substr(start, 4)) year = year * 10 + (c - '0');
@@ -126,9 +131,9 @@ bool holds_year(std::string_view piece) {
 // The date phrase cut from `piece`: before its first "." past the first
 // byte, or before its first character that begins at byte 18 or later.
 std::string_view cut_date(std::string_view piece) {
-  size_t end = std::min(piece.size(), ceil_char_boundary(piece, kDateMaxBytes));
+  size_t end = std::min(piece.size(), text::ceil_char_boundary(piece, kDateMaxBytes));
   size_t period = piece.find('.', 1);
-  return trim(piece.substr(0, std::min(end, period)));
+  return text::trim(piece.substr(0, std::min(end, period)));
 }
 
 }  // namespace
@@ -137,8 +142,8 @@ std::optional<std::string> find_month_date(std::string_view text) {
   for (std::string_view month : kMonthNames) {
     size_t at = text.find(month);
     if (at == std::string_view::npos) continue;
-    std::string_view piece = first_chars(text.substr(at), kDatePieceChars);
-    if (holds_year(piece)) return make_valid_utf8(cut_date(piece));
+    std::string_view piece = text::first_chars(text.substr(at), kDatePieceChars);
+    if (holds_year(piece)) return text::make_valid_utf8(cut_date(piece));
   }
   return std::nullopt;
 }
@@ -146,7 +151,7 @@ std::optional<std::string> find_month_date(std::string_view text) {
 std::vector<OfficerChange> parse_officer_changes(std::string_view html) {
   std::vector<OfficerChange> changes;
   std::string text = html_to_text(html);
-  std::string lower = ascii_lowercase(text);
+  std::string lower = text::ascii_lowercase(text);
   if (lower.find("item 5.02") == std::string::npos) return changes;
 
   std::set<std::pair<std::string, std::string_view>> seen;
@@ -156,8 +161,8 @@ std::vector<OfficerChange> parse_officer_changes(std::string_view html) {
       // The change type comes first: it needs only the window, while the name
       // can run to the end of a text without white space, and reading it at
       // every title of such a text would take quadratic time.
-      size_t begin = floor_char_boundary(text, at < kBytesBefore ? 0 : at - kBytesBefore);
-      size_t end = floor_char_boundary(text, at + kBytesFrom);
+      size_t begin = text::floor_char_boundary(text, at < kBytesBefore ? 0 : at - kBytesBefore);
+      size_t end = text::floor_char_boundary(text, at + kBytesFrom);
       std::string_view window = std::string_view(text).substr(begin, end - begin);
       std::string_view lower_window = std::string_view(lower).substr(begin, end - begin);
       std::string_view type = change_type(lower_window);
@@ -166,7 +171,7 @@ std::vector<OfficerChange> parse_officer_changes(std::string_view html) {
       if (name.empty() || !seen.emplace(name, type).second) continue;
       changes.push_back({std::move(name), std::string(type), std::string(position_title(window)),
                          effective_date(window, lower_window),
-                         truncate_chars(collapse_white_space(window), kSummaryChars)});
+                         text::truncate_chars(text::collapse_white_space(window), kSummaryChars)});
       if (changes.size() == kMaxChanges) return changes;
     }
   }

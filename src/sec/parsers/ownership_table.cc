@@ -8,8 +8,11 @@
 
 #include <fmt/format.h>
 
-#include "sec/parsers/text.h"
-#include "sec/parsers/utf8_input.h"
+#include "text/ascii_case.h"
+#include "text/char_class.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
+#include "util/decimal.h"
 
 namespace sec::parsers {
 
@@ -142,7 +145,7 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 
 size_t ascii_digits(std::string_view s) {
   size_t n = 0;
-  for (char c : s) n += is_ascii_digit(c) ? 1 : 0;
+  for (char c : s) n += text::is_ascii_digit(c) ? 1 : 0;
   return n;
 }
 
@@ -156,7 +159,7 @@ bool has_ascii_lower(std::string_view s) {
 // A line that closes the table: a short heading of the next section.
 bool is_stop_line(std::string_view trimmed) {
   return trimmed.size() < kStopLineBytes &&
-         contains_any(ascii_lowercase(trimmed), kStopWords) &&
+         contains_any(text::ascii_lowercase(trimmed), kStopWords) &&
          ascii_digits(trimmed) <= kStopLineMaxDigits;
 }
 
@@ -168,7 +171,7 @@ std::optional<std::string> cleaned_figure(std::string_view token) {
   while (pos < token.size()) {
     char c = token[pos];
     std::string_view rest = token.substr(pos);
-    if (is_ascii_digit(c) || c == '.') {
+    if (text::is_ascii_digit(c) || c == '.') {
       out.push_back(c);
     } else if (c == ' ' || c == '$' || c == '%' || c == '(' || c == ')' || c == '*' ||
                c == ',') {
@@ -211,7 +214,7 @@ std::optional<NumberCells> number_cells(const std::vector<std::string_view>& tok
     std::optional<std::string> figure = cleaned_figure(tokens[k]);
     if (!figure || figure->empty()) continue;
     if (!percent_taken && tokens[k].find('%') != std::string_view::npos) {
-      if (std::optional<double> percent = parse_decimal(*figure)) {
+      if (std::optional<double> percent = util::parse_decimal(*figure)) {
         cells.percent = percent;
         percent_taken = true;
       }
@@ -233,19 +236,19 @@ std::string join_tokens(const std::vector<std::string_view>& tokens, size_t coun
     if (i > 0) out.push_back(' ');
     out.append(tokens[i]);
   }
-  return std::string(trim(out));
+  return std::string(text::trim(out));
 }
 
 bool is_holder_name(std::string_view name) {
   if (name.size() < 3) return false;
-  if (!has_ascii_lower(name) && split_white_space(name).size() < 3) return false;
+  if (!has_ascii_lower(name) && text::split_white_space(name).size() < 3) return false;
   return !is_prose_line(name);
 }
 
 // The index of the first line holding a heading phrase. No phrase spans a
 // line feed, so that line holds the earliest phrase of the whole text.
 std::optional<size_t> heading_index(std::string_view text) {
-  std::string lowered = ascii_lowercase(text);
+  std::string lowered = text::ascii_lowercase(text);
   size_t first = std::string::npos;
   for (std::string_view heading : kHeadings) first = std::min(first, lowered.find(heading));
   if (first == std::string::npos) return std::nullopt;
@@ -260,7 +263,7 @@ uint64_t add_page(uint64_t page) {
 
 std::vector<OwnershipRow> parse_ownership_table(std::string_view document) {
   std::string repaired;
-  std::string text = line_text(valid_utf8_view(document, &repaired));
+  std::string text = line_text(text::valid_utf8_view(document, &repaired));
   std::optional<size_t> heading = heading_index(text);
   if (!heading) return {};
   std::vector<std::string_view> lines = split_lines(text);
@@ -274,14 +277,14 @@ std::vector<OwnershipRow> parse_ownership_table(std::string_view document) {
   std::unordered_set<std::string> seen;
   size_t last = std::min(lines.size() - 1, *heading + kMaxLinesAfterHeading);
   for (size_t i = *heading + 1; i <= last; ++i) {
-    std::string_view line = trim(lines[i]);
+    std::string_view line = text::trim(lines[i]);
     if (line.empty()) continue;
     if (is_stop_line(line)) break;
     if (line.find(kPageMarker) != std::string_view::npos) {
       page = add_page(page);
       continue;
     }
-    std::vector<std::string_view> tokens = split_white_space(line);
+    std::vector<std::string_view> tokens = text::split_white_space(line);
     if (tokens.size() < 2) continue;
     std::optional<NumberCells> cells = number_cells(tokens);
     if (!cells || cells->share_token == 0) continue;
@@ -301,17 +304,17 @@ std::vector<OwnershipRow> parse_ownership_table(std::string_view document) {
 }
 
 std::string classify_holder(std::string_view name) {
-  if (contains_any(ascii_lowercase(name), kGroupPhrases)) return "group_total";
+  if (contains_any(text::ascii_lowercase(name), kGroupPhrases)) return "group_total";
   if (contains_any(name, kFirmWords)) return "5pct_holder";
   return "director_officer";
 }
 
 bool is_prose_line(std::string_view name) {
   if (name.size() > 70) return true;
-  if (contains_any(ascii_lowercase(name), kProsePhrases)) return true;
+  if (contains_any(text::ascii_lowercase(name), kProsePhrases)) return true;
   size_t comma = name.rfind(',');
   if (comma == std::string_view::npos) return false;
-  std::string_view tail = trim(name.substr(comma + 1));
+  std::string_view tail = text::trim(name.substr(comma + 1));
   return tail.size() == 2 && tail[0] >= 'A' && tail[0] <= 'Z' && tail[1] >= 'A' && tail[1] <= 'Z';
 }
 

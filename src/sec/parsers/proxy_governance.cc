@@ -6,6 +6,11 @@
 
 #include "sec/parsers/collapsed_text.h"
 #include "sec/parsers/text.h"
+#include "text/ascii_case.h"
+#include "text/char_class.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
+#include "util/decimal.h"
 
 namespace sec::parsers {
 
@@ -66,7 +71,7 @@ std::string_view skip_leading(std::string_view s, std::string_view marks) {
       continue;
     }
     size_t length = 0;
-    if (!is_white_space(decode_utf8(s, pos, &length))) break;
+    if (!text::is_white_space(text::decode_utf8(s, pos, &length))) break;
     pos += length;
   }
   return s.substr(pos);
@@ -76,9 +81,9 @@ std::string_view skip_leading(std::string_view s, std::string_view marks) {
 // letter on either side), or npos.
 size_t find_word(std::string_view s, std::string_view word) {
   for (size_t at = s.find(word); at != std::string_view::npos; at = s.find(word, at + 1)) {
-    bool open = at == 0 || !is_ascii_letter(s[at - 1]);
+    bool open = at == 0 || !text::is_ascii_letter(s[at - 1]);
     size_t end = at + word.size();
-    bool close = end == s.size() || !is_ascii_letter(s[end]);
+    bool close = end == s.size() || !text::is_ascii_letter(s[end]);
     if (open && close) return at;
   }
   return std::string_view::npos;
@@ -88,7 +93,7 @@ size_t find_word(std::string_view s, std::string_view word) {
 // '.'), when it lies from 2 to 100000 and is not a year.
 std::optional<double> ratio_before(std::string_view before) {
   size_t start = before.size();
-  while (start > 0 && (is_ascii_digit(before[start - 1]) || before[start - 1] == ',' ||
+  while (start > 0 && (text::is_ascii_digit(before[start - 1]) || before[start - 1] == ',' ||
                        before[start - 1] == '.')) {
     --start;
   }
@@ -96,7 +101,7 @@ std::optional<double> ratio_before(std::string_view before) {
   for (char c : before.substr(start)) {
     if (c != ',') figure.push_back(c);
   }
-  std::optional<double> value = parse_decimal(figure);
+  std::optional<double> value = util::parse_decimal(figure);
   if (!value || *value < 2 || *value > 100000) return std::nullopt;
   if (*value >= 1900 && *value <= 2100) return std::nullopt;
   return value;
@@ -105,7 +110,7 @@ std::optional<double> ratio_before(std::string_view before) {
 std::optional<double> find_ratio(std::string_view text, std::string_view lowered) {
   for (size_t at = lowered.find("ratio"); at != std::string_view::npos;
        at = lowered.find("ratio", at + 5)) {
-    std::string_view lower_window = byte_window(lowered, at, kRatioWindow);
+    std::string_view lower_window = text::byte_window(lowered, at, kRatioWindow);
     for (std::string_view pattern : kRatioPatterns) {
       size_t offset = lower_window.find(pattern);
       if (offset == std::string_view::npos || offset == 0) continue;
@@ -131,16 +136,16 @@ std::optional<std::string> proposal_number(std::string_view number_window) {
   std::string_view s = skip_leading(number_window, "#)-.:");
   if (s.empty()) return std::nullopt;
   size_t run = 0;
-  if (is_ascii_digit(s[0])) {
+  if (text::is_ascii_digit(s[0])) {
     int value = 0;
-    for (; run < s.size() && is_ascii_digit(s[run]); ++run) {
+    for (; run < s.size() && text::is_ascii_digit(s[run]); ++run) {
       value = std::min(value * 10 + (s[run] - '0'), 100);  // any value above 20 will do
     }
     if (value < 1 || value > 20) return std::nullopt;
     return std::to_string(value);
   }
-  while (run < s.size() && is_ascii_letter(s[run])) ++run;
-  std::string word = ascii_lowercase(s.substr(0, run));
+  while (run < s.size() && text::is_ascii_letter(s[run])) ++run;
+  std::string word = text::ascii_lowercase(s.substr(0, run));
   for (size_t i = 0; i < kNumberWords.size(); ++i) {
     if (word == kNumberWords[i]) return std::to_string(i + 1);
   }
@@ -156,10 +161,10 @@ std::string proposal_description(std::string_view number_window, std::string_vie
   size_t taken = 0;
   while (taken < s.size() && taken < kDescriptionBytes && s[taken] != '.') {
     size_t length = 0;
-    decode_utf8(s, taken, &length);
+    text::decode_utf8(s, taken, &length);
     taken += length;
   }
-  return std::string(trim(s.substr(0, taken)));
+  return std::string(text::trim(s.substr(0, taken)));
 }
 
 // Where the next proposal (a "proposal " with another number) starts within
@@ -170,7 +175,7 @@ size_t next_proposal_start(std::string_view text, std::string_view lowered, size
   for (size_t at = lowered.find(kProposal, v + kProposal.size());
        at != std::string_view::npos && at < limit; at = lowered.find(kProposal, at + 1)) {
     std::optional<std::string> other =
-        proposal_number(byte_window(text, at + kProposal.size(), kNumberWindow));
+        proposal_number(text::byte_window(text, at + kProposal.size(), kNumberWindow));
     if (other && *other != number) return at;
   }
   return limit;
@@ -208,36 +213,36 @@ std::string proposal_type(std::string_view scope) {
 std::string clean_text(std::string_view html) { return collapsed_text(html, kCleanEntities); }
 
 std::optional<double> dollar_amount_in(std::string_view text, size_t pos, size_t length) {
-  std::string_view w = byte_window(text, pos, length);
+  std::string_view w = text::byte_window(text, pos, length);
   size_t dollar = w.find('$');
   if (dollar == std::string_view::npos) return std::nullopt;
   std::string_view rest = skip_leading(w.substr(dollar + 1), "");
   std::string figure;
   bool digit = false;
   for (char c : rest) {
-    if (is_ascii_digit(c) || c == '.') {
+    if (text::is_ascii_digit(c) || c == '.') {
       figure.push_back(c);
-      digit = digit || is_ascii_digit(c);
+      digit = digit || text::is_ascii_digit(c);
     } else if (c != ',') {
       break;
     }
   }
   if (!digit) return std::nullopt;
-  return parse_decimal(figure);
+  return util::parse_decimal(figure);
 }
 
 std::optional<std::string> find_year(std::string_view text, size_t start, size_t length) {
-  std::string_view w = byte_window(text, start, length);
+  std::string_view w = text::byte_window(text, start, length);
   if (w.size() < 4) return std::nullopt;
   std::optional<std::string_view> best;
   size_t pos = 0;
   while (pos < w.size()) {
-    if (!is_ascii_digit(w[pos])) {
+    if (!text::is_ascii_digit(w[pos])) {
       ++pos;
       continue;
     }
     size_t run = pos;
-    while (run < w.size() && is_ascii_digit(w[run])) ++run;
+    while (run < w.size() && text::is_ascii_digit(w[run])) ++run;
     std::string_view digits = w.substr(pos, run - pos);
     if (digits.size() == 4 && digits >= "2010" && digits <= "2099" && (!best || digits > *best)) {
       best = digits;
@@ -281,7 +286,7 @@ std::vector<Proposal> parse_proposals(std::string_view document) {
   for (size_t v = lowered.find(kProposal);
        v != std::string_view::npos && proposals.size() < kMaxProposals;
        v = lowered.find(kProposal, v + kProposal.size())) {
-    std::string_view number_window = byte_window(text, v + kProposal.size(), kNumberWindow);
+    std::string_view number_window = text::byte_window(text, v + kProposal.size(), kNumberWindow);
     std::optional<std::string> number = proposal_number(number_window);
     if (!number) continue;
     bool taken = std::any_of(proposals.begin(), proposals.end(),
@@ -290,7 +295,7 @@ std::vector<Proposal> parse_proposals(std::string_view document) {
     std::string description = proposal_description(number_window, *number);
     if (description.size() <= 3) continue;
 
-    std::string_view scope = byte_window(lowered, v, kProposalWindow);
+    std::string_view scope = text::byte_window(lowered, v, kProposalWindow);
     size_t own_end = next_proposal_start(text, lowered, v, *number);
     Proposal p;
     p.proposal_number = std::move(*number);

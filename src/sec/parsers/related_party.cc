@@ -3,7 +3,11 @@
 #include <utility>
 
 #include "sec/parsers/html_text.h"
-#include "sec/parsers/text.h"
+#include "text/ascii_case.h"
+#include "text/char_class.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
+#include "util/decimal.h"
 
 namespace sec::parsers {
 namespace {
@@ -40,12 +44,12 @@ constexpr std::pair<std::string_view, std::string_view> kRelationships[] = {
 // heading list that the text contains; absent when neither exists.
 std::optional<std::string> disclosure(std::string_view text) {
   if (auto section = item_section(text, "13")) return section;
-  std::string lower = ascii_lowercase(text);
+  std::string lower = text::ascii_lowercase(text);
   for (std::string_view heading : kHeadings) {
     size_t at = lower.find(heading);
     if (at == std::string::npos) continue;
     size_t begin = at + heading.size();
-    size_t end = floor_char_boundary(text, begin + kHeadingWindowBytes);
+    size_t end = text::floor_char_boundary(text, begin + kHeadingWindowBytes);
     return std::string(text.substr(begin, end - begin));
   }
   return std::nullopt;
@@ -55,20 +59,21 @@ std::optional<std::string> disclosure(std::string_view text) {
 std::optional<double> sentence_amount(std::string_view sentence) {
   size_t dollar = sentence.find('$');
   if (dollar == std::string_view::npos) return std::nullopt;
-  std::string_view rest = trim(sentence.substr(dollar + 1));
+  std::string_view rest = text::trim(sentence.substr(dollar + 1));
   std::string number;
   size_t length = 0;
   for (; length < rest.size(); ++length) {
     char c = rest[length];
-    if (is_ascii_digit(c) || c == '.') {
+    if (text::is_ascii_digit(c) || c == '.') {
       number.push_back(c);
     } else if (c != ',') {
       break;
     }
   }
-  std::optional<double> amount = parse_decimal(number);
+  std::optional<double> amount = util::parse_decimal(number);
   if (!amount) return std::nullopt;
-  std::string after = ascii_lowercase(first_chars(rest.substr(length), kScaleLookAheadChars));
+  std::string after =
+      text::ascii_lowercase(text::first_chars(rest.substr(length), kScaleLookAheadChars));
   for (const auto& [word, factor] : kScales) {
     if (after.contains(word)) return *amount * factor;
   }
@@ -87,7 +92,7 @@ std::string_view first_year(std::string_view sentence) {
   size_t pos = 0;
   while (pos < sentence.size()) {
     size_t start = pos;
-    while (pos < sentence.size() && is_ascii_digit(sentence[pos])) ++pos;
+    while (pos < sentence.size() && text::is_ascii_digit(sentence[pos])) ++pos;
     if (pos - start == 4) {
       std::string_view run = sentence.substr(start, 4);
       if (run >= "1990" && run <= "2099") return run;
@@ -103,7 +108,7 @@ std::vector<RelatedPartyTxn> parse_related_party(std::string_view html) {
   std::vector<RelatedPartyTxn> transactions;
   std::optional<std::string> section = disclosure(html_to_text(html));
   if (!section) return transactions;
-  std::string lower = ascii_lowercase(*section);
+  std::string lower = text::ascii_lowercase(*section);
   for (std::string_view phrase : kIncorporationPhrases) {
     if (lower.contains(phrase)) return transactions;
   }
@@ -114,9 +119,10 @@ std::vector<RelatedPartyTxn> parse_related_party(std::string_view html) {
     std::string_view sentence = rest.substr(0, cut);
     if (std::optional<double> amount = sentence_amount(sentence);
         amount && *amount >= kLeastAmount) {
-      transactions.push_back({"", std::string(relationship(ascii_lowercase(sentence))),
-                              std::string(first_year(sentence)), amount,
-                              truncate_chars(collapse_white_space(sentence), kDescriptionChars)});
+      transactions.push_back(
+          {"", std::string(relationship(text::ascii_lowercase(sentence))),
+           std::string(first_year(sentence)), amount,
+           text::truncate_chars(text::collapse_white_space(sentence), kDescriptionChars)});
       if (transactions.size() == kMaxTransactions) break;
     }
     if (cut == std::string_view::npos) break;

@@ -5,7 +5,11 @@
 #include <charconv>
 
 #include "sec/parsers/html_text.h"
-#include "sec/parsers/text.h"
+#include "text/ascii_case.h"
+#include "text/char_class.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
+#include "util/decimal.h"
 
 namespace sec::parsers {
 namespace {
@@ -58,7 +62,7 @@ std::string strip_tags(std::string_view html) {
       out.push_back(c);
       ++pos;
     } else {
-      pos = copy_char(html, pos, out);
+      pos = text::copy_char(html, pos, out);
     }
   }
   return out;
@@ -70,7 +74,7 @@ std::string_view skip_until(std::string_view s, Predicate keep) {
   size_t pos = 0;
   while (pos < s.size()) {
     size_t length;
-    if (keep(decode_utf8(s, pos, &length))) break;
+    if (keep(text::decode_utf8(s, pos, &length))) break;
     pos += length;
   }
   return s.substr(pos);
@@ -89,8 +93,8 @@ double max_percent(std::string_view text) {
   for (size_t percent = text.find('%'); percent != std::string_view::npos;
        percent = text.find('%', percent + 1)) {
     size_t start = percent;
-    while (start > 0 && (is_ascii_digit(text[start - 1]) || text[start - 1] == '.')) --start;
-    std::optional<double> value = parse_decimal(text.substr(start, percent - start));
+    while (start > 0 && (text::is_ascii_digit(text[start - 1]) || text[start - 1] == '.')) --start;
+    std::optional<double> value = util::parse_decimal(text.substr(start, percent - start));
     if (value && *value >= kLeastPercent && *value <= kMostPercent && *value > largest) {
       largest = *value;
     }
@@ -137,10 +141,10 @@ std::string person_name(std::string_view block) {
     end = block.find(marker);
     if (end != std::string_view::npos) break;
   }
-  if (end == std::string_view::npos) end = floor_char_boundary(block, kNameRegionBytes);
-  std::string_view name = trim(block.substr(0, end));
-  name = trim(skip_until(name, is_alphabetic));
-  name = trim(first_line(name));
+  if (end == std::string_view::npos) end = text::floor_char_boundary(block, kNameRegionBytes);
+  std::string_view name = text::trim(block.substr(0, end));
+  name = text::trim(skip_until(name, text::is_alphabetic));
+  name = text::trim(first_line(name));
   return std::string(name);
 }
 
@@ -149,13 +153,13 @@ std::string person_name(std::string_view block) {
 double percent_of_class(std::string_view block) {
   size_t marker = block.find("(13)");
   if (marker == std::string_view::npos) return 0;
-  std::string_view area = first_chars(block.substr(marker + 4), kRowChars);
+  std::string_view area = text::first_chars(block.substr(marker + 4), kRowChars);
   std::string run;
   for (char c : area) {
-    if (is_ascii_digit(c) || c == '.') {
+    if (text::is_ascii_digit(c) || c == '.') {
       run.push_back(c);
     } else if (c == '%' && !run.empty()) {
-      return parse_decimal(run).value_or(0);
+      return util::parse_decimal(run).value_or(0);
     } else if (c != '%') {
       run.clear();
     }
@@ -180,7 +184,7 @@ ReportingPerson reporting_person(std::string name, std::string_view block) {
 
 std::vector<ReportingPerson> reporting_persons(std::string_view text) {
   std::vector<ReportingPerson> persons;
-  std::string upper = ascii_uppercase(text);
+  std::string upper = text::ascii_uppercase(text);
   HeadingFinder headings(upper);
   size_t pos = 0;
   while (pos < text.size()) {
@@ -191,7 +195,7 @@ std::vector<ReportingPerson> reporting_persons(std::string_view text) {
     // its closing "S" belongs to the heading, not to the name.
     if (begin < upper.size() && upper[begin] == 'S') ++begin;
     auto next = headings.earliest(begin);
-    size_t end = next ? next->pos : floor_char_boundary(text, begin + kBlockBytes);
+    size_t end = next ? next->pos : text::floor_char_boundary(text, begin + kBlockBytes);
     std::string_view block = text.substr(begin, end - begin);
     pos = end;
     std::string name = person_name(block);
@@ -209,22 +213,23 @@ bool is_line_break(char32_t c) {
 // The number right after the first "amendment no": reachable over ".", ":",
 // "#" and spaces on the same line, its first digit within 20 characters.
 std::optional<uint32_t> amendment_number(std::string_view text) {
-  std::string lower = ascii_lowercase(text);
+  std::string lower = text::ascii_lowercase(text);
   constexpr std::string_view kPhrase = "amendment no";
   size_t at = lower.find(kPhrase);
   if (at == std::string::npos) return std::nullopt;
   size_t pos = at + kPhrase.size();
   for (size_t chars = 0;; ++chars) {
     if (pos == text.size() || chars == kAmendmentReachChars) return std::nullopt;
-    if (is_ascii_digit(text[pos])) break;
+    if (text::is_ascii_digit(text[pos])) break;
     size_t length;
-    char32_t c = decode_utf8(text, pos, &length);
-    bool filler = c == '.' || c == ':' || c == '#' || (is_white_space(c) && !is_line_break(c));
+    char32_t c = text::decode_utf8(text, pos, &length);
+    bool filler =
+        c == '.' || c == ':' || c == '#' || (text::is_white_space(c) && !is_line_break(c));
     if (!filler) return std::nullopt;
     pos += length;
   }
   size_t end = pos;
-  while (end < text.size() && is_ascii_digit(text[end])) ++end;
+  while (end < text.size() && text::is_ascii_digit(text[end])) ++end;
   uint32_t number = 0;
   auto [stop, error] = std::from_chars(text.data() + pos, text.data() + end, number);
   if (error != std::errc()) return std::nullopt;
@@ -236,10 +241,10 @@ std::optional<uint32_t> amendment_number(std::string_view text) {
 uint64_t number_after(std::string_view block, std::string_view marker) {
   size_t at = block.find(marker);
   if (at == std::string_view::npos) return 0;
-  std::string_view area = first_chars(block.substr(at + marker.size()), kRowChars);
+  std::string_view area = text::first_chars(block.substr(at + marker.size()), kRowChars);
   std::string digits;
   for (char c : area) {
-    if (is_ascii_digit(c)) {
+    if (text::is_ascii_digit(c)) {
       digits.push_back(c);
     } else if (c != ',' && !digits.empty()) {
       break;
@@ -254,14 +259,15 @@ std::string text_after(std::string_view block, std::string_view marker) {
   size_t at = block.find(marker);
   if (at == std::string_view::npos) return {};
   std::string_view line = first_line(block.substr(at + marker.size()));
-  return std::string(first_chars(trim(skip_until(line, is_alphanumeric)), kRowChars));
+  return std::string(
+      text::first_chars(text::trim(skip_until(line, text::is_alphanumeric)), kRowChars));
 }
 
 Schedule13Doc parse_schedule13(std::string_view html) {
   std::string text = strip_tags(html);
   Schedule13Doc doc;
   if (auto purpose = item_section(text, "4")) {
-    doc.purpose_text = truncate_chars(*purpose, kPurposeChars);
+    doc.purpose_text = text::truncate_chars(*purpose, kPurposeChars);
   }
   doc.max_percent = max_percent(text);
   doc.persons = reporting_persons(text);

@@ -4,8 +4,11 @@
 #include <cstring>
 
 #include "sec/parsers/collapsed_text.h"
-#include "sec/parsers/text.h"
-#include "sec/parsers/utf8_input.h"
+#include "text/ascii_case.h"
+#include "text/char_class.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
+#include "util/decimal.h"
 
 namespace sec::parsers {
 
@@ -33,7 +36,7 @@ constexpr HtmlEntity kCellEntities[] = {
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-bool is_ascii_alnum(char c) { return is_ascii_digit(c) || is_ascii_letter(c); }
+bool is_ascii_alnum(char c) { return text::is_ascii_digit(c) || text::is_ascii_letter(c); }
 
 // Whether `s` at `pos` begins with `needle`, ASCII letters compared without case.
 bool starts_with_folded(std::string_view s, size_t pos, std::string_view needle) {
@@ -82,14 +85,14 @@ bool is_footnote_cell(std::string_view s) {
   std::string_view inside = s.substr(1, s.size() - 2);
   if (inside.size() > 2) return false;
   for (char c : inside) {
-    if (!is_ascii_digit(c)) return false;
+    if (!text::is_ascii_digit(c)) return false;
   }
   return true;
 }
 
 bool has_digit(std::string_view s) {
   for (char c : s) {
-    if (is_ascii_digit(c)) return true;
+    if (text::is_ascii_digit(c)) return true;
   }
   return false;
 }
@@ -109,7 +112,7 @@ std::string_view strip_trailing_marks(std::string_view s) {
     } else if (s.ends_with(kDagger) || s.ends_with(kDoubleDagger)) {
       s.remove_suffix(kDagger.size());
     } else {
-      return trim(s);
+      return text::trim(s);
     }
   }
 }
@@ -122,15 +125,16 @@ std::string_view strip_one_marker(std::string_view s) {
     size_t open = s.rfind('(');
     if (open == std::string_view::npos) return s;
     std::string_view inside = s.substr(open + 1, s.size() - open - 2);
-    std::string_view before = trim(s.substr(0, open));
+    std::string_view before = text::trim(s.substr(0, open));
     if (inside.size() <= 2 && all_ascii_alnum(inside) && has_digit(before)) return before;
     return s;
   }
   size_t last_space = s.find_last_of(" \t\n\r\f\v");
   if (last_space == std::string_view::npos) return s;
   std::string_view token = s.substr(last_space + 1);
-  std::string_view before = trim(s.substr(0, last_space));
-  if (token.size() <= 2 && all_ascii_alnum(token) && !before.empty() && is_ascii_digit(before.back())) {
+  std::string_view before = text::trim(s.substr(0, last_space));
+  if (token.size() <= 2 && all_ascii_alnum(token) && !before.empty() &&
+      text::is_ascii_digit(before.back())) {
     return before;
   }
   return s;
@@ -143,7 +147,7 @@ std::optional<std::string> cleaned_amount(std::string_view s) {
   size_t pos = 0;
   while (pos < s.size()) {
     char c = s[pos];
-    if (is_ascii_digit(c) || c == '.') {
+    if (text::is_ascii_digit(c) || c == '.') {
       out.push_back(c);
     } else if (c == ' ' || c == '$' || c == '(' || c == ')' || c == '*' || c == ',') {
       // dropped
@@ -160,10 +164,10 @@ std::optional<std::string> cleaned_amount(std::string_view s) {
 
 // A year cell: exactly four ASCII digits reading 1995 to 2099.
 bool is_year_cell(std::string_view cell) {
-  std::string_view s = trim(cell);
+  std::string_view s = text::trim(cell);
   if (s.size() != 4) return false;
   for (char c : s) {
-    if (!is_ascii_digit(c)) return false;
+    if (!text::is_ascii_digit(c)) return false;
   }
   int year = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
   return year >= 1995 && year <= 2099;
@@ -175,11 +179,11 @@ bool is_name_cell(std::string_view cell) {
   size_t letters = 0;
   size_t digits = 0;
   for (char c : cell) {
-    if (is_ascii_letter(c)) ++letters;
-    if (is_ascii_digit(c)) ++digits;
+    if (text::is_ascii_letter(c)) ++letters;
+    if (text::is_ascii_digit(c)) ++digits;
   }
   if (letters < 4 || digits > 1) return false;
-  size_t words = split_white_space(cell.substr(0, cell.find(','))).size();
+  size_t words = text::split_white_space(cell.substr(0, cell.find(','))).size();
   return words >= 2 && words <= 6;
 }
 
@@ -201,7 +205,7 @@ size_t text_window_end(std::string_view doc, size_t start, size_t text_bytes) {
       ++seen;
     }
   }
-  return floor_char_boundary(doc, pos);
+  return text::floor_char_boundary(doc, pos);
 }
 
 // Whether any of `cells` holds words (4 or more ASCII letters), as a name cell
@@ -209,7 +213,7 @@ size_t text_window_end(std::string_view doc, size_t start, size_t text_bytes) {
 bool names_someone(std::span<const std::string> cells) {
   for (const std::string& cell : cells) {
     size_t letters = 0;
-    for (char c : cell) letters += is_ascii_letter(c) ? 1 : 0;
+    for (char c : cell) letters += text::is_ascii_letter(c) ? 1 : 0;
     if (letters >= 4) return true;
   }
   return false;
@@ -247,7 +251,7 @@ size_t find_anchor(std::string_view document, std::string_view lowered) {
     if (words_end > at + kCheckWindow * kMaxMarkupFactor) continue;
     size_t end = text_window_end(document, at, kCheckWindow);
     if (words_end > end) continue;
-    std::string check = ascii_lowercase(cell_text(document.substr(at, end - at)));
+    std::string check = text::ascii_lowercase(cell_text(document.substr(at, end - at)));
     if (check.find(kSalary) != std::string::npos && check.find(kTotal) != std::string::npos) {
       return at;
     }
@@ -273,10 +277,10 @@ std::optional<CompensationRow> compensation_row(const std::vector<std::string>& 
     if (!is_name_cell(cells[i])) continue;
     std::string_view cell = cells[i];
     size_t comma = cell.find(',');
-    named = NameAndTitle{std::string(trim(cell.substr(0, comma))),
+    named = NameAndTitle{std::string(text::trim(cell.substr(0, comma))),
                          comma == std::string_view::npos
                              ? std::string()
-                             : std::string(trim(cell.substr(comma + 1)))};
+                             : std::string(text::trim(cell.substr(comma + 1)))};
     break;
   }
 
@@ -306,7 +310,7 @@ std::optional<CompensationRow> compensation_row(const std::vector<std::string>& 
   }
   row.person_name = (*remembered)->name;
   row.position_title = (*remembered)->title;
-  row.fiscal_year = std::string(trim(cells[year]));
+  row.fiscal_year = std::string(text::trim(cells[year]));
   return row;
 }
 
@@ -336,7 +340,7 @@ TableRows table_rows(std::string_view fragment) {
 }
 
 std::string_view strip_footnote_marker(std::string_view cell) {
-  std::string_view s = trim(cell);
+  std::string_view s = text::trim(cell);
   for (;;) {
     std::string_view shorter = strip_one_marker(strip_trailing_marks(s));
     if (shorter.empty() || shorter == s) return s;
@@ -345,13 +349,13 @@ std::string_view strip_footnote_marker(std::string_view cell) {
 }
 
 std::optional<double> cell_amount(std::string_view cell) {
-  std::string_view s = trim(cell);
+  std::string_view s = text::trim(cell);
   if (s.empty()) return std::nullopt;
   if (is_dash(s)) return 0.0;
   if (is_footnote_cell(s)) return std::nullopt;
   std::optional<std::string> cleaned = cleaned_amount(strip_footnote_marker(s));
   if (!cleaned || cleaned->empty()) return std::nullopt;
-  return parse_decimal(*cleaned);
+  return util::parse_decimal(*cleaned);
 }
 
 std::vector<double> numeric_cells(std::span<const std::string> cells) {
@@ -364,8 +368,8 @@ std::vector<double> numeric_cells(std::span<const std::string> cells) {
 
 std::vector<CompensationRow> parse_summary_compensation(std::string_view document) {
   std::string repaired;
-  std::string_view doc = valid_utf8_view(document, &repaired);
-  std::string lowered = ascii_lowercase(doc);
+  std::string_view doc = text::valid_utf8_view(document, &repaired);
+  std::string lowered = text::ascii_lowercase(doc);
   size_t anchor = find_anchor(doc, lowered);
   if (anchor == std::string_view::npos) return {};
 

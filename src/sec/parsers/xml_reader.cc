@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "sec/parsers/text.h"
+#include "text/utf8.h"
 
 namespace sec::parsers {
 namespace {
@@ -129,7 +129,7 @@ struct XmlReader::State {
       message.remove_suffix(1);
     }
     // libxml2 quotes the offending input bytes, which need not be UTF-8.
-    state->fatal_error = fmt::format("{} at line {}", make_valid_utf8(message), error->line);
+    state->fatal_error = fmt::format("{} at line {}", text::make_valid_utf8(message), error->line);
     state->fatal_code = error->code;
   }
 
@@ -231,7 +231,8 @@ std::string_view XmlReader::text() const {
 }
 
 std::optional<std::string> XmlReader::attribute(const char* name) const {
-  xmlChar* value = xmlTextReaderGetAttribute(state_->reader, reinterpret_cast<const xmlChar*>(name));
+  xmlChar* value =
+      xmlTextReaderGetAttribute(state_->reader, reinterpret_cast<const xmlChar*>(name));
   if (value == nullptr) return std::nullopt;
   std::string out(reinterpret_cast<const char*>(value));
   xmlFree(value);

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "sec/parsers/text.h"
+#include "text/utf8.h"
 
 namespace sec::parsers::xml_text {
 namespace {
@@ -45,7 +45,7 @@ std::string utf8_error(std::string_view bytes) {
   size_t pos = 0;
   while (pos < bytes.size()) {
     size_t length;
-    if (decode_utf8(bytes, pos, &length) == 0xFFFD && length == 1) break;
+    if (text::decode_utf8(bytes, pos, &length) == 0xFFFD && length == 1) break;
     pos += length;
   }
   return fmt::format("invalid UTF-8 at byte {}", pos);
@@ -54,7 +54,7 @@ std::string utf8_error(std::string_view bytes) {
 }  // namespace
 
 SecResult<void> append_text(std::string& buffer, std::string_view text, std::string_view context) {
-  if (!is_valid_utf8(text)) {
+  if (!text::is_valid_utf8(text)) {
     return std::unexpected(SecError::Decode(fmt::format("{}: {}", context, utf8_error(text))));
   }
   buffer.append(text);
@@ -69,10 +69,10 @@ SecResult<void> append_entity(std::string& buffer, std::string_view reference,
       return std::unexpected(SecError::Decode(
           fmt::format("{}: invalid character reference `&{};`", context, reference)));
     }
-    append_utf8(buffer, *c);
+    text::append_utf8(buffer, *c);
     return {};
   }
-  if (!is_valid_utf8(reference)) {
+  if (!text::is_valid_utf8(reference)) {
     return std::unexpected(
         SecError::Decode(fmt::format("{}: {}", context, utf8_error(reference))));
   }

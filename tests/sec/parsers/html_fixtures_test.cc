@@ -18,7 +18,7 @@
 #include "sec/parsers/related_party.h"
 #include "sec/parsers/sc13d.h"
 #include "sec/parsers/summary_compensation.h"
-#include "sec/parsers/text.h"
+#include "text/utf8.h"
 #include "support/fixtures.h"
 
 namespace sec::parsers {
@@ -45,7 +45,7 @@ std::vector<std::string> mangled(const std::string& html) {
 }
 
 void expect_valid(std::string_view text, const std::string& where) {
-  EXPECT_TRUE(is_valid_utf8(text)) << where;
+  EXPECT_TRUE(text::is_valid_utf8(text)) << where;
 }
 
 void check_all_parsers(const std::string& html, const std::string& where) {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "sec/parsers/text.h"
+#include "text/utf8.h"
 
 namespace sec::parsers {
 namespace {
@@ -40,7 +40,7 @@ TEST(HtmlToText, ConvertsAsWritten) {
 
 TEST(HtmlToText, ReplacesInvalidUtf8) {
   std::string text = html_to_text("a\xFF<b>\xC3</b>\xE2\x80");
-  EXPECT_TRUE(is_valid_utf8(text));
+  EXPECT_TRUE(text::is_valid_utf8(text));
   EXPECT_EQ(text, "a\xEF\xBF\xBD \xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD");
 }
 

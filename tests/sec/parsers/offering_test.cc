@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "sec/parsers/text.h"
+#include "text/ascii_case.h"
+#include "text/utf8.h"
 #include "support/fixtures.h"
 
 namespace sec::parsers {
@@ -36,7 +37,7 @@ TEST(ScaledDollarAmountTest, Cases) {
 
 TEST(AmountAfterLabelTest, WithinTheLabelWindow) {
   std::string text = "Net proceeds of $12 million; gross proceeds " + std::string(120, ' ') + "$5";
-  std::string lowered = ascii_lowercase(text);
+  std::string lowered = text::ascii_lowercase(text);
   EXPECT_EQ(amount_after_label(text, lowered, "net proceeds"), 12e6);
   EXPECT_EQ(amount_after_label(text, lowered, "gross proceeds"), std::nullopt);
   EXPECT_EQ(amount_after_label(text, lowered, "offering price"), std::nullopt);
@@ -124,7 +125,7 @@ TEST(UseOfProceedsTest, NarrativeAndAmount) {
   ASSERT_TRUE(use);
   EXPECT_EQ(use->amount_usd, 10e6);
   EXPECT_EQ(use->category, "");
-  EXPECT_EQ(char_count(use->narrative), 401u);
+  EXPECT_EQ(text::char_count(use->narrative), 401u);
   EXPECT_TRUE(use->narrative.starts_with("We will use about $10 million"));
   EXPECT_TRUE(use->narrative.ends_with("a\u2026"));
 
@@ -141,7 +142,7 @@ TEST(UseOfProceedsTest, WindowEndsOnACharacterBoundary) {
   EXPECT_FALSE(use);  // the window stops before the cut character: nothing but spaces
   use = parse_use_of_proceeds("use of proceeds " + std::string(300, '\xE2') + "ok");
   ASSERT_TRUE(use);
-  EXPECT_TRUE(is_valid_utf8(use->narrative));
+  EXPECT_TRUE(text::is_valid_utf8(use->narrative));
 }
 
 std::string holder_table(const std::vector<std::vector<std::string>>& rows) {

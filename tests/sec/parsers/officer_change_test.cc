@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sec/parsers/text.h"
+#include "text/utf8.h"
 #include "support/fixtures.h"
 
 namespace sec::parsers {
@@ -121,7 +121,7 @@ TEST(ParseOfficerChanges, LongWindowSummaryIsCut) {
   std::vector<OfficerChange> changes =
       parse_officer_changes(kGate + words + "Mr. Long resigned. " + words + words);
   ASSERT_EQ(changes.size(), 1u);
-  EXPECT_EQ(char_count(changes[0].reason_summary), 241u);
+  EXPECT_EQ(text::char_count(changes[0].reason_summary), 241u);
   EXPECT_TRUE(changes[0].reason_summary.ends_with("\xE2\x80\xA6"));
 }
 
@@ -133,7 +133,7 @@ TEST(ParseOfficerChanges, WindowEdgesStayOnCharacterBoundaries) {
   std::vector<OfficerChange> changes =
       parse_officer_changes(kGate + euros + "XMr. Ed Ng resigned " + euros);
   ASSERT_EQ(changes.size(), 1u);
-  EXPECT_TRUE(is_valid_utf8(changes[0].reason_summary));
+  EXPECT_TRUE(text::is_valid_utf8(changes[0].reason_summary));
   EXPECT_TRUE(changes[0].reason_summary.starts_with("\xE2\x82\xAC"));
 }
 

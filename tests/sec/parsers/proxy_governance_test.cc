@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sec/parsers/text.h"
+#include "text/utf8.h"
 #include "support/fixtures.h"
 
 namespace sec::parsers {
@@ -18,7 +18,7 @@ TEST(CleanTextTest, OneLineOfText) {
   EXPECT_EQ(clean_text("<p>Audit&nbsp;Fees</p>\n<td>$1,000</td> &amp; &#8212; x>y"),
             "Audit Fees $1,000 & &#8212; x y");
   EXPECT_EQ(clean_text("  "), "");
-  EXPECT_TRUE(is_valid_utf8(clean_text("a\xFF\xC3")));
+  EXPECT_TRUE(text::is_valid_utf8(clean_text("a\xFF\xC3")));
 }
 
 TEST(DollarAmountInTest, FirstAmountInTheWindow) {

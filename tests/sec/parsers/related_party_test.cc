@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sec/parsers/text.h"
+#include "text/utf8.h"
 #include "support/fixtures.h"
 
 namespace sec::parsers {
@@ -126,7 +126,7 @@ TEST(ParseRelatedParty, DescriptionIsCutAtTwoHundredForty) {
 
   txns = from_item13(exact + "y");
   ASSERT_EQ(txns.size(), 1u);
-  EXPECT_EQ(char_count(txns[0].description), 241u);
+  EXPECT_EQ(text::char_count(txns[0].description), 241u);
   EXPECT_EQ(txns[0].description, exact + "\xE2\x80\xA6");
 }
 

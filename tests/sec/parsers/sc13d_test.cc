@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "sec/parsers/text.h"
+#include "text/utf8.h"
 #include "support/fixtures.h"
 
 namespace sec::parsers {
@@ -103,7 +103,7 @@ TEST(TextAfter, ReadsTheRestOfTheLine) {
   EXPECT_EQ(text_after("(6) \xC3\x89tats-Unis \r\nx", "(6)"), "\xC3\x89tats-Unis");
   EXPECT_EQ(text_after("(6) ...\n", "(6)"), "");
   EXPECT_EQ(text_after("nothing", "(6)"), "");
-  EXPECT_EQ(char_count(text_after("(14) " + std::string(130, 'x'), "(14)")), 120u);
+  EXPECT_EQ(text::char_count(text_after("(14) " + std::string(130, 'x'), "(14)")), 120u);
 }
 
 struct PercentCase {
@@ -163,7 +163,7 @@ TEST(ParseSchedule13, AmendmentNumber) {
 TEST(ParseSchedule13, PurposeIsItemFour) {
   std::string purpose(1200, 'p');
   Schedule13Doc doc = parse_schedule13("Item 4. Purpose of Transaction " + purpose + "\nItem 5.");
-  EXPECT_EQ(char_count(doc.purpose_text), 1001u);
+  EXPECT_EQ(text::char_count(doc.purpose_text), 1001u);
   EXPECT_TRUE(doc.purpose_text.ends_with("\xE2\x80\xA6"));
   EXPECT_EQ(parse_schedule13("Item 4. Investment.\nSIGNATURE").purpose_text, "Investment.");
 }
@@ -189,7 +189,7 @@ TEST(ParseSchedule13, RealSchedule13G) {
   EXPECT_EQ(doc.persons[0].citizenship, "");
   EXPECT_EQ(doc.amendment_number, std::nullopt);
   EXPECT_EQ(doc.max_percent, 5);
-  EXPECT_TRUE(is_valid_utf8(doc.purpose_text));
+  EXPECT_TRUE(text::is_valid_utf8(doc.purpose_text));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "sec/parsers/text.h"
+#include "text/utf8.h"
 
 namespace sec::parsers {
 namespace {
@@ -85,7 +85,7 @@ TEST(XmlReaderTest, ErrorMessagesAreValidUtf8) {
   for (const std::string doc : {"<\xEC<a>", "<a \xEC='1'/>", "<a>\xC3</a>"}) {
     std::string events = trace_memory(doc);
     ASSERT_NE(events.find('!'), std::string::npos) << events;
-    EXPECT_TRUE(is_valid_utf8(events)) << events;
+    EXPECT_TRUE(text::is_valid_utf8(events)) << events;
   }
 }
 

@@ -1,10 +1,10 @@
-#ifndef PLOXEN_SEC_PARSERS_FLOAT_TEXT_H_
-#define PLOXEN_SEC_PARSERS_FLOAT_TEXT_H_
+#ifndef PLOXEN_UTIL_FLOAT_TEXT_H_
+#define PLOXEN_UTIL_FLOAT_TEXT_H_
 
 #include <optional>
 #include <string_view>
 
-namespace sec::parsers {
+namespace util {
 
 // Reads the whole of `s` as a decimal floating-point number: an optional sign,
 // then digits with an optional fraction and an optional exponent (at least one
@@ -18,6 +18,6 @@ std::optional<double> parse_float(std::string_view s);
 // thousands separators: parse_float_ignoring("1,000", ",") is 1000.
 std::optional<double> parse_float_ignoring(std::string_view s, std::string_view ignored);
 
-}  // namespace sec::parsers
+}  // namespace util
 
-#endif  // PLOXEN_SEC_PARSERS_FLOAT_TEXT_H_
+#endif  // PLOXEN_UTIL_FLOAT_TEXT_H_

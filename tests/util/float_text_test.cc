@@ -1,4 +1,4 @@
-#include "sec/parsers/float_text.h"
+#include "util/float_text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-namespace sec::parsers {
+namespace util {
 namespace {
 
 TEST(FloatTextTest, AcceptedNumbers) {
@@ -46,4 +46,4 @@ TEST(FloatTextTest, IgnoredBytesAreRemovedFirst) {
 }
 
 }  // namespace
-}  // namespace sec::parsers
+}  // namespace util

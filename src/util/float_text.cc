@@ -1,17 +1,18 @@
-#include "sec/parsers/float_text.h"
+#include "util/float_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
 
-#include "sec/parsers/text.h"
+#include "text/ascii_case.h"
+#include "text/char_class.h"
 
-namespace sec::parsers {
+namespace util {
 namespace {
 
 size_t skip_digits(std::string_view s, size_t pos) {
-  while (pos < s.size() && is_ascii_digit(s[pos])) ++pos;
+  while (pos < s.size() && text::is_ascii_digit(s[pos])) ++pos;
   return pos;
 }
 
@@ -75,8 +76,8 @@ std::optional<double> parse_float(std::string_view s) {
     s.remove_prefix(1);
   }
   double value;
-  bool word = !s.empty() && !is_ascii_digit(s[0]) && s[0] != '.';
-  std::string lower = word ? ascii_lowercase(s) : std::string();
+  bool word = !s.empty() && !text::is_ascii_digit(s[0]) && s[0] != '.';
+  std::string lower = word ? text::ascii_lowercase(s) : std::string();
   if (word && (lower == "inf" || lower == "infinity")) {
     value = std::numeric_limits<double>::infinity();
   } else if (word && lower == "nan") {
@@ -102,4 +103,4 @@ std::optional<double> parse_float_ignoring(std::string_view s, std::string_view 
   return parse_float(kept);
 }
 
-}  // namespace sec::parsers
+}  // namespace util
