@@ -2,7 +2,9 @@
 
 import importlib.util
 import inspect
+import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -87,6 +89,33 @@ def test_root_module_attributes():
         assert getattr(ploxen_datasets, name) is submodule
         assert sys.modules["ploxen_datasets." + name] is submodule
         assert submodule.__name__ == name
+
+
+def test_package_exposes_the_native_all_and_version():
+    # The package itself, not only the native module inside it.
+    assert ploxen_datasets.__all__ == native.__all__
+    assert ploxen_datasets.__all__ is not native.__all__
+    assert ploxen_datasets.__version__ == "0.1.28"
+    for name in ploxen_datasets.__all__:
+        assert getattr(ploxen_datasets, name) is getattr(native, name)
+
+
+def test_set_up_script_shows_the_module():
+    # The Python step of the README's set-up command, run on the package
+    # under test in a fresh interpreter.
+    script = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "setup.sh"
+    shown = re.search(r"<<'PY'\n(.*?)\nPY\n", script.read_text(), re.DOTALL)
+    assert shown is not None
+    package_root = pathlib.Path(ploxen_datasets.__file__).resolve().parents[1]
+    result = subprocess.run(
+        [sys.executable, "-c", shown.group(1)], capture_output=True, text=True,
+        env={**os.environ, "PYTHONPATH": str(package_root)},
+    )
+    assert result.returncode == 0, result.stderr
+    assert result.stdout == (
+        "ploxen_datasets 0.1.28 submodules: _disk_graph, _sec_internal, _sodir_internal, "
+        "_wikidata_internal\n"
+    )
 
 
 def test_submodule_function_tables():
