@@ -103,4 +103,11 @@ std::optional<double> parse_float_ignoring(std::string_view s, std::string_view 
   return parse_float(kept);
 }
 
+std::string format_shortest_plain(double value) {
+  // The longest plain text of a finite double: "-0.", 323 zeros, 17 digits.
+  char buffer[400];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  return ec == std::errc() ? std::string(buffer, end) : std::string();
+}
+
 }  // namespace util

@@ -2,6 +2,7 @@
 #define PLOXEN_UTIL_FLOAT_TEXT_H_
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace util {
@@ -17,6 +18,12 @@ std::optional<double> parse_float(std::string_view s);
 // parse_float of `s` with every byte found in `ignored` removed first, e.g.
 // thousands separators: parse_float_ignoring("1,000", ",") is 1000.
 std::optional<double> parse_float_ignoring(std::string_view s, std::string_view ignored);
+
+// The shortest decimal text that reads back as `value`, in plain positional
+// notation without exponent: a leading "-" for negatives (-0 included) and no
+// fraction part when the value is whole (12.5, 3, 0.1, -0, and 1e21 as a one
+// followed by 21 zeros). `value` must be finite.
+std::string format_shortest_plain(double value);
 
 }  // namespace util
 

@@ -45,5 +45,30 @@ TEST(FloatTextTest, IgnoredBytesAreRemovedFirst) {
   EXPECT_EQ(parse_float_ignoring("12", ""), 12);
 }
 
+TEST(FloatTextTest, ShortestPlainText) {
+  struct Case {
+    double value;
+    std::string text;
+  } cases[] = {
+      {12.5, "12.5"},
+      {3, "3"},
+      {0.1, "0.1"},
+      {1e21, "1" + std::string(21, '0')},
+      {-0.0, "-0"},
+      {0, "0"},
+      {-2.25, "-2.25"},
+      {1e-7, "0.0000001"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {123456789012345678.0, "123456789012345680"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(format_shortest_plain(c.value), c.text) << c.text;
+  for (double extreme : {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+                         std::numeric_limits<double>::denorm_min()}) {
+    std::string text = format_shortest_plain(extreme);
+    EXPECT_EQ(text.find_first_of("eE"), std::string::npos);
+    EXPECT_EQ(parse_float(text), extreme);
+  }
+}
+
 }  // namespace
 }  // namespace util
