@@ -16,37 +16,57 @@ constexpr std::string_view kItemMarker = "Item ";
 // Non-breaking-space spellings that this family reads as one space.
 constexpr std::string_view kSpaceEntities[] = {"&nbsp;", "&#160;", "&#xa0;", "&#xA0;"};
 
-// `html` with its tags removed without a trace and the non-breaking-space
-// entities turned into spaces. A space never starts an entity, so one pass
-// gives what replacing each spelling in turn would.
-std::string strip_markup(std::string_view html) {
+// Appends `run` to `out`, each byte that does not begin a well-formed UTF-8
+// sequence as U+FFFD.
+void append_repaired(std::string_view run, std::string& out) {
+  if (text::is_valid_utf8(run)) {
+    out.append(run);
+    return;
+  }
+  for (size_t pos = 0; pos < run.size();) pos = text::copy_char(run, pos, out);
+}
+
+// `html` with its tags removed without a trace; a tag left open runs to the
+// end of the text.
+std::string strip_tags(std::string_view html) {
   std::string out;
   out.reserve(html.size());
   size_t pos = 0;
   while (pos < html.size()) {
-    char c = html[pos];
-    if (c == '<') {
-      size_t close = html.find('>', pos + 1);
-      if (close == std::string_view::npos) break;
-      pos = close + 1;
-    } else if (c == '>') {
-      ++pos;
-    } else if (c == '&') {
-      std::string_view rest = html.substr(pos);
-      auto entity = std::ranges::find_if(
-          kSpaceEntities, [&](std::string_view e) { return rest.starts_with(e); });
-      if (entity != std::end(kSpaceEntities)) {
-        out.push_back(' ');
-        pos += entity->size();
-      } else {
-        out.push_back('&');
-        ++pos;
-      }
-    } else if (static_cast<unsigned char>(c) < 0x80) {
-      out.push_back(c);
-      ++pos;
+    size_t open = html.find_first_of("<>", pos);
+    append_repaired(html.substr(pos, open == std::string_view::npos ? open : open - pos), out);
+    if (open == std::string_view::npos) break;
+    if (html[open] == '>') {
+      pos = open + 1;
+      continue;
+    }
+    size_t close = html.find('>', open + 1);
+    if (close == std::string_view::npos) break;
+    pos = close + 1;
+  }
+  return out;
+}
+
+// `text` with every non-breaking-space entity turned into one space. A space
+// never starts or completes an entity, so one pass gives what replacing each
+// spelling in turn would.
+std::string replace_space_entities(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t amp = text.find('&', pos);
+    out.append(text.substr(pos, amp == std::string_view::npos ? amp : amp - pos));
+    if (amp == std::string_view::npos) break;
+    std::string_view rest = text.substr(amp);
+    auto entity = std::ranges::find_if(
+        kSpaceEntities, [&](std::string_view e) { return rest.starts_with(e); });
+    if (entity != std::end(kSpaceEntities)) {
+      out.push_back(' ');
+      pos = amp + entity->size();
     } else {
-      pos = text::copy_char(html, pos, out);
+      out.push_back('&');
+      pos = amp + 1;
     }
   }
   return out;
@@ -88,7 +108,9 @@ std::string_view item_title(std::string_view piece) {
 }  // namespace
 
 std::vector<EightKItem> parse_items(std::string_view html) {
-  std::string text = strip_markup(html);
+  // Entities are replaced once the tags are gone, so that a tag inside an
+  // entity's spelling does not hide it.
+  std::string text = replace_space_entities(strip_tags(html));
   std::string_view rest = text;
   std::set<std::string, std::less<>> taken;
   std::vector<EightKItem> items;

@@ -34,6 +34,10 @@ TEST(ParseItems, ReadsCodesAndTitles) {
         {"9.01", "Financial Statements and Exhibits"}}},
       {"<b>Item&nbsp;5.02</b>&nbsp;Departure of Directors", {{"5.02", "Departure of Directors"}}},
       {"Item&#160;8.01&#xa0;Other&#xA0;Events", {{"8.01", "Other Events"}}},
+      // Entities are replaced after the tags are stripped.
+      {"Item&nbsp;5.02&nb<b></b>sp;Departure of Directors", {{"5.02", "Departure of Directors"}}},
+      {"Item<i>&#1</i>60;7.01 Regulation FD", {{"7.01", "Regulation FD"}}},
+      {"Item&<b>amp;</b>nbsp;8.01 Other Events", {}},  // no other entity is decoded
       {"Item 2.02. Results", {{"2.02", "Results"}}},
       {"Item 7.01 Regulation FD Disclosure   ", {{"7.01", "Regulation FD Disclosure"}}},
       {"Item 1.01 Entry into Agreement with Acme Inc. and others",
@@ -55,6 +59,7 @@ TEST(ParseItems, ReadsCodesAndTitles) {
       {"Item 2.02", {}},
       {"Item ", {}},
       {"", {}},
+      {"Item 8.01 Caf\xC3<b>\xA9</b>", {{"8.01", "Caf\xEF\xBF\xBD\xEF\xBF\xBD"}}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(items_of(c.html), c.items) << c.html;
