@@ -1,5 +1,6 @@
 #include "sec/parsers/related_party.h"
 
+#include <cmath>
 #include <utility>
 
 #include "sec/parsers/html_text.h"
@@ -75,7 +76,10 @@ std::optional<double> sentence_amount(std::string_view sentence) {
   std::string after =
       text::ascii_lowercase(text::first_chars(rest.substr(length), kScaleLookAheadChars));
   for (const auto& [word, factor] : kScales) {
-    if (after.contains(word)) return *amount * factor;
+    if (!after.contains(word)) continue;
+    // A digit run too long for any real figure overflows once scaled: no amount.
+    if (!std::isfinite(*amount * factor)) return std::nullopt;
+    return *amount * factor;
   }
   return amount;
 }

@@ -45,6 +45,9 @@ TEST(ParseRelatedParty, AmountsAndScales) {
       {"paid $5,000 and $9 billion", 5000},
       {"paid $120,000.", 120000},
       {"paid $2,000 over the next fifteen million years", 2000},
+      // A figure that overflows to infinity once scaled is no amount.
+      {"paid $" + std::string(300, '9') + " billion", std::nullopt},
+      {"paid $" + std::string(300, '9') + " thousand", 1e303},
   };
   for (const auto& c : cases) {
     std::vector<RelatedPartyTxn> txns = from_item13(c.sentence);
