@@ -72,7 +72,9 @@ struct XmlReader::State {
   bool head_probed = false;
   std::string fatal_error;  // the last fatal error the parser reported
   int fatal_code = 0;
-  size_t open_elements = 0;
+  int fatal_line = 0;
+  bool fatal_after_root = false;  // the parser had closed the root element
+  int fatal_open_elements = 0;    // elements the parser held open at the error
   std::string io_error;
   bool finished = false;
   std::string final_error;
@@ -131,13 +133,24 @@ struct XmlReader::State {
     // libxml2 quotes the offending input bytes, which need not be UTF-8.
     state->fatal_error = fmt::format("{} at line {}", text::make_valid_utf8(message), error->line);
     state->fatal_code = error->code;
+    state->fatal_line = error->line;
+    // The parser is ahead of the events handed out, so where the document
+    // stood is read from the parser itself.
+    const auto* parser = static_cast<const xmlParserCtxt*>(error->ctxt);
+    state->fatal_after_root = parser != nullptr && parser->instate == XML_PARSER_EPILOG;
+    state->fatal_open_elements = parser == nullptr ? 0 : parser->nameNr;
   }
 
   std::string error_text() const {
     if (!io_error.empty()) return io_error;
-    // The text reader words a document that stops early as extra content.
-    if (fatal_code == XML_ERR_DOCUMENT_END && open_elements > 0) {
-      return fmt::format("unexpected end of input with {} element(s) still open", open_elements);
+    // The text reader words both a document that stops early and one that
+    // goes on after its root element as extra content.
+    if (fatal_code == XML_ERR_DOCUMENT_END && fatal_after_root) {
+      return fmt::format("text after the root element at line {}", fatal_line);
+    }
+    if (fatal_code == XML_ERR_DOCUMENT_END && fatal_open_elements > 0) {
+      return fmt::format("unexpected end of input with {} element(s) still open",
+                         fatal_open_elements);
     }
     if (!fatal_error.empty()) return fatal_error;
     return "malformed XML";
@@ -206,10 +219,8 @@ std::expected<XmlEvent, std::string> XmlReader::next() {
     switch (xmlTextReaderNodeType(s.reader)) {
       case XML_READER_TYPE_ELEMENT:
         if (xmlTextReaderIsEmptyElement(s.reader) == 1) return XmlEvent::EmptyTag;
-        ++s.open_elements;
         return XmlEvent::StartTag;
       case XML_READER_TYPE_END_ELEMENT:
-        if (s.open_elements > 0) --s.open_elements;
         return XmlEvent::EndTag;
       case XML_READER_TYPE_TEXT:
       case XML_READER_TYPE_CDATA:

@@ -9,8 +9,8 @@
 // data; comments, processing instructions and the document type declaration
 // are passed over. A leading byte-order mark is skipped, and so is white space
 // in front of an XML declaration (some filers' documents start with a line
-// feed). An end tag that does not match its start tag, or input that ends
-// while elements are still open, is an error.
+// feed). An end tag that does not match its start tag, input that ends while
+// elements are still open, and text after the root element are errors.
 
 #include <expected>
 #include <istream>

@@ -139,6 +139,8 @@ TEST(Form13fTest, FailuresDropEveryHolding) {
        "13F text: unrecognized entity `x`"},
       {table("<infoTable><cusip>\xFF</cusip></infoTable>"), "13F XML parse: "},
       {"", "13F XML parse: "},
+      {table("<infoTable><cusip>A</cusip></infoTable>") + "<infoTable/>",
+       "13F XML parse: text after the root element at line 2"},
   };
   for (const Case& c : cases) {
     auto result = parse(c.xml);

@@ -80,6 +80,32 @@ TEST(XmlReaderTest, IllFormedDocumentsFail) {
   EXPECT_NE(trace_memory("<a><b></a>").find("mismatch"), std::string::npos);
 }
 
+TEST(XmlReaderTest, ErrorsSayWhereTheDocumentStopped) {
+  // Small documents fail before their first event, large ones after many:
+  // the message is the same either way.
+  std::string long_text(100000, 'x');
+  struct Case {
+    std::string doc;
+    std::string error;
+  } cases[] = {
+      {"<a><b><c>x</c></b></a>junk", "text after the root element at line 1"},
+      {"<a><b><c>x</c></b></a>\n<d>1</d>", "text after the root element at line 2"},
+      {"<a/><b/>", "text after the root element at line 1"},
+      {"<a><b>" + long_text + "</b><c>y</c></a>tail", "text after the root element at line 1"},
+      {"<a><b><c>x", "unexpected end of input with 3 element(s) still open"},
+      {"<a><b><c>x</c>", "unexpected end of input with 2 element(s) still open"},
+      {"<a><b>" + long_text + "</b><c>y", "unexpected end of input with 2 element(s) still open"},
+  };
+  for (const Case& c : cases) {
+    std::string memory = trace_memory(c.doc);
+    EXPECT_TRUE(memory.ends_with("!" + c.error)) << c.doc.substr(0, 40) << " -> " << memory;
+    std::string stream = trace_stream(c.doc);
+    EXPECT_TRUE(stream.ends_with("!" + c.error)) << c.doc.substr(0, 40) << " -> " << stream;
+  }
+  // Comments, processing instructions and white space may follow the root.
+  EXPECT_EQ(trace_memory("<a/>\n<!-- c --><?pi x?>  \n"), "<a/ END");
+}
+
 TEST(XmlReaderTest, ErrorMessagesAreValidUtf8) {
   // The parser's message quotes the byte 0xEC that cannot start a name.
   for (const std::string doc : {"<\xEC<a>", "<a \xEC='1'/>", "<a>\xC3</a>"}) {
