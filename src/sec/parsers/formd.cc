@@ -40,17 +40,37 @@ std::optional<std::string_view> security_type_of_flag(std::string_view name) {
   return std::nullopt;
 }
 
-// Builds the related persons while the document is read.
+// Whether the element `name`, innermost in `path`, holds one issuer: the
+// primary issuer or a co-issuer of the issuer list.
+bool is_issuer_block(std::string_view name, const ElementPath& path) {
+  return name == "primaryIssuer" || (name == "issuer" && path.parent() == "issuerList");
+}
+
+// Whether the element describes the issuer itself.
+bool is_issuer_field(std::string_view name, std::string_view parent) {
+  return name == "cik" || name == "entityName" || name == "entityType" ||
+         name == "stateOfIncorp" || name == "jurisdictionOfInc" || name == "yearOfInc" ||
+         (name == "value" && parent == "yearOfInc");
+}
+
+// Builds the related persons while the document is read, and takes the
+// issuer's fields from the issuer block that gives the document its cik.
 class FormDReader {
  public:
-  void on_start(std::string_view name, const XmlReader&, const ElementPath&) {
+  void on_start(std::string_view name, const XmlReader&, const ElementPath& path) {
+    if (is_issuer_block(name, path)) issuer_.emplace();
     if (name == "relatedPersonInfo") person_.emplace();
   }
 
   void on_end(std::string_view name, std::string_view text, const ElementPath& path) {
     if (!text.empty()) {
-      apply_field(name, path, text, doc_);
+      bool of_issuer = issuer_ && is_issuer_field(name, path.parent());
+      apply_field(name, path, text, of_issuer ? *issuer_ : doc_);
       if (person_) apply_person_field(name, path.parent(), text);
+    }
+    if (is_issuer_block(name, path) && issuer_) {
+      adopt_issuer();
+      issuer_.reset();
     }
     if (name == "relatedPersonInfo" && person_) {
       doc_.related_persons.push_back(std::move(*person_));
@@ -75,7 +95,20 @@ class FormDReader {
     }
   }
 
+  // The first issuer block with a cik is the primary issuer: its cik and
+  // its other issuer fields become the document's; later co-issuers change
+  // none of them.
+  void adopt_issuer() {
+    if (!doc_.cik.empty() || issuer_->cik.empty()) return;
+    doc_.cik = std::move(issuer_->cik);
+    doc_.entity_name = std::move(issuer_->entity_name);
+    doc_.entity_type = std::move(issuer_->entity_type);
+    doc_.jurisdiction = std::move(issuer_->jurisdiction);
+    doc_.year_of_inc = std::move(issuer_->year_of_inc);
+  }
+
   FormDDoc doc_;
+  std::optional<FormDDoc> issuer_;  // the issuer fields of the open issuer block
   std::optional<FormDRelatedPerson> person_;
 };
 

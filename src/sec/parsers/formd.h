@@ -6,7 +6,10 @@
 // element names, the SEC's own layout is read (yearOfInc/value,
 // dateOfFirstSale/value, salesCommissions/dollarAmount,
 // findersFees/dollarAmount, numberNonAccreditedInvestors,
-// useOfProceeds/clarificationOfResponse, relatedPersonInfo).
+// useOfProceeds/clarificationOfResponse, relatedPersonInfo). In the SEC's
+// layout the issuer texts (cik, name, type, jurisdiction, year of
+// incorporation) all come from one issuer: the first block of primaryIssuer
+// or issuerList/issuer that holds a cik.
 
 #include <cstdint>
 #include <string>
@@ -26,7 +29,7 @@ struct FormDRelatedPerson {
 };
 
 struct FormDDoc {
-  std::string cik;  // the first cik with text, as written
+  std::string cik;  // the first cik with text, as written (the primary issuer's)
   std::string entity_name;
   std::string entity_type;
   std::string jurisdiction;
@@ -55,7 +58,8 @@ SecResult<FormDDoc> read_formd(std::string_view bytes);
 
 // Stores the text (trimmed, not empty) of the element `name` that has just
 // closed; `path` holds the local names of the open elements, the closing one
-// innermost. Related persons are gathered by read_formd, not here.
+// innermost. Related persons and the choice among issuers are read_formd's,
+// not done here.
 void apply_field(std::string_view name, const ElementPath& path, std::string_view text,
                  FormDDoc& doc);
 

@@ -71,6 +71,54 @@ TEST(FormDTest, FirstCikWinsAndKeepsItsZeros) {
   EXPECT_EQ(doc.cik, "0001234567");
 }
 
+std::string issuer_block(const std::string& element, const std::string& cik,
+                         const std::string& name, const std::string& rest = "") {
+  std::string cik_element = cik.empty() ? "" : "<cik>" + cik + "</cik>";
+  return "<" + element + ">" + cik_element + "<entityName>" + name + "</entityName>" + rest +
+         "</" + element + ">";
+}
+
+TEST(FormDTest, IssuerFieldsComeFromTheIssuerOfTheCik) {
+  const std::string primary_rest =
+      "<jurisdictionOfInc>DELAWARE</jurisdictionOfInc><entityType>Limited Partnership"
+      "</entityType><yearOfInc><withinFiveYears>true</withinFiveYears><value>2020</value>"
+      "</yearOfInc>";
+  const std::string co_rest =
+      "<jurisdictionOfInc>CAYMAN ISLANDS</jurisdictionOfInc><entityType>Other</entityType>"
+      "<yearOfInc><value>2019</value></yearOfInc>";
+  struct Case {
+    std::string body;
+    std::string cik, name, jurisdiction, type, year;
+  } cases[] = {
+      // The primary issuer and two co-issuers: the primary issuer's fields.
+      {issuer_block("primaryIssuer", "0000000001", "Primary Fund LP", primary_rest) +
+           "<issuerList>" + issuer_block("issuer", "0000000002", "Co-Issuer GP LLC", co_rest) +
+           issuer_block("issuer", "0000000003", "Third Issuer Ltd") + "</issuerList>",
+       "0000000001", "Primary Fund LP", "DELAWARE", "Limited Partnership", "2020"},
+      // The name before the cik in the block is still the same issuer's.
+      {"<primaryIssuer><entityName>Named First LP</entityName><cik>0000000007</cik>"
+       "</primaryIssuer><issuerList>" +
+           issuer_block("issuer", "0000000002", "Co-Issuer GP LLC", co_rest) + "</issuerList>",
+       "0000000007", "Named First LP", "", "", ""},
+      // A primary issuer without a cik: the first co-issuer with one.
+      {issuer_block("primaryIssuer", "", "No Number LP", primary_rest) + "<issuerList>" +
+           issuer_block("issuer", "0000000002", "Co-Issuer GP LLC", co_rest) + "</issuerList>",
+       "0000000002", "Co-Issuer GP LLC", "CAYMAN ISLANDS", "Other", "2019"},
+      // Elements outside issuer blocks: the first cik, the last of the others.
+      {"<cik>0000000005</cik><entityName>First Name</entityName><cik>0000000006</cik>"
+       "<entityName>Last Name</entityName>",
+       "0000000005", "Last Name", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    FormDDoc doc = read("<edgarSubmission>" + c.body + "</edgarSubmission>");
+    EXPECT_EQ(doc.cik, c.cik) << c.body;
+    EXPECT_EQ(doc.entity_name, c.name) << c.body;
+    EXPECT_EQ(doc.jurisdiction, c.jurisdiction) << c.body;
+    EXPECT_EQ(doc.entity_type, c.type) << c.body;
+    EXPECT_EQ(doc.year_of_inc, c.year) << c.body;
+  }
+}
+
 TEST(FormDTest, SecurityTypeFlagsAppendInOrder) {
   FormDDoc doc = read(
       "<d><isEquityType>true</isEquityType><isDebtType>true</isDebtType>"
