@@ -25,6 +25,13 @@ std::string_view grandparent(const ElementPath& path) {
   return path.size() < 3 ? std::string_view() : path[path.size() - 3];
 }
 
+// Whether the element holds one block of securities to be sold. In the SEC's
+// layout that is securitiesInformation; securitiesToBeSold there tells how
+// the seller acquired the shares and opens no record.
+bool opens_securities_record(std::string_view name) {
+  return name == "securitiesToBeSoldInfo" || name == "securitiesInformation";
+}
+
 bool in_broker_address(const ElementPath& path) {
   return path.parent() == "address" && grandparent(path) == "brokerOrMarketmakerDetails";
 }
@@ -62,8 +69,8 @@ void apply_seller_field(std::string_view name, std::string_view parent, std::str
 
 class Form144Reader {
  public:
-  void on_start(std::string_view name, const XmlReader&, const ElementPath& path) {
-    if (name == "securitiesToBeSoldInfo" || name == "securitiesToBeSold") {
+  void on_start(std::string_view name, const XmlReader&, const ElementPath&) {
+    if (opens_securities_record(name)) {
       security_.emplace();
     } else if (name == "securitiesSoldInPast3Months") {
       seller_.emplace();
@@ -74,7 +81,9 @@ class Form144Reader {
         seller_.emplace();
         seller_is_sale_block_ = false;
       }
-    } else if (name == "address" && path.parent() == "brokerOrMarketmakerDetails") {
+    } else if (name == "brokerOrMarketmakerDetails") {
+      // The broker's name and address come from one block, the last.
+      doc_.broker_name.clear();
       doc_.broker_address.clear();
     }
   }
@@ -84,7 +93,7 @@ class Form144Reader {
       apply_field(name, path, text, doc_, security_ ? &*security_ : nullptr,
                   seller_ ? &*seller_ : nullptr);
     }
-    if (name == "securitiesToBeSoldInfo" || name == "securitiesToBeSold") {
+    if (opens_securities_record(name)) {
       if (security_) doc_.securities_to_be_sold.push_back(std::move(*security_));
       security_.reset();
     } else if (name == "sellerDetails" && !seller_is_sale_block_) {
@@ -153,8 +162,6 @@ void apply_field(std::string_view name, const ElementPath& path, std::string_vie
   } else if (name == "noOfUnitsToBeSold" || name == "amountOfSecuritiesToBeSold" ||
              (name == "noOfUnitsSold" && parent == "securitiesInformation")) {
     set_units_to_be_sold(text, doc, security);
-  } else if (name == "amountOfSecuritiesAcquired") {
-    if (security != nullptr) security->shares = parse_money(text);
   } else if (name == "securitiesClassTitle") {
     set_security_class(text, doc, security, seller);
   } else {

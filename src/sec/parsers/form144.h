@@ -5,9 +5,12 @@
 // by local name (any namespace prefix is ignored). Besides the plain element
 // names, the SEC's own layout is read: the filer's number in
 // filerCredentials/cik, the person in
-// nameOfPersonForWhoseAccountTheSecuritiesAreToBeSold, the broker in
-// brokerOrMarketmakerDetails, the records in securitiesToBeSold, and each
-// past sale in securitiesSoldInPast3Months with the seller's name in its
+// nameOfPersonForWhoseAccountTheSecuritiesAreToBeSold, one securities record
+// per securitiesInformation block (its noOfUnitsSold is the number of units
+// to be sold), the broker from the last brokerOrMarketmakerDetails (name and
+// address of the same block), the acquisition in securitiesToBeSold (which
+// fills the document's acquisition fields and opens no record), and each past
+// sale in securitiesSoldInPast3Months with the seller's name in its
 // sellerDetails.
 
 #include <string>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "sec/parsers/form4.h"
 #include "support/fixtures.h"
@@ -35,19 +36,20 @@ TEST(Form144Test, AppleNoticeWithPrefixesAndLeadingLineFeed) {
   EXPECT_EQ(doc.filer_name, "Luca Maestri");
   EXPECT_EQ(doc.issuer_cik, "0000320193");
   EXPECT_EQ(doc.issuer_name, "Apple Inc.");
+  // The class of the acquired securities, outside any record.
   EXPECT_EQ(doc.security_class, "Common");
   EXPECT_EQ(doc.broker_name, "Goldman Sachs & Co. LLC");
   EXPECT_EQ(doc.broker_address, "200 West Street, New York, NY, 10282");
-  EXPECT_EQ(doc.shares, 69996);
+  EXPECT_EQ(doc.shares, 0);
   EXPECT_EQ(doc.aggregate_market_value, 11588537.76);
-  EXPECT_EQ(doc.approx_sale_date, "04/13/2023");
+  EXPECT_EQ(doc.approx_sale_date, "");
   EXPECT_EQ(doc.securities_acquired_date, "03/31/2023");
   EXPECT_EQ(doc.nature_of_acquisition, "Acquired as compensation Restricted Stock Units");
   EXPECT_EQ(doc.nature_of_payment, "Compensation");
   ASSERT_EQ(doc.securities_to_be_sold.size(), 1u);
   EXPECT_EQ(doc.securities_to_be_sold[0].security_class, "Common");
+  EXPECT_EQ(doc.securities_to_be_sold[0].approx_sale_date, "04/13/2023");
   EXPECT_EQ(doc.securities_to_be_sold[0].shares, 69996);
-  EXPECT_EQ(doc.securities_to_be_sold[0].approx_sale_date, "");
   ASSERT_EQ(doc.sellers.size(), 1u);
   EXPECT_EQ(doc.sellers[0].name, "Luca Maestri");
   EXPECT_EQ(doc.sellers[0].security_class, "Common");
@@ -69,27 +71,100 @@ TEST(Form144Test, SecSampleNotice) {
   EXPECT_EQ(doc.filer_name, "van der Velden Jan");
   EXPECT_EQ(doc.issuer_cik, "0001118676");
   EXPECT_EQ(doc.issuer_name, "RUFUS TEST CO");
-  // Two securitiesInformation blocks: the later one's values remain.
-  EXPECT_EQ(doc.security_class, "Common stock1");
+  // Two securitiesInformation blocks, one record each; the broker and the
+  // market value of the later block remain on the document.
+  ASSERT_EQ(doc.securities_to_be_sold.size(), 2u);
+  EXPECT_EQ(doc.securities_to_be_sold[0].security_class, "Common stock");
+  EXPECT_EQ(doc.securities_to_be_sold[0].approx_sale_date, "08/27/2022");
+  EXPECT_EQ(doc.securities_to_be_sold[0].shares, 17087);
+  EXPECT_EQ(doc.securities_to_be_sold[1].security_class, "Common stock1");
+  EXPECT_EQ(doc.securities_to_be_sold[1].approx_sale_date, "08/27/2022");
+  EXPECT_EQ(doc.securities_to_be_sold[1].shares, 18000);
   EXPECT_EQ(doc.broker_name, "Virtu Financial 1");
   EXPECT_EQ(doc.broker_address, "One Liberty Plaza 1, 165 Broadway 1, New York, NY, 10006");
-  EXPECT_EQ(doc.shares, 18000);
   EXPECT_EQ(doc.aggregate_market_value, 126500000);
-  EXPECT_EQ(doc.approx_sale_date, "08/27/2022");
+  EXPECT_EQ(doc.shares, 0);
+  EXPECT_EQ(doc.approx_sale_date, "");
+  // Two securitiesToBeSold blocks (how the shares were acquired): the later
+  // one's fields remain, its class being outside any record.
+  EXPECT_EQ(doc.security_class, "Common stock - 2");
   EXPECT_EQ(doc.securities_acquired_date, "01/01/1933");
   EXPECT_EQ(doc.nature_of_acquisition, "Employee Stock Award -1");
   EXPECT_EQ(doc.nature_of_payment, "CASH-25");
-  ASSERT_EQ(doc.securities_to_be_sold.size(), 2u);
-  EXPECT_EQ(doc.securities_to_be_sold[0].security_class, "Common stock");
-  EXPECT_EQ(doc.securities_to_be_sold[0].shares, 17087);
-  EXPECT_EQ(doc.securities_to_be_sold[1].security_class, "Common stock - 2");
-  EXPECT_EQ(doc.securities_to_be_sold[1].shares, 17087);
   ASSERT_EQ(doc.sellers.size(), 1u);
   EXPECT_EQ(doc.sellers[0].name, "Virtu Financial");
   EXPECT_EQ(doc.sellers[0].security_class, "Common Stock");
   EXPECT_EQ(doc.sellers[0].sale_date, "08/27/2022");
   EXPECT_EQ(doc.sellers[0].amount_sold, 0);
   EXPECT_EQ(doc.sellers[0].gross_proceeds, 0);
+}
+
+std::string sec_block(const std::string& klass, const std::string& broker,
+                      const std::string& address, const std::string& units,
+                      const std::string& date) {
+  return "<securitiesInformation><securitiesClassTitle>" + klass +
+         "</securitiesClassTitle><brokerOrMarketmakerDetails><name>" + broker + "</name>" +
+         address + "</brokerOrMarketmakerDetails><noOfUnitsSold>" + units +
+         "</noOfUnitsSold><approxSaleDate>" + date + "</approxSaleDate></securitiesInformation>";
+}
+
+std::string acquisition(const std::string& klass, const std::string& date,
+                        const std::string& amount, const std::string& nature,
+                        const std::string& payment) {
+  return "<securitiesToBeSold><securitiesClassTitle>" + klass +
+         "</securitiesClassTitle><acquiredDate>" + date +
+         "</acquiredDate><natureOfAcquisitionTransaction>" + nature +
+         "</natureOfAcquisitionTransaction><amountOfSecuritiesAcquired>" + amount +
+         "</amountOfSecuritiesAcquired><natureOfPayment>" + payment +
+         "</natureOfPayment></securitiesToBeSold>";
+}
+
+TEST(Form144Test, SecLayoutSaleBlocksAndAcquisitions) {
+  const std::string first_address =
+      "<address><street1>1 First St</street1><city>Austin</city></address>";
+  struct Case {
+    std::string body;
+    std::vector<Form144SecurityInfo> records;
+    std::string broker_name, broker_address, security_class, acquired, nature, payment;
+  } cases[] = {
+      // Two sale blocks and two acquisitions: a record per sale block, the
+      // later acquisition's fields, the later block's broker.
+      {sec_block("Common", "First Broker", first_address, "1,500", "01/02/2024") +
+           sec_block("Preferred", "Second Broker",
+                     "<address><street1>2 Second St</street1></address>", "700", "02/03/2024") +
+           acquisition("Common", "03/31/2020", "9999", "Stock award", "None") +
+           acquisition("Preferred", "04/30/2021", "8888", "Purchase", "Cash"),
+       {{"Common", "01/02/2024", 1500}, {"Preferred", "02/03/2024", 700}},
+       "Second Broker", "2 Second St", "Preferred", "04/30/2021", "Purchase", "Cash"},
+      // The last broker block has no address: none from an earlier block.
+      {sec_block("Common", "First Broker", first_address, "10", "01/02/2024") +
+           sec_block("Common", "Second Broker", "", "20", "01/03/2024"),
+       {{"Common", "01/02/2024", 10}, {"Common", "01/03/2024", 20}},
+       "Second Broker", "", "", "", "", ""},
+      // An acquisition alone opens no record.
+      {acquisition("Common", "03/31/2020", "9999", "Stock award", "None"), {}, "", "",
+       "Common", "03/31/2020", "Stock award", "None"},
+  };
+  for (const Case& c : cases) {
+    auto filing = form4::parse_xml_document(nullptr, notice(c.body + "<sellerDetails/>"
+                                                            "<sellerDetails></sellerDetails>"));
+    ASSERT_TRUE(filing && std::holds_alternative<Form144Doc>(*filing)) << c.body;
+    const Form144Doc& doc = std::get<Form144Doc>(*filing);
+    ASSERT_EQ(doc.securities_to_be_sold.size(), c.records.size()) << c.body;
+    for (size_t i = 0; i < c.records.size(); ++i) {
+      EXPECT_EQ(doc.securities_to_be_sold[i].security_class, c.records[i].security_class);
+      EXPECT_EQ(doc.securities_to_be_sold[i].approx_sale_date, c.records[i].approx_sale_date);
+      EXPECT_EQ(doc.securities_to_be_sold[i].shares, c.records[i].shares);
+    }
+    EXPECT_EQ(doc.broker_name, c.broker_name) << c.body;
+    EXPECT_EQ(doc.broker_address, c.broker_address) << c.body;
+    EXPECT_EQ(doc.security_class, c.security_class) << c.body;
+    EXPECT_EQ(doc.securities_acquired_date, c.acquired) << c.body;
+    EXPECT_EQ(doc.nature_of_acquisition, c.nature) << c.body;
+    EXPECT_EQ(doc.nature_of_payment, c.payment) << c.body;
+    EXPECT_EQ(doc.shares, 0) << c.body;
+    EXPECT_EQ(doc.approx_sale_date, "") << c.body;
+  }
 }
 
 TEST(Form144Test, SecuritiesRecordTakesItsOwnFields) {
@@ -145,7 +220,9 @@ TEST(Form144Test, AcceptanceAndSkip) {
        "</edgarSubmission>",
        3},  // no filer CIK
       {notice("<sellerDetails></sellerDetails>"), 1},
-      {notice("<securitiesToBeSold></securitiesToBeSold>"), 1},
+      {notice("<securitiesInformation></securitiesInformation>"), 1},
+      // How the seller acquired the shares is no block to be sold.
+      {notice("<securitiesToBeSold></securitiesToBeSold>"), -1},
       {notice("<securitiesToBeSoldInfo>"), -1},  // not well-formed
   };
   for (const Case& c : cases) {
