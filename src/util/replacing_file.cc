@@ -73,6 +73,12 @@ void ReplacingFile::flush_buffer() {
   buffer_.clear();
 }
 
+std::expected<void, FileFailure> ReplacingFile::flush() {
+  flush_buffer();
+  if (write_error_) return std::unexpected(FileFailure{"write", temp_, write_error_});
+  return {};
+}
+
 std::expected<void, FileFailure> ReplacingFile::commit() {
   flush_buffer();
   if (write_error_) {

@@ -44,6 +44,14 @@ class ReplacingFile {
   // reported by commit(); later appends do nothing.
   void append(std::string_view bytes);
 
+  // The failure of the first write that went wrong so far, or no error.
+  std::error_code write_error() const { return write_error_; }
+
+  // Writes out what is buffered, leaving the file open and the target as it
+  // was. Fails with the first write failure of this file (this one's or an
+  // earlier append's).
+  std::expected<void, FileFailure> flush();
+
   // Writes what is buffered, closes the file and renames it over the target.
   // On any failure (this one or an earlier write's) the temporary file is
   // removed and the target left as it was.

@@ -37,6 +37,22 @@ TEST(ReplacingFileTest, TheTargetChangesOnlyAtCommit) {
   EXPECT_FALSE(fs::exists(temp));
 }
 
+TEST(ReplacingFileTest, FlushWritesTheTemporaryFileOnly) {
+  ScratchDir scratch;
+  fs::path target = scratch.path() / "t.csv";
+  fs::path temp = scratch.path() / "t.csv.tmp";
+  WriteFile(target, "old");
+  auto file = ReplacingFile::create(target, temp);
+  ASSERT_TRUE(file.has_value());
+  file->append("new,");
+  ASSERT_TRUE(file->flush().has_value());
+  EXPECT_EQ(ReadFile(temp), "new,");
+  EXPECT_EQ(ReadFile(target), "old");
+  file->append("more");
+  ASSERT_TRUE(file->commit().has_value());
+  EXPECT_EQ(ReadFile(target), "new,more");
+}
+
 TEST(ReplacingFileTest, DroppedWithoutCommitRemovesTheTemporaryFile) {
   ScratchDir scratch;
   fs::path target = scratch.path() / "t.csv";

@@ -1,0 +1,100 @@
+#include "sec/csv_writer.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <utility>
+
+namespace sec {
+
+namespace {
+
+constexpr std::array<bool, 256> kNeedsQuotes = [] {
+  std::array<bool, 256> table{};
+  table[','] = table['"'] = table['\r'] = table['\n'] = true;
+  return table;
+}();
+
+bool needs_quotes(std::string_view field) {
+  for (char c : field) {
+    if (kNeedsQuotes[static_cast<unsigned char>(c)]) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::expected<CsvWriter, util::FileFailure> CsvWriter::create(const std::filesystem::path& target) {
+  std::filesystem::path temp = target;
+  temp += ".tmp";
+  auto file = util::ReplacingFile::create(target, std::move(temp));
+  if (!file) return std::unexpected(std::move(file.error()));
+  return CsvWriter(std::move(*file));
+}
+
+// Appends `field` and the comma after it.
+void CsvWriter::encode(std::string_view field) {
+  if (!needs_quotes(field)) {
+    record_.append(field);
+    record_.push_back(',');
+    return;
+  }
+  record_.push_back('"');
+  for (char c : field) {
+    if (c == '"') record_.push_back('"');
+    record_.push_back(c);
+  }
+  record_.append("\",");
+}
+
+template <typename... Parts>
+std::expected<void, std::string> CsvWriter::write_parts(const Parts&... parts) {
+  size_t count = (0 + ... + parts.size());
+  if (count == 0) return std::unexpected(std::string("record of no fields"));
+  if (width_ != 0 && count != width_) {
+    return std::unexpected(
+        fmt::format("record of {} fields where the header has {}", count, width_));
+  }
+  record_.clear();
+  (
+      [&] {
+        for (const auto& field : parts) encode(field);
+      }(),
+      ...);
+  return finish_record(count);
+}
+
+std::expected<void, std::string> CsvWriter::finish_record(size_t field_count) {
+  record_.back() = '\n';  // in place of the comma after the last field
+  file_.append(record_);
+  if (std::error_code error = file_.write_error()) {
+    return std::unexpected(fmt::format("write {}: {}", temp().string(), error.message()));
+  }
+  if (width_ == 0) width_ = field_count;
+  return {};
+}
+
+std::expected<void, std::string> CsvWriter::write_record(std::span<const std::string_view> fields) {
+  return write_parts(fields);
+}
+
+std::expected<void, std::string> CsvWriter::write_record(std::span<const std::string> fields) {
+  return write_parts(fields);
+}
+
+std::expected<void, std::string> CsvWriter::write_record(
+    std::initializer_list<std::string_view> fields) {
+  return write_parts(fields);
+}
+
+std::expected<void, std::string> CsvWriter::write_record(std::span<const std::string_view> head,
+                                                         std::span<const std::string> tail) {
+  return write_parts(head, tail);
+}
+
+std::expected<void, std::string> CsvWriter::write_record(std::span<const std::string> head,
+                                                         std::span<const std::string> tail) {
+  return write_parts(head, tail);
+}
+
+}  // namespace sec
