@@ -1,0 +1,166 @@
+#ifndef PLOXEN_SEC_EXTRACT_UTIL_H_
+#define PLOXEN_SEC_EXTRACT_UTIL_H_
+
+// Finding the fetched filing documents under raw/filings and parsing them in
+// parallel chunks while every row is written on the calling thread.
+//
+// raw/filings/<cik>/<accession>/<file>: <cik> is the company's CIK in
+// decimal (leading zeros allowed), <accession> the accession number as 18
+// digits or dashed (10-2-6), <file> one document of the filing.
+
+#include <algorithm>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "sec/error.h"
+#include "sec/extract/telemetry.h"
+#include "sec/extract/text_set.h"
+
+namespace sec::extract {
+
+// ---- Filing selection ----
+
+// The accession in dashed form: 18 ASCII digits become 10-2-6 digits joined
+// by '-'; any other name comes back unchanged.
+std::string format_accession(std::string_view directory_name);
+
+// `cik` without its leading '0' characters; "0" when nothing is left.
+std::string strip_cik_zeros(std::string_view cik);
+
+// The CIK text of a filing document: the name of its grandparent directory.
+// None when there is no grandparent or its name is not UTF-8.
+std::optional<std::string> cik_of_filing_path(const std::filesystem::path& document);
+
+// The dashed accession of a filing document: format_accession of its parent
+// directory's name. None when there is no parent or its name is not UTF-8.
+std::optional<std::string> accession_of_filing_path(const std::filesystem::path& document);
+
+// Whether `name` is an Exhibit 21 document: lower-cased, it ends in ".htm",
+// ".html" or ".txt" and contains "ex21", "exhibit21", "ex-21" or "exhibit-21".
+bool is_exhibit21_document(std::string_view name);
+
+// Accession (dashed) to form type.
+using FilingForms = TextMap<std::string>;
+
+// Reads the filing catalogue at `index_csv` (the columns "accession_number"
+// and "form_type", found by name). Records that cannot be read, have another
+// number of fields than the header, hold text that is not UTF-8 or an empty
+// accession or form are passed over; a later accession replaces an earlier
+// one. With `wanted`, only those accessions are kept. A file that cannot be
+// opened, or lacks either column, gives an empty map.
+FilingForms load_filing_forms(const std::filesystem::path& index_csv,
+                              const TextSet* wanted = nullptr);
+
+// The dashed accessions of the filing directories under `filings_dir`
+// (raw/filings/<cik>/<accession>, links followed).
+TextSet fetched_accessions(const std::filesystem::path& filings_dir);
+
+// The files three levels under `filings_dir` whose UTF-8 name `take` accepts,
+// in directory-listing order, not sorted. Levels one (CIK) and two
+// (accession) are entered only when they are directories, links followed; at
+// level three the file type is not looked at. Directories that cannot be
+// listed and entries that cannot be read are passed over.
+std::vector<std::filesystem::path> walk_filing_documents(
+    const std::filesystem::path& filings_dir, const std::function<bool(std::string_view)>& take);
+
+// The documents (".htm", ".html" or ".txt" in any case) of the filings whose
+// form type in `forms` is one of `form_types` (exact comparison), in the
+// order of walk_filing_documents. No CIK filter is applied here.
+std::vector<std::filesystem::path> list_filings(const std::filesystem::path& filings_dir,
+                                                const FilingForms& forms,
+                                                std::span<const std::string_view> form_types);
+
+// ---- The chunked parallel runner ----
+
+// Outcomes of a step's per-document body besides its own Parsed payload:
+// nothing to write and not counted, or a document that could not be read or
+// parsed (one parse error).
+struct Skipped {};
+struct Failed {};
+
+template <typename Parsed>
+using DocumentOutcome = std::variant<Skipped, Failed, Parsed>;
+
+// Documents parsed at once before their rows are written.
+inline constexpr size_t kChunkSize = 256;
+
+// Holds the process-wide worker pool for the length of a run; on destruction
+// waits until the pool's worker threads have ended, so that no thread of the
+// run outlives it.
+class WorkerPoolScope {
+ public:
+  WorkerPoolScope();
+  ~WorkerPoolScope();
+  WorkerPoolScope(const WorkerPoolScope&) = delete;
+  WorkerPoolScope& operator=(const WorkerPoolScope&) = delete;
+
+ private:
+  struct Handle;
+  std::unique_ptr<Handle> handle_;
+};
+
+// Runs task(0) ... task(count - 1) on the worker pool and returns when all
+// have ended. The tasks must not throw.
+void run_in_parallel(size_t count, const std::function<void(size_t)>& task);
+
+// Parses `items` in chunks of kChunkSize: body(item) runs on the worker pool
+// (it may only read its item and shared read-only state); then, on the
+// calling thread and in input order, handle(item, outcome) takes each
+// outcome. A body that throws gives Failed. The first error of handle ends
+// the run at once; the rest of its chunk is dropped and no chunk follows.
+template <typename Item, typename Body, typename Handle>
+SecResult<void> run_chunked(std::span<const Item> items, Body&& body, Handle&& handle) {
+  using Outcome = std::invoke_result_t<Body&, const Item&>;
+  std::vector<Outcome> outcomes;
+  for (size_t start = 0; start < items.size(); start += kChunkSize) {
+    size_t count = std::min(kChunkSize, items.size() - start);
+    outcomes.clear();
+    outcomes.resize(count);
+    run_in_parallel(count, [&](size_t i) {
+      try {
+        outcomes[i] = body(items[start + i]);
+      } catch (...) {
+        outcomes[i] = Failed{};
+      }
+    });
+    for (size_t i = 0; i < count; ++i) {
+      SecResult<void> handled = handle(items[start + i], std::move(outcomes[i]));
+      if (!handled) return handled;
+    }
+  }
+  return {};
+}
+
+// run_chunked with the common counting: Skipped counts nothing, Failed adds
+// one parse error, Parsed goes to write(item, parsed), which writes the rows
+// and adds to stats.rows_written; after it stats.files_read grows by one. A
+// write error ends the run.
+template <typename Item, typename Body, typename Write>
+SecResult<void> run_documents(std::span<const Item> items, Body&& body, Write&& write,
+                              FormStats& stats) {
+  return run_chunked(items, body, [&](const Item& item, auto&& outcome) -> SecResult<void> {
+    if (std::holds_alternative<Failed>(outcome)) {
+      ++stats.parse_errors;
+      return {};
+    }
+    if (std::holds_alternative<Skipped>(outcome)) return {};
+    SecResult<void> written = write(item, std::get<2>(outcome));
+    if (!written) return written;
+    ++stats.files_read;
+    return {};
+  });
+}
+
+}  // namespace sec::extract
+
+#endif  // PLOXEN_SEC_EXTRACT_UTIL_H_
