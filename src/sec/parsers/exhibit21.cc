@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -95,7 +96,7 @@ constexpr size_t kShortestHiddenElement = 4;  // "head", and "body" ends them
 constexpr size_t kLongestHiddenElement = 6;   // "script"
 
 // What a tag does to the text around it.
-enum class Break { Space, Line, Cell, RowStart, RowEnd };
+enum class Break { Space, Line, Cell, RowStart, RowEnd, Table };
 
 struct Tag {
   std::string_view name;
@@ -126,7 +127,7 @@ Break break_of_tag(Tag tag) {
   std::string_view name = tag.name;
   if (name.empty() || !may_break(name[0])) return Break::Space;
   if (name == "tr") return tag.closing ? Break::RowEnd : Break::RowStart;
-  if (name == "table") return Break::RowEnd;
+  if (name == "table") return Break::Table;
   if (name == "td" || name == "th") return Break::Cell;
   if (std::find(kLineTags.begin(), kLineTags.end(), name) != kLineTags.end()) return Break::Line;
   return Break::Space;
@@ -298,6 +299,100 @@ bool is_name_shaped(std::string_view name) {
   return false;
 }
 
+// Words that make up column headings ("Name of Subsidiary", "State or
+// Country of Organization", "Percentage of Voting Securities Owned Directly
+// or Indirectly by Registrant"), lower-cased.
+constexpr std::string_view kColumnHeadingWords[] = {
+    "name",         "names",        "subsidiary",   "subsidiaries", "company",
+    "companies",    "entity",       "entities",     "jurisdiction", "state",
+    "country",      "place",        "incorporation", "incorporated", "organization",
+    "organisation", "organized",    "domicile",     "percentage",   "percent",
+    "ownership",    "owned",        "voting",       "securities",   "directly",
+    "indirectly",   "held",         "by",           "registrant",   "of",
+    "or",           "and",          "in",           "other",        "%",
+};
+
+bool is_word_byte(char c) {
+  return is_ascii_alnum(c) || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Whether `cell` is a column heading: at least one word, and every word
+// (a run of ASCII letters, digits and non-ASCII characters, or a "%") one of
+// the heading words, ignoring ASCII case.
+bool is_column_heading(std::string_view cell) {
+  bool any_word = false;
+  size_t pos = 0;
+  while (pos < cell.size()) {
+    size_t end = pos + 1;
+    if (is_word_byte(cell[pos])) {
+      while (end < cell.size() && is_word_byte(cell[end])) ++end;
+    } else if (cell[pos] != '%') {
+      pos = end;  // a separator
+      continue;
+    }
+    std::string_view word = cell.substr(pos, end - pos);
+    auto same_word = [&](std::string_view w) { return equals_ignoring_ascii_case(word, w); };
+    bool known = std::any_of(std::begin(kColumnHeadingWords), std::end(kColumnHeadingWords),
+                             same_word);
+    if (!known) return false;
+    any_word = true;
+    pos = end;
+  }
+  return any_word;
+}
+
+// Whether `text` is a footnote marker and nothing else: "(2)", "*", "**".
+bool is_footnote_marker(std::string_view text) {
+  if (!text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c == '*'; })) {
+    return true;
+  }
+  if (text.size() < 3 || text.size() > 4 || text.front() != '(' || text.back() != ')') {
+    return false;
+  }
+  std::string_view digits = text.substr(1, text.size() - 2);
+  return std::all_of(digits.begin(), digits.end(), text::is_ascii_digit);
+}
+
+// `name` without the footnote markers "(n)" at its end: "Acme LLC (1)" is
+// "Acme LLC".
+std::string_view without_trailing_footnote_markers(std::string_view name) {
+  for (;;) {
+    size_t open = name.rfind('(');
+    if (open == std::string_view::npos || !is_footnote_marker(name.substr(open))) return name;
+    name = trim_white_space(name.substr(0, open));
+  }
+}
+
+// Whether `text` ends in a character reference to ':' ("&#58;", "&#x3A;").
+bool ends_in_colon_reference(std::string_view text) {
+  if (!text.ends_with(';')) return false;
+  size_t amp = text.rfind("&#");
+  if (amp == std::string_view::npos) return false;
+  std::string_view number = text.substr(amp + 2, text.size() - amp - 3);
+  int base = 10;
+  if (!number.empty() && (number.front() == 'x' || number.front() == 'X')) {
+    base = 16;
+    number.remove_prefix(1);
+  }
+  if (number.empty()) return false;
+  unsigned value = 0;
+  auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value, base);
+  return error == std::errc() && end == number.data() + number.size() && value == ':';
+}
+
+// A heading of notes ("Notes:", "NOTES&#58;"), which the lines after it
+// explain.
+bool is_notes_heading(std::string_view name) {
+  return name.ends_with(':') || ends_in_colon_reference(name);
+}
+
+// Whether a row, split into name and jurisdiction, names no subsidiary: a
+// footnote marker, a notes heading or column headings.
+bool is_no_subsidiary(const Subsidiary& s) {
+  return is_footnote_marker(s.name) || is_notes_heading(s.name) || is_column_heading(s.name) ||
+         is_column_heading(s.jurisdiction);
+}
+
 bool is_company_suffix(std::string_view tail) {
   std::string normalised;
   for (char c : tail) {
@@ -380,7 +475,8 @@ class SubsidiaryList {
     Subsidiary s = nonblank_.size() >= 2
                        ? Subsidiary{std::string(name), std::string(nonblank_.back())}
                        : split_line(name);
-    if (s.name.empty()) return;
+    s.name = std::string(without_trailing_footnote_markers(s.name));
+    if (s.name.empty() || is_no_subsidiary(s)) return;
     repair_utf8(&s.name);
     repair_utf8(&s.jurisdiction);
     if (!seen_.insert(unicode_upper(s.name)).second) return;
@@ -510,6 +606,13 @@ class LineCutter {
           end_row();
         } else {
           text_.push_back('\n');
+        }
+        break;
+      case Break::Table:  // ends an open row; elsewhere a space like any other tag
+        if (in_row_) {
+          end_row();
+        } else {
+          text_.push_back(' ');
         }
         break;
     }

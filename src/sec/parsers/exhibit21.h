@@ -20,6 +20,10 @@ struct Subsidiary {
 // row stay together: the first non-empty cell is the name and, with two or
 // more, the last non-empty cell the jurisdiction. Lines outside tables split
 // at a tab, a run of spaces or a last comma that is not a company suffix.
+// Rows of column headings (every word of the name or jurisdiction one such as
+// "name", "state", "organization", "%"), footnote markers ("(2)", "*") and
+// notes headings ending in ":" are no subsidiaries; a footnote marker "(n)"
+// ending a name is not part of it.
 std::vector<Subsidiary> parse_subsidiaries(std::string_view document);
 
 }  // namespace sec::parsers

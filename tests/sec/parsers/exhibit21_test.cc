@@ -17,6 +17,7 @@ void PrintTo(const Subsidiary& s, std::ostream* os) {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 MATCHER_P2(IsSubsidiary, name, jurisdiction, "") {
@@ -81,6 +82,90 @@ TEST(Exhibit21Test, TableRowCellsStayTogether) {
                           IsSubsidiary("Delta SA", ""), IsSubsidiary("Epsilon Co.", "Delaware"),
                           IsSubsidiary("Gamma Holdings Inc", ""),
                           IsSubsidiary("Zeta Inc", "Ohio")));
+}
+
+TEST(Exhibit21Test, HeadingFootnoteAndNotesRowsAreNoSubsidiaries) {
+  std::string doc =
+      "<p>Exhibit 21</p><table>"
+      "<tr><td></td><td>Percentage of Voting Securities Owned Directly or Indirectly by "
+      "Registrant</td><td>State or Country of Organization</td></tr>"
+      "<tr><td>Acme Holdings LLC (1)</td><td>100%</td><td>Delaware</td></tr>"
+      "<tr><td>Beta Trading Corp.(2)</td><td>51%</td><td>Texas</td></tr>"
+      "<tr><td>Gamma Fund II LP (1) (2)</td><td>100%</td><td>Cayman Islands</td></tr>"
+      "<tr><td>(1)</td><td>Owned jointly with an unaffiliated company</td></tr>"
+      "<tr><td>*</td><td>Inactive</td></tr>"
+      "<tr><td>(2)</td><td></td><td>Formed in 2023 as Beta Holdings</td></tr>"
+      "</table>"
+      "<p>NOTES&#58;</p><p>(1)&#160;&#160;Owned 60% by Acme Holdings LLC.</p>"
+      "<p>Notes:</p><p>**\tOwned through a trust</p>";
+  EXPECT_THAT(parse_subsidiaries(doc),
+              ElementsAre(IsSubsidiary("Acme Holdings LLC", "Delaware"),
+                          IsSubsidiary("Beta Trading Corp.", "Texas"),
+                          IsSubsidiary("Gamma Fund II LP", "Cayman Islands")));
+}
+
+TEST(Exhibit21Test, ColumnHeadingCells) {
+  struct Case {
+    std::string name;
+    std::string jurisdiction;
+    bool subsidiary;
+  } cases[] = {
+      {"Name", "Jurisdiction", false},
+      {"Name of Entity", "Delaware", false},
+      {"Subsidiaries", "State/Country of Incorporation", false},
+      {"Acme LLC", "% Owned", false},
+      {"Acme LLC", "Place of Organization or Domicile", false},
+      {"Names of Companies Held by Other Entities", "Ohio", false},
+      {"Other Holdings Inc", "Delaware", true},
+      {"Name Brands LLC", "Ohio", true},
+      {"State Street Holdings LLC", "Massachusetts", true},
+      {"Acme LLC", "100%", true},
+      {"Acme LLC", "Organized in 2019", true},
+  };
+  for (const Case& c : cases) {
+    std::string row = "<table><tr><td>" + c.name + "</td><td>" + c.jurisdiction + "</td></tr>";
+    if (c.subsidiary) {
+      EXPECT_THAT(parse_subsidiaries(row), ElementsAre(IsSubsidiary(c.name, c.jurisdiction)))
+          << row;
+    } else {
+      EXPECT_THAT(parse_subsidiaries(row), IsEmpty()) << row;
+    }
+  }
+}
+
+TEST(Exhibit21Test, NotesHeadingsAndFootnoteMarkersOnLines) {
+  struct Case {
+    std::string line;
+    std::vector<Subsidiary> subsidiaries;
+  } cases[] = {
+      {"NOTES&#58;", {}},
+      {"Notes&#x3A;", {}},
+      {"Notes&#058; ", {}},
+      {"Footnotes:", {}},
+      {"(12)  Dissolved in 2024", {}},
+      {"*\tDormant", {}},
+      {"Acme Holdings LLC (1), Delaware", {{"Acme Holdings LLC", "Delaware"}}},
+      {"Acme Holdings LLC, Delaware (1)", {{"Acme Holdings LLC", "Delaware (1)"}}},
+      {"Acme Holdings LLC (123)", {{"Acme Holdings LLC (123)", ""}}},  // no footnote marker
+      {"Acme (Shanghai) Co. Ltd", {{"Acme (Shanghai) Co. Ltd", ""}}},
+      {"Acme Notes&#59;", {{"Acme Notes&#59;", ""}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<::testing::Matcher<const Subsidiary&>> expected;
+    for (const Subsidiary& s : c.subsidiaries) {
+      expected.push_back(IsSubsidiary(s.name, s.jurisdiction));
+    }
+    EXPECT_THAT(parse_subsidiaries("<p>" + c.line + "</p>"), ElementsAreArray(expected))
+        << c.line;
+  }
+}
+
+TEST(Exhibit21Test, TableTagOutsideARowIsASpace) {
+  EXPECT_THAT(parse_subsidiaries("<p>Acme Holdings LLC<table></table>Delaware</p>"),
+              ElementsAre(IsSubsidiary("Acme Holdings LLC", "Delaware")));
+  // Inside a row it still ends the row.
+  EXPECT_THAT(parse_subsidiaries("<table><tr><td>Acme LLC</td><td>Ohio</td></table>Beta LLC"),
+              ElementsAre(IsSubsidiary("Acme LLC", "Ohio"), IsSubsidiary("Beta LLC", "")));
 }
 
 TEST(Exhibit21Test, TagsOutsideTablesEndLines) {
