@@ -164,7 +164,7 @@ std::string make_valid_utf8(std::string_view s) {
   return out;
 }
 
-bool is_valid_utf8(std::string_view s) {
+size_t valid_utf8_prefix(std::string_view s) {
   size_t pos = 0;
   while (pos < s.size()) {
     if (static_cast<unsigned char>(s[pos]) < 0x80) {
@@ -172,11 +172,13 @@ bool is_valid_utf8(std::string_view s) {
       continue;
     }
     Sequence seq = read_sequence(s, pos);
-    if (!seq.valid) return false;
+    if (!seq.valid) return pos;
     pos += seq.length;
   }
-  return true;
+  return pos;
 }
+
+bool is_valid_utf8(std::string_view s) { return valid_utf8_prefix(s) == s.size(); }
 
 std::string_view valid_utf8_view(std::string_view s, std::string* storage) {
   if (is_valid_utf8(s)) return s;

@@ -57,6 +57,10 @@ std::string make_valid_utf8(std::string_view s);
 // above U+10FFFF).
 bool is_valid_utf8(std::string_view s);
 
+// The length in bytes of the longest well-formed UTF-8 prefix of `s`: the
+// position of the first ill-formed sequence, or s.size() when there is none.
+size_t valid_utf8_prefix(std::string_view s);
+
 // `s` itself when it is valid UTF-8; otherwise a repaired copy (each ill-formed
 // sequence replaced by U+FFFD) kept in *storage, which must outlive the result.
 std::string_view valid_utf8_view(std::string_view s, std::string* storage);

@@ -118,5 +118,13 @@ TEST(Utf8Test, ValidUtf8) {
   }
 }
 
+TEST(Utf8Test, ValidPrefix) {
+  EXPECT_EQ(valid_utf8_prefix(""), 0u);
+  EXPECT_EQ(valid_utf8_prefix("caf\xC3\xA9"), 5u);
+  EXPECT_EQ(valid_utf8_prefix("caf\xC3"), 3u);
+  EXPECT_EQ(valid_utf8_prefix("ab\xFF\xC3\xA9"), 2u);
+  EXPECT_EQ(valid_utf8_prefix("\xEF\xBF\xBDx\xED\xA0\x80"), 4u);  // U+FFFD itself is valid
+}
+
 }  // namespace
 }  // namespace text

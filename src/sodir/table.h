@@ -1,0 +1,78 @@
+#ifndef PLOXEN_SODIR_TABLE_H_
+#define PLOXEN_SODIR_TABLE_H_
+
+// The Sodir CSV table: one CSV file held in memory as header names and rows
+// of text cells, with the one reader and the one writer of the Sodir dialect.
+//
+// Read: comma-separated, double-quote quoting (a doubled quote inside a
+// quoted field is one quote; text after a closing quote up to the next comma
+// or record end is appended; a quote inside an unquoted field is ordinary).
+// Records end at LF, CR or CRLF, the last needs none; empty lines are
+// skipped; a UTF-8 byte-order mark at the start is skipped. Fields are taken
+// as they stand (no trimming) and must be valid UTF-8.
+//
+// Written: fields joined by commas, each record ending with one LF; a field
+// is quoted only when it holds a comma, a quote, CR or LF, its quotes
+// doubled; a record with no field or one empty field is written as "" so that
+// it reads back as one empty field. Every record has as many fields as the
+// header row.
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sodir/error.h"
+
+namespace sodir {
+
+using CsvRow = std::vector<std::string>;
+
+struct SodirTable {
+  // The names of the first record, duplicates and empty names included.
+  std::vector<std::string> headers;
+  // The later records in file order. After read() every row has at least
+  // headers.size() cells (short records are padded with empty cells); longer
+  // records keep their extra cells.
+  std::vector<CsvRow> rows;
+
+  // Reads the CSV file at `path` whole. An empty file (or one of empty lines
+  // or a byte-order mark only) gives no headers and no rows. Errors, all
+  // SodirError::Csv: "open {path}: {os error}", "headers {path}: {reason}",
+  // "row {path}: {reason}", where an invalid UTF-8 field's reason is
+  // "CSV parse error: record {r} (line {l}, field: {f}, byte: {b}): invalid
+  // utf-8: invalid UTF-8 in field {f} near byte index {n}" (r counts records
+  // from the header row as 0; l is the 1-based line and b the byte offset at
+  // which the record starts; n is the number of valid bytes the field starts
+  // with).
+  static SodirResult<SodirTable> read(const std::filesystem::path& path);
+
+  // Writes `headers` and then `rows` to `path` through "<path>.tmp", which is
+  // renamed over `path` once complete; on any failure `path` is left as it was
+  // and the temporary file removed. Errors: SodirError::Csv "open {path}: {}",
+  // "header {path}: {}" or "row {path}: {}" (a row whose width differs from
+  // the header row's: "CSV error: found record with {row width} fields, but
+  // the previous record has {header width} fields"); SodirError::Io
+  // "{step} {path}: {os error}" when the final flush, close or rename fails.
+  static SodirResult<void> write(const std::filesystem::path& path,
+                                 std::span<const std::string> headers,
+                                 std::span<const CsvRow> rows);
+
+  // write(path, headers, rows) of this table.
+  SodirResult<void> write(const std::filesystem::path& path) const {
+    return write(path, headers, rows);
+  }
+};
+
+// Appends `field` as written in the dialect: enclosed in quotes, with its
+// quotes doubled, only when it holds a comma, a quote, CR or LF.
+void append_csv_field(std::string& out, std::string_view field);
+
+// Appends one record of `fields` and its LF; a record of no field or of one
+// empty field is written as "".
+void append_csv_record(std::string& out, std::span<const std::string> fields);
+
+}  // namespace sodir
+
+#endif  // PLOXEN_SODIR_TABLE_H_
