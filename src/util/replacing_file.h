@@ -57,10 +57,6 @@ class ReplacingFile {
   // removed and the target left as it was.
   std::expected<void, FileFailure> commit();
 
-  // The first failed write so far (empty while none): lets a long writer stop
-  // early instead of formatting the rest for nothing.
-  const std::error_code& write_error() const { return write_error_; }
-
   const std::filesystem::path& target() const { return target_; }
   const std::filesystem::path& temp() const { return temp_; }
 
