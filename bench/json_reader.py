@@ -3,7 +3,9 @@
 
 Builds bench/json_reader_bench in Release mode (build/bench), runs it over the
 real SEC documents in tests/fixtures/sec, times json.loads on the same bytes in
-this process, and prints the median time per parse with the ratios.
+this process, and prints the median time per parse with the ratios. Then the
+pull reader on the submissions document against json.loads: every event read,
+and the document read into a typed record (the filing-index columns).
 
 Usage: python3 bench/json_reader.py [rounds]
 """
@@ -61,7 +63,7 @@ def main():
     rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 50
     build_bench()
     times = native_times(rounds)
-    documents = sorted({document for document, _ in times})
+    documents = sorted({document for document, parser in times if parser == "json::parse"})
     print("median ms per document; 'parse' builds the tree, 'total' also frees it again")
     print(f"{'document':32} {'bytes':>7} {'step':>5} {'json::parse':>11} {'nlohmann':>9}"
           f" {'json.loads':>10} {'nlohmann/ours':>13} {'json.loads/ours':>15}")
@@ -76,6 +78,17 @@ def main():
         for step, ours, reference, python in rows:
             print(f"{document:32} {size:7d} {step:>5} {ours / 1e6:11.2f} {reference / 1e6:9.2f}"
                   f" {python / 1e6:10.2f} {reference / ours:12.2f}x {python / ours:14.2f}x")
+    print()
+    print("pull reading, median ms per document (the typed record is freed in the next round's time)")
+    print(f"{'document':32} {'reader':18} {'ours':>6} {'json.loads':>10} {'loads/ours':>10}"
+          f" {'loads+free/ours':>15}")
+    for document, reader in sorted(key for key in times if key[1].startswith("json::")
+                                   and key[1] != "json::parse"):
+        size, ours, _ = times[(document, reader)]
+        with open(os.path.join(ROOT, "tests", "fixtures", "sec", document), "rb") as f:
+            python_parse, python_free = python_times(f.read(), rounds)
+        print(f"{document:32} {reader:18} {ours / 1e6:6.2f} {python_parse / 1e6:10.2f}"
+              f" {python_parse / ours:9.2f}x {(python_parse + python_free) / ours:14.2f}x")
 
 
 if __name__ == "__main__":

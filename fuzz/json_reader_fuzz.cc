@@ -1,10 +1,14 @@
-// Fuzz target for json::parse: any input either parses to a tree that reads
-// back the same once written out, or fails at a position inside the input.
+// Fuzz target for json::parse and json::PullReader: any input either parses
+// to a tree that reads back the same once written out, or fails at a position
+// inside the input; the pull reader accepts and fails alike, with the same
+// message at the same place, also when it skips the members of objects.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
+#include "json/pull_reader.h"
 #include "json/reader.h"
 
 namespace {
@@ -26,11 +30,32 @@ bool PositionWithinText(std::string_view text, const json::ParseError& error) {
   return false;
 }
 
+// Reads every event; with `skip_members`, skips the value of every member
+// instead. The fault's text, or empty when the text is accepted.
+std::string PullFault(std::string_view text, bool skip_members) {
+  json::PullReader in(text);
+  int depth = 0;
+  while (true) {
+    json::Event event = in.next();
+    if (event == json::Event::kEnd) break;
+    if (event == json::Event::kError) return json::to_string(in.error());
+    if (event == json::Event::kName && skip_members) in.skip_value();
+    if (event == json::Event::kBeginArray || event == json::Event::kBeginObject) ++depth;
+    if (event == json::Event::kEndArray || event == json::Event::kEndObject) --depth;
+    if (depth != in.depth() || depth < 0) std::abort();
+  }
+  if (in.failed()) std::abort();
+  return "";
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   auto result = json::parse(text);
+  std::string tree_fault = result ? "" : json::to_string(result.error());
+  if (PullFault(text, false) != tree_fault) std::abort();
+  if (PullFault(text, true) != tree_fault) std::abort();
   if (!result) {
     if (!PositionWithinText(text, result.error())) std::abort();
     return 0;
