@@ -135,8 +135,10 @@ std::optional<std::string> invalid_field(std::string_view data, const RecordStar
   return std::nullopt;
 }
 
-// Parses the text of a whole file; `path` names it in messages.
-SodirResult<SodirTable> parse_table(std::string_view data, const std::filesystem::path& path) {
+// Parses the text of a whole file; `path` names it in messages. With `pad`,
+// short rows are padded with empty cells up to the header count.
+SodirResult<SodirTable> parse_table(std::string_view data, const std::filesystem::path& path,
+                                    bool pad) {
   size_t start_pos = data.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
   bool check_utf8 = !text::is_valid_utf8(data);
   RecordParser parser(data, start_pos);
@@ -156,7 +158,7 @@ SodirResult<SodirTable> parse_table(std::string_view data, const std::filesystem
         return std::unexpected(SodirError::Csv(fmt::format("row {}: {}", path.string(), *reason)));
       }
     }
-    if (row.size() < table.headers.size()) row.resize(table.headers.size());
+    if (pad && row.size() < table.headers.size()) row.resize(table.headers.size());
     table.rows.push_back(std::move(row));
     row = CsvRow();
   }
@@ -171,6 +173,23 @@ std::string width_mismatch(size_t found, size_t expected) {
   return fmt::format(
       "CSV error: found record with {} fields, but the previous record has {} fields", found,
       expected);
+}
+
+SodirResult<SodirTable> read_table(const std::filesystem::path& path, bool pad) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return std::unexpected(
+        SodirError::Csv(fmt::format("open {}: {}", path.string(), os_error_text(errno))));
+  }
+  std::string data;
+  bool ok = read_all(fd, data);
+  int read_error = errno;
+  ::close(fd);
+  if (!ok) {
+    return std::unexpected(
+        SodirError::Csv(fmt::format("headers {}: {}", path.string(), os_error_text(read_error))));
+  }
+  return parse_table(data, path, pad);
 }
 
 }  // namespace
@@ -201,20 +220,11 @@ void append_csv_record(std::string& out, std::span<const std::string> fields) {
 }
 
 SodirResult<SodirTable> SodirTable::read(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    return std::unexpected(
-        SodirError::Csv(fmt::format("open {}: {}", path.string(), os_error_text(errno))));
-  }
-  std::string data;
-  bool ok = read_all(fd, data);
-  int read_error = errno;
-  ::close(fd);
-  if (!ok) {
-    return std::unexpected(
-        SodirError::Csv(fmt::format("headers {}: {}", path.string(), os_error_text(read_error))));
-  }
-  return parse_table(data, path);
+  return read_table(path, true);
+}
+
+SodirResult<SodirTable> SodirTable::read_records(const std::filesystem::path& path) {
+  return read_table(path, false);
 }
 
 SodirResult<void> SodirTable::write(const std::filesystem::path& path,

@@ -48,6 +48,10 @@ struct SodirTable {
   // with).
   static SodirResult<SodirTable> read(const std::filesystem::path& path);
 
+  // read(path) without the padding: every row holds exactly the fields of its
+  // record, fewer than the header names or more.
+  static SodirResult<SodirTable> read_records(const std::filesystem::path& path);
+
   // Writes `headers` and then `rows` to `path` through "<path>.tmp", which is
   // renamed over `path` once complete; on any failure `path` is left as it was
   // and the temporary file removed. Errors: SodirError::Csv "open {path}: {}",
