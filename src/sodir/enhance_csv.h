@@ -1,0 +1,64 @@
+#ifndef PLOXEN_SODIR_ENHANCE_CSV_H_
+#define PLOXEN_SODIR_ENHANCE_CSV_H_
+
+// The file mechanics of the discovery-play enhancement and the discovery
+// volume pass: source tables read as rows keyed by column name, output tables
+// written whole through "<name>.csv.tmp" and a rename, and the test whether an
+// existing output begins with a given header. Both directions follow the
+// Sodir CSV dialect (sodir/table.h).
+
+#include <filesystem>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sodir/error.h"
+
+namespace sodir::enhance {
+
+// One record: column name to cell text, ordered by name (byte order). With a
+// repeated column name the later column's cell wins.
+using CsvRow = std::map<std::string, std::string, std::less<>>;
+
+// One output record: cells in column order.
+using CellRow = std::vector<std::string>;
+
+// The 18 columns of _derived_discovery_play.csv, in order.
+extern const std::vector<std::string> kLinkColumns;
+
+// The data rows of the CSV file at `path`, in file order, each keyed by the
+// header names. A record's cells beyond the header count are dropped; a
+// record shorter than the header lacks the columns it has no cell for. An empty
+// or header-only file gives no rows. Errors (SodirError::Csv): "open {path}:
+// {os error}", "headers {path}: {reason}", "row {path}: {reason}" (invalid
+// UTF-8 among them); no rows are returned then.
+SodirResult<std::vector<CsvRow>> read_csv_rows(const std::filesystem::path& path);
+
+// Writes `columns` as the header and then `rows` to `target` through
+// `target` with its extension replaced by "csv.tmp", renamed over `target`
+// once complete. On any failure `target` keeps its old content and the
+// temporary file is removed. Errors: SodirError::Csv "open {temp}: {}" (the
+// temporary file cannot be created), "header {temp}: {}" or "row {temp}: {}"
+// (a failed write of the header or a row), "row {temp}: CSV error: found record
+// with {n} fields, but the previous record has {m} fields" (a row whose width
+// differs from the header's); SodirError::Io "{step} {temp}: {os error}" when
+// writing out, closing or renaming fails.
+SodirResult<void> write_rows_csv(const std::filesystem::path& target,
+                                 std::span<const std::string> columns,
+                                 std::span<const CellRow> rows);
+
+// write_rows_csv with the 18 link columns.
+SodirResult<void> write_link_csv(const std::filesystem::path& target,
+                                 std::span<const CellRow> rows);
+
+// Whether the first line of the file at `path` (up to the first "\n", one
+// "\r" before it removed) begins with `prefix`, byte for byte. False for a
+// missing, unreadable or empty file and for one that is not valid UTF-8
+// (the whole file is read).
+bool header_starts_with(const std::filesystem::path& path, std::string_view prefix);
+
+}  // namespace sodir::enhance
+
+#endif  // PLOXEN_SODIR_ENHANCE_CSV_H_
