@@ -1,7 +1,8 @@
-// Fuzz target for json::parse and json::PullReader: any input either parses
-// to a tree that reads back the same once written out, or fails at a position
-// inside the input; the pull reader accepts and fails alike, with the same
-// message at the same place, also when it skips the members of objects.
+// Fuzz target for json::parse, json::PullReader and json::write: any input
+// either parses to a tree that reads back the same once written out (compact
+// and pretty), or fails at a position inside the input; the pull reader
+// accepts and fails alike, with the same message at the same place, also when
+// it skips the members of objects.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "json/pull_reader.h"
 #include "json/reader.h"
+#include "json/writer.h"
 
 namespace {
 
@@ -60,7 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!PositionWithinText(text, result.error())) std::abort();
     return 0;
   }
-  auto again = json::parse(result->dump());
-  if (!again || *again != *result) std::abort();
+  for (json::Style style : {json::Style::kCompact, json::Style::kPretty}) {
+    auto text_again = json::write(*result, style);
+    if (!text_again) std::abort();
+    auto again = json::parse(*text_again);
+    if (!again || *again != *result) std::abort();
+  }
   return 0;
 }
