@@ -104,10 +104,16 @@ std::optional<double> parse_float_ignoring(std::string_view s, std::string_view 
 }
 
 std::string format_shortest_plain(double value) {
+  std::string text;
+  append_shortest_plain(value, text);
+  return text;
+}
+
+void append_shortest_plain(double value, std::string& out) {
   // The longest plain text of a finite double: "-0.", 323 zeros, 17 digits.
   char buffer[400];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  return ec == std::errc() ? std::string(buffer, end) : std::string();
+  if (ec == std::errc()) out.append(buffer, end);
 }
 
 }  // namespace util

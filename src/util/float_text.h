@@ -25,6 +25,9 @@ std::optional<double> parse_float_ignoring(std::string_view s, std::string_view 
 // followed by 21 zeros). `value` must be finite.
 std::string format_shortest_plain(double value);
 
+// Appends format_shortest_plain(value) to `out`.
+void append_shortest_plain(double value, std::string& out);
+
 }  // namespace util
 
 #endif  // PLOXEN_UTIL_FLOAT_TEXT_H_

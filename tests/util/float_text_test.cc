@@ -68,6 +68,9 @@ TEST(FloatTextTest, ShortestPlainText) {
     EXPECT_EQ(text.find_first_of("eE"), std::string::npos);
     EXPECT_EQ(parse_float(text), extreme);
   }
+  std::string out = "x=";
+  append_shortest_plain(-2.25, out);
+  EXPECT_EQ(out, "x=-2.25");
 }
 
 }  // namespace
