@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 
+#include <fmt/format.h>
+
 #include "sec/parsers/html_text.h"
 #include "text/ascii_case.h"
 #include "text/char_class.h"
@@ -27,6 +29,49 @@ constexpr std::array<std::string_view, 5> kHeadings = {
     "1. NAMES OF REPORTING PERSONS", "1. NAME OF REPORTING PERSON", "NAMES OF REPORTING PERSONS"};
 
 constexpr std::string_view kNameEnds[] = {"(2)", "(3)", "(4)"};
+
+// A row of a cover page, found by its printed label. Schedule 13D numbers
+// its rows "(1)" to "(14)", Schedule 13G "1" to "12"; the number is printed
+// before the label.
+struct CoverRow {
+  std::string_view label;
+  int number_13d;      // 0: not a row of a Schedule 13D
+  int number_13g;      // 0: not a row of a Schedule 13G
+  int other_number = 0;  // a second row printed with the same label, or 0
+};
+
+constexpr CoverRow kSourceOfFunds = {"SOURCE OF FUNDS", 4, 0};
+constexpr CoverRow kCitizenship = {"CITIZENSHIP OR PLACE OF ORGANIZATION", 6, 4};
+constexpr CoverRow kSoleVoting = {"SOLE VOTING POWER", 7, 5};
+constexpr CoverRow kSharedVoting = {"SHARED VOTING POWER", 8, 6};
+constexpr CoverRow kSoleDispositive = {"SOLE DISPOSITIVE POWER", 9, 7};
+constexpr CoverRow kSharedDispositive = {"SHARED DISPOSITIVE POWER", 10, 8};
+constexpr CoverRow kAggregate = {"AGGREGATE AMOUNT BENEFICIALLY OWNED BY EACH REPORTING PERSON",
+                                 11, 9};
+constexpr CoverRow kPercent = {"PERCENT OF CLASS REPRESENTED BY AMOUNT IN ROW", 13, 11};
+constexpr CoverRow kType = {"TYPE OF REPORTING PERSON", 14, 12};
+constexpr int kLastRowNumber = 14;
+
+// Every printed label, where the value of the row before it ends: the rows
+// read, and the rows between them that hold no value of a person's own.
+constexpr CoverRow kRowLabels[] = {
+    kSourceOfFunds,
+    kCitizenship,
+    kSoleVoting,
+    kSharedVoting,
+    kSoleDispositive,
+    kSharedDispositive,
+    kAggregate,
+    kPercent,
+    kType,
+    {"CHECK THE APPROPRIATE BOX", 2, 2},
+    {"SEC USE ONLY", 3, 3},
+    {"CHECK BOX", 5, 10, 12},  // legal proceedings (13D), shares excluded (13G, 13D)
+    {"NUMBER OF SHARES", 0, 0},
+};
+
+// Printed after some labels; part of the label, not of the value.
+constexpr std::string_view kInstructionsNote = "(SEE INSTRUCTIONS)";
 
 struct Entity {
   std::string_view written;
@@ -148,12 +193,10 @@ std::string person_name(std::string_view block) {
   return std::string(name);
 }
 
-// The number directly before the first "%" within 120 characters after the
-// block's "(13)"; 0 when there is none or it does not read.
-double percent_of_class(std::string_view block) {
-  size_t marker = block.find("(13)");
-  if (marker == std::string_view::npos) return 0;
-  std::string_view area = text::first_chars(block.substr(marker + 4), kRowChars);
+// The number directly before the first "%" within the first 120 characters
+// of `value`; 0 when there is none or it does not read.
+double percent_in(std::string_view value) {
+  std::string_view area = text::first_chars(value, kRowChars);
   std::string run;
   for (char c : area) {
     if (text::is_ascii_digit(c) || c == '.') {
@@ -167,18 +210,191 @@ double percent_of_class(std::string_view block) {
   return 0;
 }
 
-ReportingPerson reporting_person(std::string name, std::string_view block) {
+// The number in the first 120 characters of `value`: its digits, commas
+// passed over, up to the first other character after a digit; 0 when there
+// is none or it overflows.
+uint64_t number_in(std::string_view value) {
+  std::string_view area = text::first_chars(value, kRowChars);
+  std::string digits;
+  for (char c : area) {
+    if (text::is_ascii_digit(c)) {
+      digits.push_back(c);
+    } else if (c != ',' && !digits.empty()) {
+      break;
+    }
+  }
+  uint64_t number = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  return error == std::errc() ? number : 0;
+}
+
+// The first line of `value` from its first letter or digit, trimmed, at most
+// 120 characters.
+std::string text_in(std::string_view value) {
+  std::string_view line = first_line(value);
+  return std::string(
+      text::first_chars(text::trim(skip_until(line, text::is_alphanumeric)), kRowChars));
+}
+
+// The end of `phrase` matched at `pos` of the upper-cased `upper`, each
+// space of the phrase matching a run of white space; npos when it does not
+// match there.
+size_t phrase_end(std::string_view upper, size_t pos, std::string_view phrase) {
+  for (char c : phrase) {
+    if (c == ' ') {
+      size_t after = text::skip_white_space(upper, pos);
+      if (after == pos) return std::string_view::npos;
+      pos = after;
+    } else if (pos < upper.size() && upper[pos] == c) {
+      ++pos;
+    } else {
+      return std::string_view::npos;
+    }
+  }
+  return pos;
+}
+
+// One printed label found in a block.
+struct LabelHit {
+  size_t begin;
+  size_t end;
+  const CoverRow* row;
+};
+
+// Every occurrence in the upper-cased block of every row label, by position.
+std::vector<LabelHit> label_hits(std::string_view upper) {
+  std::vector<LabelHit> hits;
+  for (const CoverRow& row : kRowLabels) {
+    std::string_view first_word = row.label.substr(0, row.label.find(' '));
+    for (size_t at = upper.find(first_word); at != std::string_view::npos;
+         at = upper.find(first_word, at + 1)) {
+      size_t end = phrase_end(upper, at, row.label);
+      if (end == std::string_view::npos) continue;
+      hits.push_back({at, end, &row});
+      at = end - 1;
+    }
+  }
+  std::ranges::sort(hits, {}, &LabelHit::begin);
+  return hits;
+}
+
+// The number that `token` reads as cover pages print row numbers ("7", "7."
+// or "(7)"), or 0.
+int row_number(std::string_view token) {
+  if (token.starts_with('(') && token.ends_with(')')) {
+    token = token.substr(1, token.size() - 2);
+  } else if (token.ends_with('.')) {
+    token.remove_suffix(1);
+  }
+  int number = 0;
+  auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), number);
+  bool whole = error == std::errc() && end == token.data() + token.size();
+  return whole && token.size() <= 2 && text::is_ascii_digit(token.front()) ? number : 0;
+}
+
+// `value` without the number of the next row, `next`, printed at its end:
+// otherwise an empty row would read the next row's number as its own.
+std::string_view without_next_row_number(std::string_view value, const CoverRow& next) {
+  size_t end = value.size();
+  while (end > 0) {
+    size_t previous = text::floor_char_boundary(value, end - 1);
+    size_t length;
+    if (!text::is_white_space(text::decode_utf8(value, previous, &length))) break;
+    end = previous;
+  }
+  size_t start = end;
+  while (start > 0) {
+    size_t previous = text::floor_char_boundary(value, start - 1);
+    size_t length;
+    if (text::is_white_space(text::decode_utf8(value, previous, &length))) break;
+    start = previous;
+  }
+  int number = row_number(value.substr(start, end - start));
+  bool is_next = number != 0 && (number == next.number_13d || number == next.number_13g ||
+                                 number == next.other_number);
+  return is_next ? value.substr(0, start) : value;
+}
+
+// The first "(n)" in `block` at or after `from` that marks row n: a
+// reference to a row, such as "AMOUNT IN ROW (11)", is none.
+size_t find_marker(std::string_view block, std::string_view upper, int n, size_t from) {
+  std::string marker = fmt::format("({})", n);
+  for (size_t at = block.find(marker, from); at != std::string_view::npos;
+       at = block.find(marker, at + 1)) {
+    std::string_view before = text::trim(upper.substr(0, at));
+    if (!(before.ends_with("ROW") &&
+          (before.size() == 3 || !text::is_ascii_letter(before[before.size() - 4])))) {
+      return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The cover page of one person: its rows found by their printed labels, or,
+// where a label is missing, by the parenthesised row markers of a Schedule
+// 13D. A value never runs past the next row's label or marker.
+class CoverPage {
+ public:
+  CoverPage(std::string_view block, std::string_view upper)
+      : block_(block), upper_(upper), hits_(label_hits(upper)) {}
+
+  // The text that `row` holds, or none when neither its label nor its marker
+  // is on the page.
+  std::optional<std::string_view> value(const CoverRow& row) const {
+    auto hit =
+        std::ranges::find_if(hits_, [&](const LabelHit& h) { return h.row->label == row.label; });
+    if (hit == hits_.end()) return marked_value(row.number_13d);
+    size_t begin = hit->end;
+    size_t note = text::skip_white_space(upper_, begin);
+    if (size_t end = phrase_end(upper_, note, kInstructionsNote); end != std::string_view::npos) {
+      begin = end;
+    }
+    auto next = std::ranges::find_if(hits_, [&](const LabelHit& h) { return h.begin >= begin; });
+    if (next == hits_.end()) return block_.substr(begin);
+    return without_next_row_number(block_.substr(begin, next->begin - begin), *next->row);
+  }
+
+ private:
+  // The text after the marker "(n)", up to the marker of a later row.
+  std::optional<std::string_view> marked_value(int n) const {
+    size_t at = find_marker(block_, upper_, n, 0);
+    if (at == std::string_view::npos) return std::nullopt;
+    size_t begin = at + fmt::formatted_size("({})", n);
+    size_t end = block_.size();
+    for (int later = n + 1; later <= kLastRowNumber; ++later) {
+      end = std::min(end, find_marker(block_, upper_, later, begin));
+    }
+    return block_.substr(begin, end - begin);
+  }
+
+  std::string_view block_;
+  std::string_view upper_;
+  std::vector<LabelHit> hits_;
+};
+
+ReportingPerson reporting_person(std::string name, std::string_view block,
+                                 std::string_view upper) {
+  CoverPage page(block, upper);
+  auto text = [&](const CoverRow& row) {
+    auto value = page.value(row);
+    return value ? text_in(*value) : std::string();
+  };
+  auto number = [&](const CoverRow& row) {
+    auto value = page.value(row);
+    return value ? number_in(*value) : 0;
+  };
   ReportingPerson person;
   person.name = std::move(name);
-  person.source_of_funds = text_after(block, "(4)");
-  person.citizenship = text_after(block, "(6)");
-  person.sole_voting_power = number_after(block, "(7)");
-  person.shared_voting_power = number_after(block, "(8)");
-  person.sole_dispositive_power = number_after(block, "(9)");
-  person.shared_dispositive_power = number_after(block, "(10)");
-  person.aggregate_amount = number_after(block, "(11)");
-  person.percent_of_class = percent_of_class(block);
-  person.type_of_reporting_person = text_after(block, "(14)");
+  person.source_of_funds = text(kSourceOfFunds);
+  person.citizenship = text(kCitizenship);
+  person.sole_voting_power = number(kSoleVoting);
+  person.shared_voting_power = number(kSharedVoting);
+  person.sole_dispositive_power = number(kSoleDispositive);
+  person.shared_dispositive_power = number(kSharedDispositive);
+  person.aggregate_amount = number(kAggregate);
+  auto percent = page.value(kPercent);
+  person.percent_of_class = percent ? percent_in(*percent) : 0;
+  person.type_of_reporting_person = text(kType);
   return person;
 }
 
@@ -200,7 +416,8 @@ std::vector<ReportingPerson> reporting_persons(std::string_view text) {
     pos = end;
     std::string name = person_name(block);
     if (name.size() <= 2) continue;
-    persons.push_back(reporting_person(std::move(name), block));
+    std::string_view upper_block = std::string_view(upper).substr(begin, end - begin);
+    persons.push_back(reporting_person(std::move(name), block, upper_block));
   }
   return persons;
 }
@@ -240,27 +457,12 @@ std::optional<uint32_t> amendment_number(std::string_view text) {
 
 uint64_t number_after(std::string_view block, std::string_view marker) {
   size_t at = block.find(marker);
-  if (at == std::string_view::npos) return 0;
-  std::string_view area = text::first_chars(block.substr(at + marker.size()), kRowChars);
-  std::string digits;
-  for (char c : area) {
-    if (text::is_ascii_digit(c)) {
-      digits.push_back(c);
-    } else if (c != ',' && !digits.empty()) {
-      break;
-    }
-  }
-  uint64_t number = 0;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  return error == std::errc() ? number : 0;
+  return at == std::string_view::npos ? 0 : number_in(block.substr(at + marker.size()));
 }
 
 std::string text_after(std::string_view block, std::string_view marker) {
   size_t at = block.find(marker);
-  if (at == std::string_view::npos) return {};
-  std::string_view line = first_line(block.substr(at + marker.size()));
-  return std::string(
-      text::first_chars(text::trim(skip_until(line, text::is_alphanumeric)), kRowChars));
+  return at == std::string_view::npos ? std::string() : text_in(block.substr(at + marker.size()));
 }
 
 Schedule13Doc parse_schedule13(std::string_view html) {

@@ -13,18 +13,23 @@
 
 namespace sec::parsers {
 
-// One cover page.
+// One cover page. Each row is found by its printed label ("SOLE VOTING
+// POWER", ASCII case ignored, any white-space run matching one space), or,
+// without its label, by its Schedule 13D marker ("(7)"). A text is the rest
+// of the label's line; a number the first within 120 characters; neither is
+// read past the next row.
 struct ReportingPerson {
-  std::string name;                      // row (1), at least three bytes
-  std::string source_of_funds;           // row (4); empty when absent
-  std::string citizenship;               // row (6)
-  std::string type_of_reporting_person;  // row (14)
-  uint64_t sole_voting_power = 0;        // row (7); 0 when absent
-  uint64_t shared_voting_power = 0;      // row (8)
-  uint64_t sole_dispositive_power = 0;   // row (9)
-  uint64_t shared_dispositive_power = 0; // row (10)
-  uint64_t aggregate_amount = 0;         // row (11)
-  double percent_of_class = 0;           // row (13): the number before its first "%"
+  std::string name;                      // row 1, at least three bytes
+  std::string source_of_funds;           // "SOURCE OF FUNDS", (4); empty when absent
+  std::string citizenship;               // "CITIZENSHIP OR PLACE OF ORGANIZATION", (6)
+  std::string type_of_reporting_person;  // "TYPE OF REPORTING PERSON", (14)
+  uint64_t sole_voting_power = 0;        // "SOLE VOTING POWER", (7); 0 when absent
+  uint64_t shared_voting_power = 0;      // "SHARED VOTING POWER", (8)
+  uint64_t sole_dispositive_power = 0;   // "SOLE DISPOSITIVE POWER", (9)
+  uint64_t shared_dispositive_power = 0; // "SHARED DISPOSITIVE POWER", (10)
+  uint64_t aggregate_amount = 0;         // "AGGREGATE AMOUNT BENEFICIALLY OWNED ...", (11)
+  double percent_of_class = 0;           // "PERCENT OF CLASS ...", (13): the number before
+                                         // its first "%"
 };
 
 // One Schedule 13D/G document.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "text/utf8.h"
@@ -11,19 +12,22 @@
 namespace sec::parsers {
 namespace {
 
+// A Schedule 13D cover page as the SEC prints it: parenthesised row numbers
+// before the printed labels.
 const std::string kCoverPage =
     "(1) NAMES OF REPORTING PERSONS\n"
     "<p>Acme Capital&nbsp;&amp; Partners, L.P.</p>\n"
-    "(2) CHECK THE APPROPRIATE BOX (a) o (b) x\n"
+    "(2) CHECK THE APPROPRIATE BOX IF A MEMBER OF A GROUP (a) o (b) x\n"
     "(3) SEC USE ONLY\n"
-    "(4) SOURCE OF FUNDS: WC, OO\n"
-    "(5) CHECK BOX\n"
-    "(6) CITIZENSHIP OR PLACE OF ORGANIZATION\r\n"
+    "(4) SOURCE OF FUNDS (See Instructions): WC, OO\n"
+    "(5) CHECK BOX IF DISCLOSURE OF LEGAL PROCEEDINGS IS REQUIRED PURSUANT TO ITEMS 2(d) OR 2(e)\n"
+    "(6) CITIZENSHIP OR PLACE OF ORGANIZATION Delaware\r\n"
     "(7) SOLE VOTING POWER 1,234,567\n"
     "(8) SHARED VOTING POWER -0-\n"
     "(9) SOLE DISPOSITIVE POWER 1,234,567 shares\n"
-    "(10) SHARED DISPOSITIVE POWER none\n"
-    "(11) AGGREGATE AMOUNT 99\n"
+    "(10) SHARED DISPOSITIVE POWER\n"
+    "(11) AGGREGATE AMOUNT BENEFICIALLY OWNED BY EACH REPORTING PERSON 99\n"
+    "(12) CHECK BOX IF THE AGGREGATE AMOUNT IN ROW (11) EXCLUDES CERTAIN SHARES\n"
     "(13) PERCENT OF CLASS REPRESENTED BY AMOUNT IN ROW (11) 6.4%\n"
     "(14) TYPE OF REPORTING PERSON: PN\n";
 
@@ -33,21 +37,95 @@ TEST(ParseSchedule13, ReadsACoverPage) {
   const ReportingPerson& p = doc.persons[0];
   // The tag stripper decodes "&nbsp;" and "&amp;".
   EXPECT_EQ(p.name, "Acme Capital & Partners, L.P.");
-  EXPECT_EQ(p.source_of_funds, "SOURCE OF FUNDS: WC, OO");
-  // The rest of that line is only "ORGANIZATION".
-  EXPECT_EQ(p.citizenship, "CITIZENSHIP OR PLACE OF ORGANIZATION");
+  // The note after a label belongs to the label.
+  EXPECT_EQ(p.source_of_funds, "WC, OO");
+  EXPECT_EQ(p.citizenship, "Delaware");
   EXPECT_EQ(p.sole_voting_power, 1234567u);
   EXPECT_EQ(p.shared_voting_power, 0u);
   EXPECT_EQ(p.sole_dispositive_power, 1234567u);
-  // Row (10) has no number of its own: the 120 characters after its marker
-  // reach the "11" of the next row's marker.
-  EXPECT_EQ(p.shared_dispositive_power, 11u);
+  // An empty row does not read the next row's number.
+  EXPECT_EQ(p.shared_dispositive_power, 0u);
   EXPECT_EQ(p.aggregate_amount, 99u);
   EXPECT_EQ(p.percent_of_class, 6.4);
-  EXPECT_EQ(p.type_of_reporting_person, "TYPE OF REPORTING PERSON: PN");
+  EXPECT_EQ(p.type_of_reporting_person, "PN");
   EXPECT_EQ(doc.max_percent, 6.4);
   EXPECT_EQ(doc.amendment_number, std::nullopt);
   EXPECT_EQ(doc.purpose_text, "");
+}
+
+// The rows of one person, for comparison.
+struct Rows {
+  std::string source_of_funds, citizenship, type;
+  uint64_t sole_voting = 0, shared_voting = 0, sole_dispositive = 0, shared_dispositive = 0,
+           aggregate = 0;
+  double percent = 0;
+
+  bool operator==(const Rows&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Rows& r) {
+  return os << "{" << r.source_of_funds << " | " << r.citizenship << " | " << r.type << " | "
+            << r.sole_voting << " " << r.shared_voting << " " << r.sole_dispositive << " "
+            << r.shared_dispositive << " " << r.aggregate << " " << r.percent << "}";
+}
+
+Rows rows_of(const ReportingPerson& p) {
+  return {p.source_of_funds,      p.citizenship,           p.type_of_reporting_person,
+          p.sole_voting_power,    p.shared_voting_power,   p.sole_dispositive_power,
+          p.shared_dispositive_power, p.aggregate_amount,  p.percent_of_class};
+}
+
+TEST(ParseSchedule13, CoverRowsByLabelThenByMarker) {
+  struct Case {
+    std::string page;  // after the heading and the name
+    Rows rows;
+  } cases[] = {
+      // A 13G the SEC's way: rows numbered without parentheses, labels broken
+      // across lines, empty rows followed by the next row's number.
+      {"2 CHECK THE APPROPRIATE BOX IF A MEMBER OF A GROUP\n(a) o\n(b) o\n3 SEC USE ONLY\n"
+       "4 CITIZENSHIP OR PLACE OF\n ORGANIZATION Cayman Islands\nNUMBER OF\nSHARES\n"
+       "BENEFICIALLY\nOWNED BY\nEACH\nREPORTING\nPERSON WITH\n5 SOLE VOTING POWER\n"
+       "6 SHARED VOTING POWER 1,000\n7 SOLE DISPOSITIVE POWER -0-\n8 SHARED DISPOSITIVE\n"
+       "POWER 1,000\n9 AGGREGATE AMOUNT BENEFICIALLY OWNED BY EACH REPORTING\nPERSON 1,000\n"
+       "10 CHECK BOX IF THE AGGREGATE AMOUNT IN ROW (9) EXCLUDES CERTAIN SHARES o\n"
+       "11 PERCENT OF CLASS REPRESENTED BY AMOUNT IN ROW (9)\n5.2%\n"
+       "12 TYPE OF REPORTING\nPERSON PN\n",
+       {"", "Cayman Islands", "PN", 0, 1000, 0, 1000, 1000, 5.2}},
+      // Rows numbered "5." and labels in another letter case, white space of
+      // every kind between their words.
+      {"5. Sole&nbsp; Voting\n  Power\n6. Shared Voting Power: 300\n"
+       "Type of Reporting Person (see  instructions)  IA\n",
+       {"", "", "IA", 0, 300, 0, 0, 0, 0}},
+      // A 13D without labels: the parenthesised markers, each value ending at
+      // a later row's marker.
+      {"(2) (a) o\n(4) OO\n(6) Nevada\n(7) 500\n(8)\n(9) 500\n(10)\n(11) 500\n(12)\n"
+       "(13) 7.1%\n(14) CO\n",
+       {"OO", "Nevada", "CO", 500, 0, 500, 0, 500, 7.1}},
+      // A row without its label is read by its marker.
+      {"(7) 250\n(8) SHARED VOTING POWER 125\n(13) PERCENT OF CLASS REPRESENTED BY AMOUNT IN "
+       "ROW (11) 3%\n",
+       {"", "", "", 250, 125, 0, 0, 0, 3}},
+      // A label with nothing after it on its line gives no text; the row
+      // number after a value is not part of it.
+      {"(6) CITIZENSHIP OR PLACE OF ORGANIZATION\nUnited States\n(7) SOLE VOTING POWER 5,000\n"
+       "8 SHARED VOTING POWER",
+       {"", "", "", 5000, 0, 0, 0, 0, 0}},
+      // Rows without numbers: a value is taken for the next row's number
+      // only when it is that number.
+      {"SOLE VOTING POWER 10 SHARED VOTING POWER 20 SOLE DISPOSITIVE POWER (8)\n",
+       {"", "", "", 10, 20, 8, 0, 0, 0}},
+      {"SOLE VOTING POWER 6 SHARED VOTING POWER 6\n", {"", "", "", 0, 6, 0, 0, 0, 0}},
+      // A reference to a row is no row marker.
+      {"(12) CHECK BOX IF THE AGGREGATE AMOUNT IN ROW (11) EXCLUDES CERTAIN SHARES\n"
+       "(13) 4.5%\n",
+       {"", "", "", 0, 0, 0, 0, 0, 4.5}},
+  };
+  for (const Case& c : cases) {
+    Schedule13Doc doc = parse_schedule13("1 NAMES OF REPORTING PERSONS\nAlpha Fund LP\n" + c.page);
+    ASSERT_EQ(doc.persons.size(), 1u) << c.page;
+    EXPECT_EQ(doc.persons[0].name, "Alpha Fund LP") << c.page;
+    EXPECT_EQ(rows_of(doc.persons[0]), c.rows) << c.page;
+  }
 }
 
 TEST(ParseSchedule13, BlocksEndAtTheNextHeading) {
@@ -170,23 +248,20 @@ TEST(ParseSchedule13, PurposeIsItemFour) {
 
 TEST(ParseSchedule13, RealSchedule13G) {
   Schedule13Doc doc = parse_schedule13(testing_support::ReadFixture("sec/sc13g.html"));
-  // The cover rows are numbered "1", "2" ... without parentheses, so the
-  // parenthesised markers find only the "(9)" of row 10's "IN ROW (9) ..."
-  // text, followed by row 11's number.
+  // The rows are numbered "1", "2" ... without parentheses and found by their
+  // printed labels; every power and amount reads "-0-", every percent 0.0%.
   ASSERT_EQ(doc.persons.size(), 4u);
   const char* names[] = {"ICS Opportunities, Ltd.", "Millennium Management LLC",
                          "Millennium Group Management LLC", "Israel A. Englander"};
+  const char* types[] = {"CO", "OO", "OO", "IN"};
+  // The last cell reads "United" and, on the next line, "States": a value is
+  // the rest of its line.
+  const char* citizenships[] = {"Cayman Islands", "Delaware", "Delaware", "United"};
   for (size_t i = 0; i < 4; ++i) {
     const ReportingPerson& p = doc.persons[i];
     EXPECT_EQ(p.name, names[i]);
-    EXPECT_EQ(p.sole_voting_power, 0u);
-    EXPECT_EQ(p.sole_dispositive_power, 11u);
-    EXPECT_EQ(p.aggregate_amount, 0u);
-    EXPECT_EQ(p.percent_of_class, 0);
-    EXPECT_EQ(p.source_of_funds, "");
-    EXPECT_EQ(p.type_of_reporting_person, "");
+    EXPECT_EQ(rows_of(p), (Rows{"", citizenships[i], types[i], 0, 0, 0, 0, 0, 0})) << i;
   }
-  EXPECT_EQ(doc.persons[0].citizenship, "");
   EXPECT_EQ(doc.amendment_number, std::nullopt);
   EXPECT_EQ(doc.max_percent, 5);
   EXPECT_TRUE(text::is_valid_utf8(doc.purpose_text));
