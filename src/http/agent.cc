@@ -1,7 +1,6 @@
 #include "http/agent.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -10,6 +9,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "util/fresh_file.h"
 #include "util/write_all.h"
 
 namespace http {
@@ -327,12 +327,12 @@ std::expected<StreamedFile, HttpError> Agent::stream_to_file(const Request& requ
       return false;
     }
     result.appended = sink.append_on_partial && head.status == 206;
-    int flags = O_WRONLY | O_CLOEXEC | (result.appended ? O_APPEND : O_CREAT | O_TRUNC);
-    file.fd = ::open(path.c_str(), flags, 0644);
-    if (file.fd < 0) {
-      failure = HttpError::Io("open " + path.string(), LastOsError());
+    auto opened = result.appended ? util::open_for_append(path) : util::create_fresh_file(path);
+    if (!opened) {
+      failure = HttpError::Io("open " + path.string(), opened.error());
       return false;
     }
+    file.fd = *opened;
     if (sink.on_open) sink.on_open(head, result.appended);
     return true;
   };

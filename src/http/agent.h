@@ -66,10 +66,12 @@ using HeadHandler = std::function<bool(const ResponseHead&)>;
 // transfer there.
 using ChunkHandler = std::function<bool(std::string_view)>;
 
-// How `Agent::stream_to_file` opens its file.
+// How `Agent::stream_to_file` opens its file. The file is never written
+// through a link: a fresh file replaces whatever entry stands at the name,
+// and appending refuses a link or anything but a regular file (`Io`).
 struct FileSink {
   // On a 206 answer, append to the existing file (which must exist);
-  // any other successful answer creates or truncates the file.
+  // any other successful answer writes a fresh file.
   bool append_on_partial = false;
   // Called after the file is opened and before the first byte is written,
   // with the head and whether the file is being appended to.

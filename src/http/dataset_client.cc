@@ -1,6 +1,5 @@
 #include "http/dataset_client.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <thread>
 
 #include "json/reader.h"
+#include "util/fresh_file.h"
 #include "util/stderr.h"
 #include "util/write_all.h"
 
@@ -32,11 +32,13 @@ AgentConfig AgentConfigOf(const DatasetClientConfig& config) {
 
 std::error_code LastOsError() { return std::error_code(errno, std::generic_category()); }
 
-// Writes `bytes` to `path`, creating or truncating it.
+// Writes `bytes` as a new file at `path`; whatever stood at that name (a
+// leftover or a planted link) is removed first, never written through.
 std::expected<void, HttpError> WriteWholeFile(const std::filesystem::path& path,
                                               std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected(HttpError::Io("create " + path.string(), LastOsError()));
+  auto created = util::create_fresh_file(path);
+  if (!created) return std::unexpected(HttpError::Io("create " + path.string(), created.error()));
+  int fd = *created;
   if (!util::write_all(fd, bytes)) {
     std::error_code code = LastOsError();
     ::close(fd);

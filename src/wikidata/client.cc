@@ -1,15 +1,15 @@
 #include "wikidata/client.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <string>
 #include <system_error>
 
 #include "util/decimal.h"
+#include "util/fresh_file.h"
 #include "util/read_file.h"
 #include "util/stderr.h"
 #include "util/write_all.h"
@@ -59,7 +59,7 @@ std::string os_error(std::string_view step, const fs::path& path, int code) {
 }
 
 // The partial file of one transfer: opened for appending or afresh, written
-// through as chunks arrive.
+// through as chunks arrive. Neither way follows a link at its name.
 class PartialFile {
  public:
   PartialFile() = default;
@@ -69,12 +69,14 @@ class PartialFile {
   PartialFile(const PartialFile&) = delete;
   PartialFile& operator=(const PartialFile&) = delete;
 
-  // Appending never creates the file: one removed in between is an error.
-  WikidataResult<void> open(const fs::path& path, bool append) {
+  // Appending never creates the file: one removed in between is an error,
+  // and so is a link or anything but a regular file at the name (ELOOP,
+  // EINVAL). A fresh file replaces whatever entry stands at the name.
+  std::expected<void, std::error_code> open(const fs::path& path, bool append) {
     path_ = path;
-    int flags = O_WRONLY | O_CLOEXEC | (append ? O_APPEND : O_CREAT | O_TRUNC);
-    fd_ = ::open(path.c_str(), flags, 0644);
-    if (fd_ < 0) return std::unexpected(WikidataError::Io(os_error("open", path, errno)));
+    auto opened = append ? util::open_for_append(path) : util::create_fresh_file(path);
+    if (!opened) return std::unexpected(opened.error());
+    fd_ = *opened;
     return {};
   }
 
@@ -98,8 +100,16 @@ class PartialFile {
   int fd_ = -1;
 };
 
+// Whether a regular file (not a link to one) stands at `path`.
+bool is_plain_file(const fs::path& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::optional<std::string> read_validator(const fs::path& partial) {
-  std::optional<std::string> value = util::read_file(client::validator_path(partial));
+  fs::path path = client::validator_path(partial);
+  if (!is_plain_file(path)) return std::nullopt;
+  std::optional<std::string> value = util::read_file(path);
   if (!value || value->empty() || value->find_first_of("\r\n") != std::string::npos) {
     return std::nullopt;
   }
@@ -113,16 +123,32 @@ void write_validator(const fs::path& partial, const std::optional<std::string>& 
   std::error_code ignored;
   fs::remove(path, ignored);
   if (!last_modified) return;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << *last_modified;
-  out.close();
-  if (!out) fs::remove(path, ignored);
+  auto created = util::create_fresh_file(path);
+  if (!created) return;
+  bool written = util::write_all(*created, *last_modified);
+  if (::close(*created) != 0 || !written) fs::remove(path, ignored);
 }
 
 void discard_partial(const fs::path& partial) {
   std::error_code ignored;
   fs::remove(partial, ignored);
   fs::remove(client::validator_path(partial), ignored);
+}
+
+// The length of the partial file to resume from; 0 when there is none. An
+// entry at its name that is not a regular file (a planted link, a FIFO) is
+// never resumed: it is removed, and the download starts afresh.
+uint64_t resumable_length(const fs::path& partial) {
+  struct stat info;
+  if (::lstat(partial.c_str(), &info) != 0) return 0;
+  if (S_ISREG(info.st_mode)) return static_cast<uint64_t>(info.st_size);
+  discard_partial(partial);
+  return 0;
+}
+
+// The open errors of a partial file that is no regular file of its own.
+bool is_not_a_plain_file(std::error_code code) {
+  return code == std::errc::too_many_symbolic_link_levels || code == std::errc::invalid_argument;
 }
 
 // What one GET left to do.
@@ -186,7 +212,14 @@ class Transfer {
     if (!resuming) existing_ = 0;
     written_ = existing_;
 
-    if (auto opened = file_.open(partial_, resuming); !opened) return fail(opened.error());
+    if (auto opened = file_.open(partial_, resuming); !opened) {
+      // Replaced by a link or some other entry since it was measured.
+      if (resuming && is_not_a_plain_file(opened.error())) {
+        outcome_ = Outcome::StartAfresh;
+        return false;
+      }
+      return fail(WikidataError::Io(os_error("open", partial_, opened.error().value())));
+    }
     if (!resuming) write_validator(partial_, head.header("Last-Modified"));
     if (options_.verbose) {
       util::write_stderr(fmt::format("  {} {} ...\n", resuming ? "Resuming" : "Downloading",
@@ -274,9 +307,7 @@ WikidataResult<std::optional<workdir::UtcInstant>> head_last_modified(
 
 WikidataResult<void> download(const http::DatasetClient& client, std::string_view url,
                               const fs::path& partial, const DownloadOptions& options) {
-  std::error_code ec;
-  uint64_t existing = fs::file_size(partial, ec);
-  if (ec) existing = 0;
+  uint64_t existing = resumable_length(partial);
   std::optional<std::string> validator = existing > 0 ? read_validator(partial) : std::nullopt;
   if (!validator) existing = 0;
 

@@ -43,7 +43,9 @@ WikidataResult<std::optional<workdir::UtcInstant>> head_last_modified(
 // against the Last-Modified kept beside it, see validator_path) and starting
 // afresh otherwise. Succeeds only when the file then holds the whole length
 // the server announced (or the transfer ended cleanly without an announced
-// length). On failure the file keeps what arrived.
+// length). On failure the file keeps what arrived. Neither the partial nor
+// its version record is written through a link: an entry at the partial's
+// name that is no regular file is removed and the download starts afresh.
 WikidataResult<void> download(const http::DatasetClient& client, std::string_view url,
                               const std::filesystem::path& partial,
                               const DownloadOptions& options);

@@ -136,6 +136,35 @@ TEST_F(AgentTest, AppendingNeverCreatesAMissingFile) {
   EXPECT_FALSE(fs::exists(dir_ / "gone.part"));
 }
 
+// A link planted at the file's name never redirects the body: a fresh file
+// replaces the link, and appending refuses it.
+TEST_F(AgentTest, StreamToFileNeverWritesThroughALinkAtItsName) {
+  server_.server().Get("/file", [](const httplib::Request& req, httplib::Response& res) {
+    res.status = req.has_header("Range") ? 206 : 200;
+    res.set_content("body", "application/octet-stream");
+  });
+  server_.Start();
+  fs::path outside = dir_ / "outside";
+  WriteFile(outside, "precious");
+  fs::path part = dir_ / "dump.part";
+  fs::create_symlink(outside, part);
+
+  Request ranged = Get(server_.Url("/file"));
+  ranged.headers = {{"Range", "bytes=0-"}};
+  FileSink sink;
+  sink.append_on_partial = true;
+  auto appended = agent_.stream_to_file(ranged, part, sink);
+  ASSERT_FALSE(appended.has_value());
+  EXPECT_EQ(appended.error().kind, HttpErrorKind::Io);
+  EXPECT_TRUE(fs::is_symlink(part));
+
+  auto fresh = agent_.stream_to_file(Get(server_.Url("/file")), part, sink);
+  ASSERT_TRUE(fresh.has_value()) << message(fresh.error());
+  EXPECT_FALSE(fs::is_symlink(part));
+  EXPECT_EQ(ReadFile(part), "body");
+  EXPECT_EQ(ReadFile(outside), "precious");
+}
+
 TEST_F(AgentTest, StreamToFileLeavesTheFileAloneOnAnErrorStatus) {
   server_.server().Get("/missing", [](const httplib::Request&, httplib::Response& res) {
     res.status = 416;

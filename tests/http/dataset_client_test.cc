@@ -359,6 +359,20 @@ TEST_F(FetchToFileTest, AFailedRequestLeavesTheOldFile) {
   EXPECT_EQ(ReadFile(target), "good");
 }
 
+TEST_F(FetchToFileTest, ALinkPlantedAtTheTempNameIsReplacedNotFollowed) {
+  fs::path outside = dir_.path() / "outside";
+  WriteFile(outside, "precious");
+  fs::path target = dir_.path() / "x.json";
+  fs::create_symlink(outside, dir_.path() / "x.tmp");
+  auto wrote = client_.fetch_to_file(server_.Url("/doc"), target, false);
+  ASSERT_TRUE(wrote.has_value()) << message(wrote.error());
+  EXPECT_EQ(ReadFile(outside), "precious");
+  EXPECT_FALSE(fs::is_symlink(target));
+  EXPECT_TRUE(fs::is_regular_file(target));
+  EXPECT_EQ(ReadFile(target), "fresh body");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_.path() / "x.tmp")));
+}
+
 TEST_F(FetchToFileTest, AnUncreatableParentIsAnIoError) {
   WriteFile(dir_.path() / "file", "x");
   auto wrote = client_.fetch_to_file(server_.Url("/doc"), dir_.path() / "file" / "x.json", false);
@@ -437,6 +451,21 @@ TEST_F(StreamToFileTest, SkipsAPresentFileAndFailsOnAStatusWithoutATempFile) {
   ASSERT_TRUE(skipped.has_value());
   EXPECT_FALSE(*skipped);
   EXPECT_EQ(calls_, 1);
+}
+
+TEST_F(StreamToFileTest, ALinkPlantedAtTheTempNameIsReplacedNotFollowed) {
+  DatasetClient client(TestConfig(2, 10));
+  fs::path outside = dir_.path() / "outside";
+  WriteFile(outside, "precious");
+  fs::path target = dir_.path() / "submissions.zip";
+  fs::create_symlink(outside, dir_.path() / "submissions.tmp");
+  testing::internal::CaptureStderr();
+  auto wrote = client.stream_to_file(server_.Url("/big"), target, false, std::chrono::seconds(5));
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(wrote.has_value()) << message(wrote.error());
+  EXPECT_EQ(ReadFile(outside), "precious");
+  EXPECT_FALSE(fs::is_symlink(target));
+  EXPECT_TRUE(ReadFile(target) == big_body_);
 }
 
 // A stall is a transport failure, which the retry loop tries again like any other.

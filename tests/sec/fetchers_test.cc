@@ -77,6 +77,20 @@ TEST_F(FetchersTest, Form4FetchesTheBareDocumentNameOnce) {
   EXPECT_TRUE(TakeRequests().empty());
 }
 
+TEST_F(FetchersTest, ALinkPlantedAtTheTemporaryNameIsNotFollowed) {
+  Serve(std::string(kFilingPath) + "doc4.xml", "<ownershipDocument/>");
+  fs::path outside = scratch_.path() / "outside";
+  WriteFile(outside, "precious");
+  fs::create_directories(Filing());
+  fs::create_symlink(outside, Filing() / "form4.tmp");
+  auto wrote = fetch_form4(*client_, workdir_, 320, kAccession, "doc4.xml");
+  ASSERT_TRUE(wrote.has_value()) << message(wrote.error());
+  EXPECT_TRUE(*wrote);
+  EXPECT_EQ(ReadFile(outside), "precious");
+  EXPECT_FALSE(fs::is_symlink(Filing() / "form4.xml"));
+  EXPECT_EQ(ReadFile(Filing() / "form4.xml"), "<ownershipDocument/>");
+}
+
 TEST_F(FetchersTest, Form4WithoutADocumentNameIsSkipped) {
   for (const char* document : {"", "xslF345X05/"}) {
     auto result = fetch_form4(*client_, workdir_, 320, kAccession, document);

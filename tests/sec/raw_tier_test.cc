@@ -264,6 +264,37 @@ TEST_F(RawTierTest, WholePassStopsAtAFailingArchive) {
   EXPECT_FALSE(fs::exists(Tickers()));
 }
 
+// A link planted at any raw-tier temporary name never receives a download:
+// the link is replaced, the file it names stays as it was.
+TEST_F(RawTierTest, LinksPlantedAtTheTemporaryNamesAreNotFollowed) {
+  Serve({"2024Q1"});
+  fs::path outside = dir_.path() / "outside";
+  WriteFile(outside, "precious");
+  fs::path raw = dir_.path() / "raw";
+  std::vector<fs::path> temps = {raw / "index" / "master.2024_QTR1.tmp",
+                                 raw / "submissions" / "submissions.tmp",
+                                 raw / "company_tickers.tmp"};
+  for (const fs::path& temp : temps) {
+    fs::create_directories(temp.parent_path());
+    fs::create_symlink(outside, temp);
+  }
+  RawTierRequest request;
+  request.years = 1;
+  request.current_year = 2024;
+  request.current_quarter = 1;
+  auto report = fetch_raw_tier(*client_, dir_.path(), request);
+  ASSERT_TRUE(report.has_value()) << message(report.error());
+  EXPECT_EQ(ReadFile(outside), "precious");
+  for (const fs::path& final_path : {Index(2024, 1), Archive(), Tickers()}) {
+    EXPECT_FALSE(fs::is_symlink(final_path)) << final_path;
+    EXPECT_TRUE(fs::is_regular_file(final_path)) << final_path;
+  }
+  EXPECT_EQ(ReadFile(Index(2024, 1)), "index 2024Q1");
+  EXPECT_EQ(ReadFile(Archive()), "new zip");
+  EXPECT_EQ(ReadFile(Tickers()), "{\"0\":{}}");
+  for (const fs::path& temp : temps) EXPECT_FALSE(fs::exists(fs::symlink_status(temp))) << temp;
+}
+
 TEST_F(RawTierTest, UncreatableFoldersAreAnIoError) {
   WriteFile(dir_.path() / "file", "x");
   auto tickers = fetch_company_tickers(*client_, dir_.path() / "file", false);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <ctime>
@@ -519,6 +520,50 @@ TEST_F(EnsureDumpTest, AnUnusableLastModifiedCountsAsUnreachable) {
   ASSERT_TRUE(result.has_value()) << message(result.error());
   EXPECT_EQ(result->instant, std::nullopt);
   EXPECT_EQ(remote_last_modified(server_.url()), std::nullopt);
+}
+
+// Links planted at the partial's name or its version record are never
+// written through; a partial that is a link is not resumed but replaced.
+TEST_F(EnsureDumpTest, LinksAtThePartialAndItsVersionRecordAreReplacedNotFollowed) {
+  fs::path outside = dir_.path() / "outside";
+  fs::path outside_record = dir_.path() / "outside-record";
+  WriteFile(outside, server_.body.substr(0, 1000));
+  WriteFile(outside_record, kOldDate);
+  struct Planted {
+    bool partial;
+    bool validator;
+  };
+  for (Planted planted : {Planted{true, false}, Planted{false, true}, Planted{true, true}}) {
+    fs::remove(dump_);
+    if (planted.partial) {
+      fs::create_directories(partial_.parent_path());
+      fs::create_symlink(outside, partial_);
+    } else {
+      WriteFile(partial_, server_.body.substr(0, 1000));
+    }
+    if (planted.validator) fs::create_symlink(outside_record, validator_);
+    auto result = Ensure();
+    ASSERT_TRUE(result.has_value()) << message(result.error());
+    EXPECT_FALSE(fs::is_symlink(dump_));
+    EXPECT_TRUE(SameBytes(ReadFile(dump_), server_.body));
+    EXPECT_EQ(ReadFile(outside), server_.body.substr(0, 1000));
+    EXPECT_EQ(ReadFile(outside_record), kOldDate);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(partial_)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(validator_)));
+  }
+  // A linked partial was fetched whole; a linked record was not trusted.
+  std::vector<std::string> ranges;
+  for (const Seen& get : server_.gets()) ranges.push_back(get.range);
+  EXPECT_EQ(ranges, (std::vector<std::string>{"", "", ""}));
+}
+
+TEST_F(EnsureDumpTest, AFifoAtThePartialNameIsReplaced) {
+  fs::create_directories(partial_.parent_path());
+  ASSERT_EQ(::mkfifo(partial_.c_str(), 0644), 0);
+  auto result = Ensure();
+  ASSERT_TRUE(result.has_value()) << message(result.error());
+  EXPECT_TRUE(SameBytes(ReadFile(dump_), server_.body));
+  EXPECT_EQ(server_.gets().at(0).range, "");
 }
 
 TEST_F(EnsureDumpTest, AWorkdirThatCannotBeCreatedIsAnIoError) {
