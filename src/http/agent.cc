@@ -280,8 +280,8 @@ std::expected<ResponseHead, HttpError> Agent::stream(const Request& request,
   if (request.stall_timeout) {
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stall_timeout->count()));
-  } else if (config.timeout) {
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(config.timeout->count()));
+  } else if (auto timeout = request.timeout ? request.timeout : config.timeout) {
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout->count()));
   }
   if (request.accept_gzip) curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "gzip");
   if (request.method == Method::Head) curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);

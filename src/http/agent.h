@@ -42,6 +42,9 @@ struct Request {
   // When set, the transfer fails once no byte has arrived for this long, and
   // the agent's overall time-out does not apply (for very large downloads).
   std::optional<std::chrono::seconds> stall_timeout;
+  // When set (and no stall time-out is), the overall time-out of this
+  // request in place of the agent's.
+  std::optional<std::chrono::milliseconds> timeout;
 };
 
 // The status line and headers of the final response (after redirects).

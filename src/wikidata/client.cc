@@ -294,10 +294,11 @@ WikidataResult<http::Response> send(const http::DatasetClient& client,
 }
 
 WikidataResult<std::optional<workdir::UtcInstant>> head_last_modified(
-    const http::DatasetClient& client, std::string_view url) {
+    const http::DatasetClient& client, std::string_view url, std::chrono::milliseconds timeout) {
   http::Request request;
   request.method = http::Method::Head;
   request.url = url;
+  request.timeout = timeout;
   auto response = send(client, request);
   if (!response) return std::unexpected(std::move(response.error()));
   std::optional<std::string> value = response->head.header("Last-Modified");

@@ -33,10 +33,11 @@ struct DownloadOptions {
 WikidataResult<http::Response> send(const http::DatasetClient& client,
                                     const http::Request& request);
 
-// The Last-Modified time of `url` from one HEAD request; none when the header
-// is missing or not an HTTP date.
+// The Last-Modified time of `url` from one HEAD request that fails as `Http`
+// when it has not completed within `timeout`; none when the header is missing
+// or not an HTTP date.
 WikidataResult<std::optional<workdir::UtcInstant>> head_last_modified(
-    const http::DatasetClient& client, std::string_view url);
+    const http::DatasetClient& client, std::string_view url, std::chrono::milliseconds timeout);
 
 // Downloads `url` into the file at `partial`, resuming from its length when
 // the file holds the start of the same remote version (checked with If-Range

@@ -47,7 +47,9 @@ WikidataResult<EnsuredDump> ensure_dump(const fs::path& workdir, int64_t cooldow
 
   http::DatasetClient http_client = make_client();
   std::optional<workdir::UtcInstant> remote;
-  if (auto probed = client::head_last_modified(http_client, source.url)) remote = *probed;
+  if (auto probed = client::head_last_modified(http_client, source.url, source.probe_timeout)) {
+    remote = *probed;
+  }
 
   if (std::optional<workdir::UtcInstant> modified = workdir::modification_time(dump)) {
     double age = age_in_days(*modified);
@@ -96,8 +98,9 @@ WikidataResult<EnsuredDump> ensure_dump(const fs::path& workdir, int64_t cooldow
   return EnsuredDump{dump, remote};
 }
 
-std::optional<workdir::UtcInstant> remote_last_modified(std::string_view url) {
-  auto probed = client::head_last_modified(make_client(), url);
+std::optional<workdir::UtcInstant> remote_last_modified(std::string_view url,
+                                                        std::chrono::milliseconds probe_timeout) {
+  auto probed = client::head_last_modified(make_client(), url, probe_timeout);
   return probed ? *probed : std::nullopt;
 }
 

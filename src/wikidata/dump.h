@@ -21,9 +21,15 @@ inline constexpr std::string_view kDumpUrl =
 // followed by ".part".
 inline constexpr std::string_view kDumpFileName = "latest-truthy.nt.bz2";
 
-// Where the dump comes from and how its transfer is watched.
+// The overall time-out of the Last-Modified probe: a server that accepts the
+// connection and never answers must not hold the caller for good.
+inline constexpr std::chrono::milliseconds kProbeTimeout{60'000};
+
+// Where the dump comes from and how its requests are watched.
 struct DumpSource {
   std::string url{kDumpUrl};
+  // A Last-Modified probe not answered within this time counts as unreachable.
+  std::chrono::milliseconds probe_timeout{kProbeTimeout};
   // A transfer that receives nothing for this long fails; its partial stays.
   std::chrono::seconds stall_timeout{300};
   // The least time between two progress lines.
@@ -50,8 +56,9 @@ WikidataResult<EnsuredDump> ensure_dump(const std::filesystem::path& workdir,
                                         const DumpSource& source = {});
 
 // The Last-Modified time of the remote dump at `url` from one HEAD request, or
-// none on any failure.
-std::optional<workdir::UtcInstant> remote_last_modified(std::string_view url = kDumpUrl);
+// none on any failure, a probe unanswered within `probe_timeout` included.
+std::optional<workdir::UtcInstant> remote_last_modified(
+    std::string_view url = kDumpUrl, std::chrono::milliseconds probe_timeout = kProbeTimeout);
 
 }  // namespace wikidata
 

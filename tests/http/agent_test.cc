@@ -12,6 +12,7 @@
 
 #include "support/loopback_server.h"
 #include "support/scratch_dir.h"
+#include "support/silent_server.h"
 
 namespace http {
 namespace {
@@ -289,6 +290,28 @@ TEST_F(AgentTest, StallTimeoutReplacesTheOverallTimeout) {
   ASSERT_FALSE(stalled.has_value());
   EXPECT_EQ(stalled.error().kind, HttpErrorKind::Transport);
   EXPECT_EQ(ReadFile(part), "xx");  // what arrived stays
+}
+
+// Against a server that accepts and never answers, a request's own time-out
+// bounds an agent without one, and so does a stall time-out.
+TEST_F(AgentTest, ARequestTimeOutOrStallTimeOutEndsAWaitForASilentServer) {
+  testing_support::SilentServer silent;
+  Agent agent(TestAgentConfig());  // no overall time-out
+  auto start = std::chrono::steady_clock::now();
+  Request head = Get(silent.Url("/x"));
+  head.method = Method::Head;
+  head.timeout = std::chrono::milliseconds(300);
+  auto probed = agent.send(head);
+  ASSERT_FALSE(probed.has_value());
+  EXPECT_EQ(probed.error().kind, HttpErrorKind::Transport);
+
+  Request get = Get(silent.Url("/x"));
+  get.stall_timeout = std::chrono::seconds(1);
+  auto streamed = agent.stream_to_file(get, dir_ / "never.part");
+  ASSERT_FALSE(streamed.has_value());
+  EXPECT_EQ(streamed.error().kind, HttpErrorKind::Transport);
+  EXPECT_FALSE(fs::exists(dir_ / "never.part"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
 }
 
 TEST_F(AgentTest, RefusesHeaderTextThatWouldInjectLines) {

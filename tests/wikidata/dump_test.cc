@@ -16,6 +16,7 @@
 #include "support/file_time.h"
 #include "support/loopback_server.h"
 #include "support/scratch_dir.h"
+#include "support/silent_server.h"
 #include "wikidata/client.h"
 #include "wikidata/human_size.h"
 
@@ -592,6 +593,35 @@ TEST(RemoteLastModified, IsNoneWhenNothingListens) {
     url = server.url();
   }
   EXPECT_EQ(remote_last_modified(url), std::nullopt);
+}
+
+// A server that accepts the connection and never answers holds neither the
+// probe nor the download for longer than their time-outs.
+TEST(RemoteLastModified, IsNoneOnceTheProbeTimesOut) {
+  testing_support::SilentServer silent;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(remote_last_modified(silent.Url("/dump"), std::chrono::milliseconds(300)),
+            std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST_F(EnsureDumpTest, ASilentServerIsUnreachableAndADownloadFromItFails) {
+  testing_support::SilentServer silent;
+  source_.url = silent.Url("/dump");
+  source_.probe_timeout = std::chrono::milliseconds(300);
+  source_.stall_timeout = std::chrono::seconds(1);
+  WriteFile(dump_, "local");
+  auto start = std::chrono::steady_clock::now();
+  auto kept = Ensure();
+  ASSERT_TRUE(kept.has_value()) << message(kept.error());
+  EXPECT_EQ(kept->instant, std::nullopt);
+  EXPECT_EQ(ReadFile(dump_), "local");
+
+  fs::remove(dump_);
+  auto fetched = Ensure();
+  ASSERT_FALSE(fetched.has_value());
+  EXPECT_EQ(fetched.error().kind, WikidataErrorKind::Http);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST(HumanSize, UsesPowersOf1024) {
