@@ -8,6 +8,7 @@
 
 #include "sodir/table.h"
 #include "text/utf8.h"
+#include "text/white_space.h"
 #include "util/read_file.h"
 #include "util/replacing_file.h"
 
@@ -33,6 +34,12 @@ const std::vector<std::string> kLinkColumns = {
     "ambiguous",         "evidence_scope",
     "source_url",        "source_accessed_on",
 };
+
+const std::string* used_cell(const CsvRow& row, std::string_view column) {
+  auto it = row.find(column);
+  if (it == row.end() || text::trim(it->second).empty()) return nullptr;
+  return &it->second;
+}
 
 SodirResult<std::vector<CsvRow>> read_csv_rows(const std::filesystem::path& path) {
   auto table = SodirTable::read_records(path);

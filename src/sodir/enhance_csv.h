@@ -22,6 +22,10 @@ namespace sodir::enhance {
 // repeated column name the later column's cell wins.
 using CsvRow = std::map<std::string, std::string, std::less<>>;
 
+// The row's cell in `column` when the row has one that is not blank (empty or
+// Unicode white space only), exactly as read; null otherwise.
+const std::string* used_cell(const CsvRow& row, std::string_view column);
+
 // One output record: cells in column order.
 using CellRow = std::vector<std::string>;
 

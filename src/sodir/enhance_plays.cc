@@ -1,0 +1,117 @@
+#include "sodir/enhance_plays.h"
+
+#include <cmath>
+#include <utility>
+
+#include "sodir/enhance_order.h"
+#include "sodir/geo/coords.h"
+#include "sodir/geo/distance.h"
+#include "sodir/geo/wkt.h"
+#include "util/merge_sort.h"
+
+namespace sodir::enhance {
+namespace {
+
+// A set of age atoms as bits by code.
+using AtomMask = uint32_t;
+
+AtomMask mask_of(std::span<const AgeAtom> atoms) {
+  AtomMask mask = 0;
+  for (AgeAtom atom : atoms) mask |= AtomMask{1} << static_cast<unsigned>(atom);
+  return mask;
+}
+
+std::vector<AgeAtom> atoms_of(AtomMask mask) {
+  std::vector<AgeAtom> atoms;
+  for (unsigned code = 0; mask >> code != 0; ++code) {
+    if (mask & (AtomMask{1} << code)) atoms.push_back(static_cast<AgeAtom>(code));
+  }
+  return atoms;
+}
+
+// The play of one row, or none when the row is passed over.
+std::optional<PlayShape> play_of_row(const geo::Context& context, const CsvRow& row) {
+  const std::string* id = used_cell(row, "plyNPDID");
+  const std::string* age = used_cell(row, "plyAge");
+  const std::string* wkt = used_cell(row, "wkt_geometry");
+  if (id == nullptr || age == nullptr || wkt == nullptr) return std::nullopt;
+  geo::Geometry geometry = geo::read_wkt(context, *wkt);
+  if (!geometry) return std::nullopt;
+  int kind = GEOSGeomTypeId_r(context.handle(), geometry.get());
+  if (kind != GEOS_POLYGON && kind != GEOS_MULTIPOLYGON) return std::nullopt;
+  if (!geo::in_lon_lat_range(context, geometry.get())) return std::nullopt;
+  if (geo::coordinate_count(context, geometry.get()) < 4) return std::nullopt;
+  return PlayShape{std::move(geometry), *id, *age, age_atoms_of(*age)};
+}
+
+}  // namespace
+
+std::vector<PlayShape> plays_from_rows(const geo::Context& context,
+                                       std::span<const CsvRow> play_rows) {
+  std::vector<PlayShape> plays;
+  for (const CsvRow& row : play_rows) {
+    if (auto play = play_of_row(context, row)) plays.push_back(std::move(*play));
+  }
+  util::stable_merge_sort(plays, [](const PlayShape& a, const PlayShape& b) {
+    return cmp_numeric_or_text(a.id, b.id) < 0;
+  });
+  return plays;
+}
+
+SodirResult<std::vector<PlayShape>> load_plays(const geo::Context& context,
+                                               const std::filesystem::path& path) {
+  auto rows = read_csv_rows(path);
+  if (!rows) return std::unexpected(std::move(rows.error()));
+  return plays_from_rows(context, *rows);
+}
+
+PlayCandidates::PlayCandidates(const geo::Context& context, std::span<const PlayShape> plays,
+                               const WellboreAgePoint& wellbore)
+    : context_(context),
+      plays_(plays),
+      frame_(geo::local_frame(wellbore.longitude * geo::kRadiansPerDegree,
+                              wellbore.latitude * geo::kRadiansPerDegree)) {
+  bool any_age = false;
+  for (size_t k = 0; k < slot_atoms_.size(); ++k) {
+    slot_atoms_[k] = age_atoms_of(wellbore.ages[k]);
+    any_age = any_age || slot_atoms_[k].has_value();
+  }
+  // A wellbore without a known age has no candidate: skip the plays at once.
+  if (!any_age) position_ = plays_.size();
+  origin_ = geo::make_point(context, 0, 0);
+}
+
+std::optional<PlayCandidate> PlayCandidates::next() {
+  while (position_ < plays_.size()) {
+    const PlayShape& play = plays_[position_++];
+    if (!play.age_atoms) continue;
+    AtomMask play_mask = mask_of(*play.age_atoms);
+    AtomMask matched = 0;
+    PlayCandidate candidate;
+    for (size_t k = 0; k < slot_atoms_.size(); ++k) {
+      if (!slot_atoms_[k]) continue;
+      AtomMask slot_mask = mask_of(*slot_atoms_[k]);
+      AtomMask common = slot_mask & play_mask;
+      if (common == 0) continue;
+      matched |= common;
+      candidate.matched_slots.push_back(k + 1);
+      if (common == slot_mask) candidate.full = true;
+    }
+    if (matched == 0) continue;
+    geo::Geometry projected = geo::project_polygon(context_, play.geometry.get(), frame_);
+    if (!projected || !origin_) continue;
+    candidate.distance = geo::distance(context_, projected.get(), origin_.get());
+    if (!std::isfinite(candidate.distance)) continue;
+    candidate.matched_atoms = atoms_of(matched);
+    candidate.play = &play;
+    return candidate;
+  }
+  return std::nullopt;
+}
+
+PlayCandidates play_candidates(const geo::Context& context, std::span<const PlayShape> plays,
+                               const WellboreAgePoint& wellbore) {
+  return PlayCandidates(context, plays, wellbore);
+}
+
+}  // namespace sodir::enhance
