@@ -20,6 +20,10 @@
 #include <string>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "json/reader.h"
 
 namespace json::internal {
@@ -92,26 +96,65 @@ inline bool IsWhitespace(unsigned char c) {
 
 inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
+// Byte scans: a block of bytes at a time, one bit per byte in the masks.
+#ifdef __SSE2__
+
+inline constexpr ptrdiff_t kBlock = 16;
+
+inline __m128i LoadBlock(const unsigned char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// Bytes that are '"', '\\', below 0x20 or above 0x7F.
+inline uint32_t SpecialStringBytes(const unsigned char* p) {
+  __m128i bytes = LoadBlock(p);
+  __m128i quote = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+  __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+  // A signed comparison: bytes above 0x7F are negative, so below 0x20 too.
+  __m128i control_or_high = _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20));
+  return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quote, backslash), control_or_high));
+}
+
+// Bytes that are spaces.
+inline uint32_t SpaceBytes(const unsigned char* p) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(LoadBlock(p), _mm_set1_epi8(' ')));
+}
+
+#else
+
 static_assert(std::endian::native == std::endian::little, "byte scans assume little-endian words");
 
-inline uint64_t Load8(const unsigned char* p) {
+inline constexpr ptrdiff_t kBlock = 8;
+inline constexpr uint64_t kEachByte = 0x0101010101010101ULL;
+inline constexpr uint64_t kHighBits = kEachByte * 0x80;
+
+inline uint64_t LoadBlock(const unsigned char* p) {
   uint64_t word;
   std::memcpy(&word, p, sizeof word);
   return word;
 }
 
-inline constexpr uint64_t kEachByte = 0x0101010101010101ULL;
-inline constexpr uint64_t kEightSpaces = kEachByte * ' ';
-inline constexpr uint64_t kHighBits = kEachByte * 0x80;
-
-// Nonzero when one of the eight bytes is '"', '\\', below 0x20 or above 0x7F;
-// the lowest set bit marks the first such byte.
-inline uint64_t SpecialStringBytes(uint64_t word) {
-  auto zero_bytes = [](uint64_t w) { return (w - kEachByte) & ~w & kHighBits; };
-  uint64_t below_space = (word - kEachByte * 0x20) & ~word & kHighBits;
-  return zero_bytes(word ^ (kEachByte * '"')) | zero_bytes(word ^ (kEachByte * '\\')) |
-         below_space | (word & kHighBits);
+// The high bit of each byte of `high_bits` as one bit per byte.
+inline uint32_t ByteMask(uint64_t high_bits) {
+  return static_cast<uint32_t>(((high_bits >> 7) * 0x0102040810204080ULL) >> 56);
 }
+
+inline uint64_t ZeroBytes(uint64_t word) { return (word - kEachByte) & ~word & kHighBits; }
+
+// Bytes that are '"', '\\', below 0x20 or above 0x7F.
+inline uint32_t SpecialStringBytes(const unsigned char* p) {
+  uint64_t word = LoadBlock(p);
+  uint64_t below_space = (word - kEachByte * 0x20) & ~word & kHighBits;
+  return ByteMask(ZeroBytes(word ^ (kEachByte * '"')) | ZeroBytes(word ^ (kEachByte * '\\')) |
+                  below_space | (word & kHighBits));
+}
+
+// Bytes that are spaces.
+inline uint32_t SpaceBytes(const unsigned char* p) {
+  return ByteMask(ZeroBytes(LoadBlock(p) ^ (kEachByte * ' ')));
+}
+
+#endif
 
 template <class Out>
 void AppendUtf8(uint32_t code_point, Out& out) {
@@ -202,8 +245,8 @@ class Lexer {
 
   void SkipWhitespace() {
     while (cur_ != end_ && *cur_ <= ' ') {
-      if (end_ - cur_ >= 8 && Load8(cur_) == kEightSpaces) {  // indentation
-        cur_ += 8;
+      if (*cur_ == ' ' && end_ - cur_ >= kBlock) {  // indentation
+        cur_ += std::countr_one(SpaceBytes(cur_));
       } else if (IsWhitespace(*cur_)) {
         ++cur_;
       } else {
@@ -375,13 +418,13 @@ class Lexer {
   }
 
   void SkipPlainStringBytes() {
-    while (end_ - cur_ >= 8) {
-      uint64_t special = SpecialStringBytes(Load8(cur_));
+    while (end_ - cur_ >= kBlock) {
+      uint32_t special = SpecialStringBytes(cur_);
       if (special != 0) {
-        cur_ += std::countr_zero(special) / 8;
+        cur_ += std::countr_zero(special);
         return;
       }
-      cur_ += 8;
+      cur_ += kBlock;
     }
     while (cur_ != end_ && kPlainStringByte[*cur_]) ++cur_;
   }

@@ -4,75 +4,43 @@ namespace json {
 
 using internal::IsDigit;
 
-Event PullReader::next() { return NextEvent(/*decode=*/true); }
-
-bool PullReader::skip_value() {
-  int outer = depth_;
-  Event event = NextEvent(/*decode=*/false);
-  while (depth_ > outer && event != Event::kError) event = NextEvent(/*decode=*/false);
-  return event != Event::kError;
-}
-
-bool PullReader::skip_container() {
-  if (depth_ == 0) return !failed();
-  int outer = depth_ - 1;
-  Event event = Event::kNull;
-  while (depth_ > outer && event != Event::kError) event = NextEvent(/*decode=*/false);
-  return event != Event::kError;
-}
-
-bool PullReader::finish() {
-  Event event = next();
-  if (event == Event::kEnd) return true;
-  if (event != Event::kError) fail_at(value_offset_ + 1, internal::kTrailingCharacters);
-  return false;
-}
-
-Position PullReader::position_at(size_t offset) const {
-  ParseError place = internal::ErrorAt(Text(), offset, {});
-  return {place.line, place.column};
-}
-
-bool PullReader::fail_at(size_t at, std::string_view message) {
-  if (!HasError()) Fail(message, begin_ + at);
-  return false;
-}
-
 // The structure around the tokens, step for step as json::parse reads it, so
 // that both meet every fault at the same place with the same message.
-Event PullReader::NextEvent(bool decode) {
+template <bool kDecode>
+[[gnu::always_inline]] inline Event PullReader::NextEvent() {
   if (HasError()) return Event::kError;
   switch (state_) {
     case State::kValue:
       SkipWhitespace();
       if (cur_ == end_) return Failed(internal::kEofValue, end_);
-      return ReadValue(decode);
+      return ReadValue<kDecode>();
     case State::kFirstInArray:
       SkipWhitespace();
       if (cur_ == end_) return Failed(internal::kEofList, end_);
       if (*cur_ == ']') return LeaveContainer(Event::kEndArray);
-      return ReadValue(decode);
+      return ReadValue<kDecode>();
     case State::kFirstInObject:
       SkipWhitespace();
       if (cur_ == end_) return Failed(internal::kEofObject, end_);
       if (*cur_ == '}') return LeaveContainer(Event::kEndObject);
-      return ReadName(decode);
+      return ReadName<kDecode>();
     case State::kAfterName:
       if (cur_ == end_) return Failed(internal::kEofObject, end_);
       if (*cur_ != ':') return Failed(internal::kExpectedColon, cur_ + 1);
       ++cur_;
       SkipWhitespace();
       if (cur_ == end_) return Failed(internal::kEofValue, end_);
-      return ReadValue(decode);
+      return ReadValue<kDecode>();
     case State::kAfterValue:
-      return AfterValue(decode);
+      return AfterValue<kDecode>();
     case State::kDone:
       return Event::kEnd;
   }
   return Event::kError;
 }
 
-Event PullReader::AfterValue(bool decode) {
+template <bool kDecode>
+[[gnu::always_inline]] inline Event PullReader::AfterValue() {
   SkipWhitespace();
   if (depth_ == 0) {
     if (cur_ != end_) return Failed(internal::kTrailingCharacters, cur_ + 1);
@@ -87,7 +55,7 @@ Event PullReader::AfterValue(bool decode) {
     SkipWhitespace();
     if (cur_ == end_) return Failed(internal::kEofValue, end_);
     if (*cur_ == '}') return Failed(internal::kTrailingComma, cur_ + 1);
-    return ReadName(decode);
+    return ReadName<kDecode>();
   }
   if (cur_ == end_) return Failed(internal::kEofList, end_);
   if (*cur_ == ']') return LeaveContainer(Event::kEndArray);
@@ -96,13 +64,14 @@ Event PullReader::AfterValue(bool decode) {
   SkipWhitespace();
   if (cur_ != end_ && *cur_ == ']') return Failed(internal::kTrailingComma, cur_ + 1);
   if (cur_ == end_) return Failed(internal::kEofValue, end_);
-  return ReadValue(decode);
+  return ReadValue<kDecode>();
 }
 
 // A member name at `cur_` (not white space, not the end).
-Event PullReader::ReadName(bool decode) {
+template <bool kDecode>
+[[gnu::always_inline]] inline Event PullReader::ReadName() {
   if (*cur_ != '"') return Failed(internal::kKeyMustBeString, cur_ + 1);
-  bool read = decode ? ParseStringView(name_, name_scratch_) : ParseString(discard_);
+  bool read = kDecode ? ParseStringView(name_, name_scratch_) : ParseString(discard_);
   if (!read) return Event::kError;
   SkipWhitespace();
   state_ = State::kAfterName;
@@ -110,7 +79,8 @@ Event PullReader::ReadName(bool decode) {
 }
 
 // A value at `cur_` (not white space, not the end).
-Event PullReader::ReadValue(bool decode) {
+template <bool kDecode>
+[[gnu::always_inline]] inline Event PullReader::ReadValue() {
   value_offset_ = Offset(cur_);
   state_ = State::kAfterValue;
   switch (*cur_) {
@@ -119,7 +89,7 @@ Event PullReader::ReadValue(bool decode) {
     case '[':
       return EnterContainer(/*is_object=*/false);
     case '"': {
-      bool read = decode ? ParseStringView(string_, string_scratch_) : ParseString(discard_);
+      bool read = kDecode ? ParseStringView(string_, string_scratch_) : ParseString(discard_);
       return read ? Event::kString : Event::kError;
     }
     case 't':
@@ -160,6 +130,41 @@ Event PullReader::LeaveContainer(Event end) {
   --depth_;
   state_ = State::kAfterValue;
   return end;
+}
+
+// The steps above are inlined into each of these: one event costs no calls.
+Event PullReader::next() { return NextEvent<true>(); }
+
+bool PullReader::skip_value() {
+  int outer = depth_;
+  Event event = NextEvent<false>();
+  while (depth_ > outer && event != Event::kError) event = NextEvent<false>();
+  return event != Event::kError;
+}
+
+bool PullReader::skip_container() {
+  if (depth_ == 0) return !failed();
+  int outer = depth_ - 1;
+  Event event = Event::kNull;
+  while (depth_ > outer && event != Event::kError) event = NextEvent<false>();
+  return event != Event::kError;
+}
+
+bool PullReader::finish() {
+  Event event = next();
+  if (event == Event::kEnd) return true;
+  if (event != Event::kError) fail_at(value_offset_ + 1, internal::kTrailingCharacters);
+  return false;
+}
+
+Position PullReader::position_at(size_t offset) const {
+  ParseError place = internal::ErrorAt(Text(), offset, {});
+  return {place.line, place.column};
+}
+
+bool PullReader::fail_at(size_t at, std::string_view message) {
+  if (!HasError()) Fail(message, begin_ + at);
+  return false;
 }
 
 }  // namespace json

@@ -112,10 +112,15 @@ class PullReader : private internal::Lexer {
     kDone,           // kEnd has been returned
   };
 
-  Event NextEvent(bool decode);
-  Event ReadValue(bool decode);
-  Event ReadName(bool decode);
-  Event AfterValue(bool decode);
+  // `kDecode` false: strings are checked, not decoded (skipping).
+  template <bool kDecode>
+  Event NextEvent();
+  template <bool kDecode>
+  Event ReadValue();
+  template <bool kDecode>
+  Event ReadName();
+  template <bool kDecode>
+  Event AfterValue();
   Event EnterContainer(bool is_object);
   Event LeaveContainer(Event end);
   // Records `message` as found once the bytes before `after` had been read.

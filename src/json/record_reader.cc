@@ -1,5 +1,6 @@
 #include "json/record_reader.h"
 
+#include <cassert>
 #include <limits>
 #include <unordered_set>
 
@@ -217,6 +218,7 @@ bool read(PullReader& in, Event first, nlohmann::json& out) {
 namespace internal {
 
 size_t FieldIndex(const Record& record, std::string_view name) {
+  assert(record.fields.size() <= 64);
   for (size_t i = 0; i < record.fields.size(); ++i) {
     if (record.fields[i].name == name) return i;
   }

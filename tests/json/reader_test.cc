@@ -253,7 +253,7 @@ TEST(JsonReaderTest, StringsDecodeEscapesAndKeepUtf8) {
 // Strings and white space are scanned several bytes at a time: the first
 // special byte must be found wherever it falls in the text.
 TEST(JsonReaderTest, SpecialBytesAreFoundAtEveryOffset) {
-  for (size_t offset = 0; offset < 24; ++offset) {
+  for (size_t offset = 0; offset < 40; ++offset) {
     std::string plain(offset, 'a');
     SCOPED_TRACE(offset);
 
