@@ -282,6 +282,11 @@ bool check_sequence(PyObject* object) {
   return true;
 }
 
+bool raise_sequence_too_large(Py_ssize_t size) {
+  PyErr_Format(PyExc_MemoryError, "sequence of %zd items is too large to hold", size);
+  return false;
+}
+
 void add_parameter_note(const char* parameter) {
   PyObject* type = nullptr;
   PyObject* value = nullptr;

@@ -3,12 +3,17 @@
 
 #include <Python.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "call_guard.h"
+#include "py_ref.h"
 
 namespace py {
 
@@ -59,6 +64,13 @@ bool convert_real(PyObject* object, double* out);
 bool check_tuple(PyObject* object, Py_ssize_t length);
 // Checks that `object` is a sequence other than a str.
 bool check_sequence(PyObject* object);
+// Raises MemoryError for a sequence of `size` items that cannot be held.
+bool raise_sequence_too_large(Py_ssize_t size);
+
+// The most items of a list argument reserved before any is converted: the
+// length a sequence announces is no promise that its items exist or fit in
+// memory, so a longer list grows as its items arrive.
+inline constexpr size_t kListReserveLimit = 4096;
 
 // Adds the note "while processing '<parameter>'" to the exception being raised.
 void add_parameter_note(const char* parameter);
@@ -110,6 +122,8 @@ class ArgReader {
   size_t position_ = 0;
 };
 
+// A sequence longer than a vector can hold, or whose items exhaust memory
+// as they are converted, raises MemoryError (not the panic exception).
 template <typename T>
 bool ArgReader::convert_list_items(PyObject* sequence, std::vector<T>* out,
                                    bool (*convert_item)(PyObject*, T*)) {
@@ -117,15 +131,24 @@ bool ArgReader::convert_list_items(PyObject* sequence, std::vector<T>* out,
   Py_ssize_t size = PySequence_Size(sequence);
   if (size < 0) return false;
   out->clear();
-  out->reserve(static_cast<size_t>(size));
-  for (Py_ssize_t i = 0; i < size; ++i) {
-    PyObject* item = PySequence_GetItem(sequence, i);
-    if (item == nullptr) return false;
-    T value;
-    bool converted = convert_item(item, &value);
-    Py_DECREF(item);
-    if (!converted) return false;
-    out->push_back(std::move(value));
+  if (static_cast<size_t>(size) > out->max_size()) return raise_sequence_too_large(size);
+  try {
+    out->reserve(std::min(static_cast<size_t>(size), kListReserveLimit));
+    for (Py_ssize_t i = 0; i < size; ++i) {
+      Ref item(PySequence_GetItem(sequence, i));
+      if (!item) return false;
+      T value;
+      if (!convert_item(item.get(), &value)) return false;
+      out->push_back(std::move(value));
+    }
+  } catch (const std::bad_alloc&) {
+    out->clear();
+    out->shrink_to_fit();
+    return raise_sequence_too_large(size);
+  } catch (const std::length_error&) {
+    out->clear();
+    out->shrink_to_fit();
+    return raise_sequence_too_large(size);
   }
   return true;
 }

@@ -251,6 +251,50 @@ def test_paths_with_a_nul_are_refused(call, parameter):
     assert raised.value.__notes__ == [f"while processing '{parameter}'"]
 
 
+LIST_PARAMETERS = [
+    (lambda items: sec.fetch_form4_batch("w", user_agent="a b@c.d", batch=items), "batch"),
+    (lambda items: sec.fetch_13f_batch("w", user_agent="a b@c.d", batch=items), "batch"),
+    (lambda items: sec.fetch_filing_batch("w", user_agent="a b@c.d", batch=items), "batch"),
+    (lambda items: sec.fetch_exhibit21_batch("w", user_agent="a b@c.d", batch=items), "batch"),
+    (lambda items: sec.fetch_company_facts_batch("w", user_agent="a b@c.d", ciks=items), "ciks"),
+    (lambda items: sec.fetch_company_submissions_batch("w", user_agent="a b@c.d", ciks=items),
+     "ciks"),
+    (lambda items: sec.prepare_dispatch_plan_py("w", companies=items, year_lo=1, year_hi=2),
+     "companies"),
+    (lambda items: sec.extract_all_py("w", cik_list=items), "cik_list"),
+    (lambda items: sec.extract_all_py("w", form_types=items), "form_types"),
+    (lambda items: sec.resolve_fetch_buckets_py(items), "form_types"),
+]
+
+
+@pytest.mark.parametrize("call, parameter", LIST_PARAMETERS)
+def test_a_sequence_too_large_to_hold_is_a_memory_error(call, parameter):
+    with pytest.raises(BaseException) as raised:
+        call(range(2**62))
+    assert type(raised.value) is MemoryError
+    assert raised.value.__notes__ == [f"while processing '{parameter}'"]
+
+
+class AnnouncesMoreThanItHolds:
+    """A sequence whose length promises far more items than it has."""
+
+    def __len__(self):
+        return 2**40
+
+    def __getitem__(self, index):
+        if index > 0:
+            raise IndexError(index)
+        return object()
+
+
+@pytest.mark.parametrize("call, parameter", LIST_PARAMETERS)
+def test_items_are_converted_one_by_one_whatever_the_announced_length(call, parameter):
+    # Nothing is reserved for the announced length: the first item fails on its own.
+    with pytest.raises(TypeError) as raised:
+        call(AnnouncesMoreThanItHolds())
+    assert raised.value.__notes__ == [f"while processing '{parameter}'"]
+
+
 def fetch_raw_with_workdir(workdir):
     return sec.fetch_raw(workdir, user_agent="a b@c.d", years=1, current_year=2025,
                          current_quarter=1)
