@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <system_error>
@@ -264,6 +265,23 @@ SodirResult<void> SodirTable::write(const std::filesystem::path& path,
         fmt::format("{} {}: {}", failure.step, path.string(), failure.code.message())));
   }
   return {};
+}
+
+std::optional<size_t> SodirTable::column_index(std::string_view name) const {
+  for (size_t i = 0; i < headers.size(); ++i) {
+    if (headers[i] == name) return i;
+  }
+  return std::nullopt;
+}
+
+void SodirTable::set_column(std::string_view name, std::vector<std::string> values) {
+  size_t pairs = std::min(rows.size(), values.size());
+  if (std::optional<size_t> column = column_index(name)) {
+    for (size_t i = 0; i < pairs; ++i) rows[i][*column] = std::move(values[i]);
+    return;
+  }
+  headers.emplace_back(name);
+  for (size_t i = 0; i < pairs; ++i) rows[i].push_back(std::move(values[i]));
 }
 
 }  // namespace sodir

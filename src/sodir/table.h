@@ -18,6 +18,7 @@
 // header row.
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -67,6 +68,16 @@ struct SodirTable {
   SodirResult<void> write(const std::filesystem::path& path) const {
     return write(path, headers, rows);
   }
+
+  // The position of the first header exactly equal to `name` (bytes), or none.
+  std::optional<size_t> column_index(std::string_view name) const;
+
+  // Gives the column `name` the `values`, one per row in row order: the first
+  // column of that name has its cells replaced in place (each row must have a
+  // cell there, as rows from read() do), or a new last column is appended.
+  // Pairing stops at the shorter list: surplus values are dropped, and rows
+  // without a value keep their cells (one short after an append).
+  void set_column(std::string_view name, std::vector<std::string> values);
 };
 
 // Appends `field` as written in the dialect: enclosed in quotes, with its

@@ -1,0 +1,108 @@
+#include "sodir/derived/mod.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "sodir/cache_file.h"
+#include "text/upper_case.h"
+
+namespace sodir::derived {
+
+const std::array<DerivedEntry, 20> DERIVED_TABLES = {{
+    {"_derived_wellbore", "wellbore", nullptr},
+    {"_derived_wellbore_status_hst", "wellbore", nullptr},
+    {"_derived_well_status", "wellbore", nullptr},
+    {"_derived_facility_status_hst", "facility", nullptr},
+    {"_derived_pipeline_status_hst", "pipeline", nullptr},
+    {"_derived_facility_status", "facility", nullptr},
+    {"_derived_field_reserves", "field_reserves", nullptr},
+    {"_derived_discovery_reserves", "discovery_reserves", nullptr},
+    {"_derived_field_reserves_company", "field_reserves_company", nullptr},
+    {"_derived_field", "field", nullptr},
+    {"_derived_licence", "licence", nullptr},
+    {"_derived_licence_task", "licence_task", nullptr},
+    {"_derived_discovery", "discovery", nullptr},
+    {"_derived_seismic_acquisition", "seismic_acquisition", nullptr},
+    {"_derived_block", "block", nullptr},
+    {"_derived_structural_elements", "structural_elements", nullptr},
+    {"_derived_structural_encloses", "structural_elements", nullptr},
+    {"_derived_play_encloses", "play", nullptr},
+    {"_derived_hc_in_formation", "discovery", nullptr},
+    {"_derived_play_has_formation", "discovery", nullptr},
+}};
+
+namespace {
+
+const DerivedEntry* find_entry(std::string_view name) {
+  auto it = std::ranges::find(DERIVED_TABLES, name, &DerivedEntry::name);
+  return it == DERIVED_TABLES.end() ? nullptr : &*it;
+}
+
+bool is_name_column(std::string_view header) {
+  return header == "nmaName" || header == "fldMainArea" || header == "prlMainArea" ||
+         header == "blcMainArea";
+}
+
+SodirResult<SodirTable> build(const DerivedEntry& entry, const std::filesystem::path& csv_dir,
+                              DerivedCounters& counters) {
+  if (entry.build == nullptr) {
+    return std::unexpected(SodirError::Malformed(fmt::format("{}: not built yet", entry.name)));
+  }
+  return entry.build(csv_dir, counters);
+}
+
+}  // namespace
+
+void DerivedCounters::add(std::string_view name, uint64_t n) {
+  auto it = counts.find(name);
+  if (it == counts.end()) it = counts.emplace(std::string(name), 0).first;
+  it->second += n;
+}
+
+std::optional<std::string_view> source_dataset(std::string_view name) {
+  const DerivedEntry* entry = find_entry(name);
+  return entry ? std::optional(entry->source) : std::nullopt;
+}
+
+std::optional<std::string_view> canonical_name(std::string_view name) {
+  const DerivedEntry* entry = find_entry(name);
+  return entry ? std::optional(entry->name) : std::nullopt;
+}
+
+void upper_case_name_columns(SodirTable& table) {
+  for (size_t column = 0; column < table.headers.size(); ++column) {
+    if (!is_name_column(table.headers[column])) continue;
+    for (CsvRow& row : table.rows) {
+      if (column < row.size()) row[column] = text::to_upper(row[column]);
+    }
+  }
+}
+
+SodirResult<DerivedCounters> run_registry(const std::filesystem::path& csv_dir,
+                                          std::span<const std::string_view> requested) {
+  return run_entries(csv_dir, requested, DERIVED_TABLES);
+}
+
+SodirResult<DerivedCounters> run_entries(const std::filesystem::path& csv_dir,
+                                         std::span<const std::string_view> requested,
+                                         std::span<const DerivedEntry> entries) {
+  DerivedCounters counters;
+  for (const DerivedEntry& entry : entries) {
+    if (std::ranges::find(requested, entry.name) == requested.end()) continue;
+    std::filesystem::path output = csv_dir / fmt::format("{}.csv", entry.name);
+    if (!is_present(csv_dir / fmt::format("{}.csv", entry.source))) {
+      if (auto removed = remove_stale(output); !removed) return std::unexpected(removed.error());
+      continue;
+    }
+    SodirResult<SodirTable> table = build(entry, csv_dir, counters);
+    if (!table) return std::unexpected(std::move(table.error()));
+    if (auto written = table->write(output); !written) {
+      return std::unexpected(std::move(written.error()));
+    }
+  }
+  return counters;
+}
+
+}  // namespace sodir::derived

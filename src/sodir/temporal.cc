@@ -1,0 +1,206 @@
+#include "sodir/temporal.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "sodir/cache_file.h"
+#include "sodir/derived/mod.h"
+#include "sodir/table.h"
+#include "text/white_space.h"
+#include "util/float_text.h"
+
+namespace sodir::temporal {
+
+const std::array<TemporalSpec, 22> TEMPORAL_SPECS = {{
+    {"field_licensee_hst", "fldLicenseeFrom", "fldLicenseeTo", "fldNpdidField"},
+    {"field_operator_hst", "fldOperatorFrom", "fldOperatorTo", "fldNpdidField"},
+    {"field_discoveries_incl_hst", "fldDiscoveryInclFromDate", "fldDiscoveryInclToDate",
+     "fldNpdidField"},
+    {"field_activity_status_hst", "fldStatusFromDate", "fldStatusToDate", "fldNpdidField"},
+    {"field_owner_hst", "fldOwnershipFromDate", "fldOwnershipToDate", "fldNpdidField"},
+    {"discovery_operator_hst", "dscOperatorFrom", "dscOperatorTo", "dscNpdidDiscovery"},
+    {"discovery_poly_hst", "dscDateValidFrom", "dscDateValidTo", "dscNpdidDiscovery"},
+    {"licence_licensee_hst", "prlLicenseeDateValidFrom", "prlLicenseeDateValidTo",
+     "prlNpdidLicence"},
+    {"licence_operator_hst", "prlOperDateValidFrom", "prlOperDateValidTo", "prlNpdidLicence"},
+    {"licence_phase_hst", "prlDatePhaseValidFrom", "prlDatePhaseValidTo", "prlNpdidLicence"},
+    {"licence_area_poly_hst", "prlAreaPolyDateValidFrom", "prlAreaPolyDateValidTo",
+     "prlNpdidLicence"},
+    {"tuf", "tufDateValidFrom", "tufDateValidTo", "tufNpdidTuf"},
+    {"tuf_operator_hst", "tufOperDateValidFrom", "tufOperDateValidTo", "tufNpdidTuf"},
+    {"tuf_owner_hst", "tufOwnerDateValidFrom", "tufOwnerDateValidTo", "tufNpdidTuf"},
+    {"business_arrangement_area", "baaDateValidFrom", "baaDateValidTo", "baaNpdidBsnsArrArea"},
+    {"business_arrangement_history", "baaAreaPolyDateValidFrom", "baaAreaPolyDateValidTo",
+     "baaNpdidBsnsArrArea"},
+    {"business_arrangement_licensee_hst", "baaLicenseeDateValidFrom", "baaLicenseeDateValidTo",
+     "baaNpdidBsnsArrArea"},
+    {"business_arrangement_operator", "baaOperatorDateValidFrom", "baaOperatorDateValidTo",
+     "baaNpdidBsnsArrArea"},
+    {"afex_area", "afxDateValidFrom", "afxDateValidTo", "afxNpdidAfexArea"},
+    {"afex_area_history", "afxAreaPolyDateValidFrom", "afxAreaPolyDateValidTo", "afxNpdidAfexArea"},
+    {"petreg_licence", "ptlDateValidFrom", "ptlDateValidTo", "ptlPetregLicenceID"},
+    {"seismic_acquisition_fishery", "seaFisheryExpertFromDate", "seaFisheryExpertToDate",
+     "seaNpdidSurvey"},
+}};
+
+namespace {
+
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// An optional '+' or '-' and decimal digits only, within int64_t.
+std::optional<int64_t> read_integer(std::string_view text) {
+  std::string_view digits = text;
+  bool plus = digits.starts_with('+');
+  if (plus) digits.remove_prefix(1);
+  if (digits.empty() || (plus && digits.starts_with('-'))) return std::nullopt;
+  int64_t value = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+// A finite decimal float truncated toward zero, held to the int64_t range.
+std::optional<int64_t> read_truncated_float(std::string_view text) {
+  std::optional<double> value = util::parse_float(text);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  if (*value >= kLimit) return std::numeric_limits<int64_t>::max();
+  if (*value <= -kLimit) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(*value);
+}
+
+std::optional<util::Date> within_years_1_to_9999(std::optional<util::Date> date) {
+  if (!date || date->year() < 1 || date->year() > 9999) return std::nullopt;
+  return date;
+}
+
+std::optional<util::Date> date_of_number(int64_t value) {
+  constexpr int64_t kMillisFrom = 100'000'000;
+  if (value >= 10'000'000 && value < kMillisFrom) {
+    return within_years_1_to_9999(
+        util::Date::from_ymd(value / 10000, value / 100 % 100, value % 100));
+  }
+  if (value > -kMillisFrom && value < kMillisFrom) return std::nullopt;
+  return within_years_1_to_9999(util::Date::from_epoch_millis(value));
+}
+
+bool is_geometry_column(std::string_view name) {
+  return name == "SHAPE" || name == "_geometry" || name == "wkt_geometry";
+}
+
+// The row as a compact JSON object of its cells by column name (the later of
+// two equal names wins), geometry columns left out, members in byte order.
+std::string record_json(const SodirTable& table, const CsvRow& row) {
+  nlohmann::json record = nlohmann::json::object();
+  for (size_t column = 0; column < table.headers.size() && column < row.size(); ++column) {
+    if (!is_geometry_column(table.headers[column])) record[table.headers[column]] = row[column];
+  }
+  return record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// How a row's interval reads: to before the day before from (inverted), to on
+// the day before from (empty), or anything else.
+enum class Interval { Inverted, Empty, Kept };
+
+Interval classify(std::string_view from_cell, std::string_view to_cell) {
+  std::optional<util::Date> from = parse_date_cell(from_cell);
+  if (!from) return Interval::Kept;
+  std::optional<util::Date> to = parse_date_cell(to_cell);
+  std::optional<util::Date> day_before = from->plus_days(-1);
+  if (!to || !day_before) return Interval::Kept;
+  if (*to < *day_before) return Interval::Inverted;
+  return *to == *day_before ? Interval::Empty : Interval::Kept;
+}
+
+// Drops the inverted rows of `table` into `rejects` and counts what it kept.
+void filter_rows(const TemporalSpec& spec, SodirTable& table, std::vector<CsvRow>& rejects,
+                 TemporalCounts& counts) {
+  std::optional<size_t> from = table.column_index(spec.from_column);
+  std::optional<size_t> to = table.column_index(spec.to_column);
+  if (!from || !to) return;
+  std::optional<size_t> id = table.column_index(spec.id_column);
+  std::vector<CsvRow> kept;
+  kept.reserve(table.rows.size());
+  for (size_t i = 0; i < table.rows.size(); ++i) {
+    CsvRow& row = table.rows[i];
+    Interval interval = classify(row[*from], row[*to]);
+    if (interval == Interval::Inverted) {
+      rejects.push_back({std::string(spec.table), std::to_string(i + 1), "inverted",
+                         id ? row[*id] : std::string(), row[*from], row[*to],
+                         record_json(table, row)});
+      ++counts.inverted_dropped;
+      continue;
+    }
+    if (interval == Interval::Empty) ++counts.empty_kept;
+    kept.push_back(std::move(row));
+  }
+  table.rows = std::move(kept);
+}
+
+SodirResult<void> build_copy(const std::filesystem::path& csv_dir, const TemporalSpec& spec,
+                             std::vector<CsvRow>& rejects, TemporalCounts& counts) {
+  std::filesystem::path source = csv_dir / fmt::format("{}.csv", spec.table);
+  std::filesystem::path copy = csv_dir / fmt::format("{}{}.csv", kCopyPrefix, spec.table);
+  if (!is_present(source)) return remove_stale(copy);
+  SodirResult<SodirTable> table = SodirTable::read(source);
+  if (!table) return std::unexpected(std::move(table.error()));
+  filter_rows(spec, *table, rejects, counts);
+  derived::upper_case_name_columns(*table);
+  if (auto written = table->write(copy); !written) return written;
+  ++counts.tables;
+  counts.rows_kept += table->rows.size();
+  return {};
+}
+
+}  // namespace
+
+SodirResult<TemporalCounts> build_temporal_copies(const std::filesystem::path& csv_dir,
+                                                  std::span<const std::string_view> requested) {
+  TemporalCounts counts;
+  if (requested.empty()) return counts;
+  std::vector<CsvRow> rejects;
+  for (const TemporalSpec& spec : TEMPORAL_SPECS) {
+    if (std::ranges::find(requested, spec.table) == requested.end()) continue;
+    if (auto built = build_copy(csv_dir, spec, rejects, counts); !built) {
+      return std::unexpected(std::move(built.error()));
+    }
+  }
+  static const std::string kRejectsHeaders[] = {"table", "row", "reason", "entity",
+                                                "from",  "to",  "record"};
+  SodirResult<void> written = SodirTable::write(csv_dir / fmt::format("{}rejects.csv", kCopyPrefix),
+                                                kRejectsHeaders, rejects);
+  if (!written) return std::unexpected(std::move(written.error()));
+  return counts;
+}
+
+std::optional<std::string_view> temporal_source(std::string_view name) {
+  if (!name.starts_with(kCopyPrefix)) return std::nullopt;
+  name.remove_prefix(kCopyPrefix.size());
+  for (const TemporalSpec& spec : TEMPORAL_SPECS) {
+    if (spec.table == name) return spec.table;
+  }
+  return std::nullopt;
+}
+
+std::optional<util::Date> parse_date_cell(std::string_view cell) {
+  std::string_view text = text::trim(cell);
+  if (text.size() >= 10 && text[4] == '-') {
+    if (text.size() > 10 && is_continuation_byte(text[10])) return std::nullopt;
+    return util::Date::parse_iso(text.substr(0, 10));
+  }
+  std::optional<int64_t> value = read_integer(text);
+  if (!value) value = read_truncated_float(text);
+  if (!value) return std::nullopt;
+  return date_of_number(*value);
+}
+
+}  // namespace sodir::temporal
