@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "sodir/cache_file.h"
-#include "sodir/pending_enhance.h"
+#include "sodir/enhance.h"
 #include "sodir/pending_volume.h"
 #include "sodir/temporal.h"
 

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "json/writer.h"
 #include "sodir/cache_file.h"
 #include "sodir/derived/mod.h"
 #include "sodir/table.h"
@@ -100,11 +101,19 @@ bool is_geometry_column(std::string_view name) {
 // The row as a compact JSON object of its cells by column name (the later of
 // two equal names wins), geometry columns left out, members in byte order.
 std::string record_json(const SodirTable& table, const CsvRow& row) {
-  nlohmann::json record = nlohmann::json::object();
+  std::map<std::string_view, std::string_view> cells;
   for (size_t column = 0; column < table.headers.size() && column < row.size(); ++column) {
-    if (!is_geometry_column(table.headers[column])) record[table.headers[column]] = row[column];
+    if (!is_geometry_column(table.headers[column])) cells[table.headers[column]] = row[column];
   }
-  return record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  json::Writer writer;
+  writer.begin_object();
+  for (const auto& [name, cell] : cells) {
+    writer.name(name);
+    writer.string(cell);
+  }
+  writer.end_object();
+  // Table texts are valid UTF-8 (the reader checks), so the writer cannot fail.
+  return writer.take().value_or(std::string());
 }
 
 // How a row's interval reads: to before the day before from (inverted), to on

@@ -179,11 +179,11 @@ TEST(ForeignKeyPassesTest, EnhancementOffLeavesItsCountersAndFilesAlone) {
   EXPECT_FALSE(fs::exists(dir.path() / "_derived_discovery_play.csv"));
 }
 
-TEST(ForeignKeyPassesTest, EnhancementNotYetBuiltFailsTheRun) {
+TEST(ForeignKeyPassesTest, VolumesNotYetBuiltFailTheRun) {
   ScratchDir dir;
   SodirResult<PreprocessReport> report = preprocess(dir.path(), true, {}, {});
   ASSERT_FALSE(report);
-  EXPECT_EQ(message(report.error()), "malformed: enhance_discovery_play: not built yet");
+  EXPECT_EQ(message(report.error()), "malformed: derive_discovery_volumes: not built yet");
 }
 
 // A copy of the fixture `name` under `dir`, its headers renamed by `renames`
