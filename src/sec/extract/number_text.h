@@ -1,0 +1,31 @@
+#ifndef PLOXEN_SEC_EXTRACT_NUMBER_TEXT_H_
+#define PLOXEN_SEC_EXTRACT_NUMBER_TEXT_H_
+
+// The texts of numeric cells. Each column kind has its own rule; all of them
+// are positional (never an exponent) and write values that are not finite as
+// "NaN", "inf" or "-inf".
+
+#include <optional>
+#include <string>
+
+namespace sec::extract {
+
+// The cell of an amount, count or ratio. Absent, 0 and -0 give the empty
+// text; a whole value gives its exact integer digits (1e21 is a one followed
+// by 21 zeros, 2^60 is 1152921504606846976); any other value the shortest
+// decimal text that reads back to it (12.5, 0.0000001).
+std::string number_text(std::optional<double> value);
+
+// The shortest decimal text that reads back to `value`, zero included: 5.2,
+// 10, 0 (and -0 for negative zero). Percentages use it.
+std::string shortest_text(double value);
+
+// The value cell of a financial fact: a whole value below 10^15 in magnitude
+// gives its integer digits (-0 gives 0); any other value the shortest decimal
+// text that reads back to it, padded with zeros when whole (2^60 gives
+// 1152921504606847000, 2e15 gives 2000000000000000).
+std::string fact_value_text(double value);
+
+}  // namespace sec::extract
+
+#endif  // PLOXEN_SEC_EXTRACT_NUMBER_TEXT_H_
