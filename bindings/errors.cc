@@ -18,11 +18,23 @@ PyObject* exception_type_for(sec::SecErrorKind kind) {
   }
 }
 
+PyObject* exception_type_for(sodir::SodirErrorKind kind) {
+  switch (kind) {
+    case sodir::SodirErrorKind::Io:
+      return PyExc_OSError;
+    case sodir::SodirErrorKind::Decode:
+    case sodir::SodirErrorKind::UnknownDatasetStem:
+      return PyExc_ValueError;
+    default:
+      return PyExc_RuntimeError;
+  }
+}
+
 // Messages may carry outside bytes (a path, a server's text): bytes that are
 // not UTF-8 become U+FFFD rather than turning the error into a decode error.
 PyObject* new_exception(PyObject* type, std::string_view message) {
-  Ref text(PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()),
-                                "replace"));
+  Ref text(
+      PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace"));
   if (!text) return nullptr;
   return PyObject_CallFunctionObjArgs(type, text.get(), nullptr);
 }
@@ -31,6 +43,10 @@ PyObject* new_exception(PyObject* type, std::string_view message) {
 
 PyObject* sec_error_to_pyerr(sec::SecError error) {
   return new_exception(exception_type_for(error.kind), sec::message(error));
+}
+
+PyObject* sodir_error_to_pyerr(const sodir::SodirError& error) {
+  return new_exception(exception_type_for(error.kind), sodir::message(error));
 }
 
 PyObject* raise(PyObject* exception) {

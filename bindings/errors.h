@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "sec/error.h"
+#include "sodir/error.h"
 
 namespace py {
 
@@ -14,6 +15,12 @@ namespace py {
 // single argument is the error's message. Returns a new reference, or null
 // with the failure to build it set.
 PyObject* sec_error_to_pyerr(sec::SecError error);
+
+// The Python exception for a Sodir-side error: OSError (without errno) for
+// Io, ValueError for Decode and UnknownDatasetStem, RuntimeError otherwise;
+// the single argument is the error's message. Returns a new reference, or null
+// with the failure to build it set.
+PyObject* sodir_error_to_pyerr(const sodir::SodirError& error);
 
 // Sets `exception` (a new reference, consumed) as the current exception and
 // returns null, for `return raise(...)` in module functions.

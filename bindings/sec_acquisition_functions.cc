@@ -36,17 +36,6 @@ PyObject* new_raw_tier_dict(const sec::RawTierReport& report) {
   return dict.release();
 }
 
-// A list of str from texts; null with an exception set on failure.
-template <typename Texts>
-PyObject* new_text_list(const Texts& texts) {
-  Ref list(PyList_New(0));
-  if (!list) return nullptr;
-  for (const auto& text : texts) {
-    if (!list_put(list.get(), new_text(text))) return nullptr;
-  }
-  return list.release();
-}
-
 PyObject* new_bucket_row(std::string_view name, const std::vector<std::string>& form_types) {
   Ref forms(new_text_list(form_types));
   if (!forms) return nullptr;

@@ -7,17 +7,28 @@
 #include "errors.h"
 #include "functions.h"
 #include "json_arg.h"
+#include "sodir/blueprint.h"
+#include "sodir/stem_datasets.h"
+#include "values.h"
 
 namespace py {
+
+namespace {
+
+// The version of the discovery-play enhancement's output, for the package's
+// cache decisions.
+constexpr uint64_t kEnhancementVersion = 15;
+
+}  // namespace
 
 PyObject* refresh_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                              PyObject* kwnames) {
   static const Signature signature{"refresh",
-                            {{"workdir", true}, {"blueprint_json", true}},
-                            {{"index_cooldown_days", false},
-                             {"dataset_cooldown_days", false},
-                             {"concurrency", false},
-                             {"enhance_discovery_play", false}}};
+                                   {{"workdir", true}, {"blueprint_json", true}},
+                                   {{"index_cooldown_days", false},
+                                    {"dataset_cooldown_days", false},
+                                    {"concurrency", false},
+                                    {"enhance_discovery_play", false}}};
   return call_with_args(signature, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
     std::string workdir;
     std::string blueprint_json;
@@ -49,7 +60,10 @@ PyObject* merge_blueprint_trampoline(PyObject*, PyObject* const* args, Py_ssize_
         !in.flag(&complement_overrides, false)) {
       return nullptr;
     }
-    return raise_not_implemented("merge_blueprint");
+    auto merged =
+        sodir::blueprint::merge_blueprint(base_json, complement_json, complement_overrides);
+    if (!merged) return raise_message(PyExc_RuntimeError, merged.error());
+    return new_text(*merged);
   });
 }
 
@@ -59,14 +73,15 @@ PyObject* datasets_for_blueprint_trampoline(PyObject*, PyObject* const* args, Py
   return call_with_args(signature, args, nargs, kwnames, [](ArgReader& in) -> PyObject* {
     std::string blueprint_json;
     if (!in.text(&blueprint_json)) return nullptr;
-    if (!parse_json_arg(blueprint_json)) return nullptr;
-    return raise_not_implemented("datasets_for_blueprint");
+    std::optional<nlohmann::json> blueprint = parse_json_arg(blueprint_json);
+    if (!blueprint) return nullptr;
+    std::vector<std::string> stems = sodir::blueprint::blueprint_stems(*blueprint);
+    return new_text_list(sodir::datasets_for_stems(stems));
   });
 }
 
 PyObject* enhancement_version_trampoline(PyObject*, PyObject*) {
-  return call_guarded(
-      []() -> PyObject* { return raise_not_implemented("enhancement_version"); });
+  return call_guarded([]() -> PyObject* { return new_u64(kEnhancementVersion); });
 }
 
 }  // namespace py

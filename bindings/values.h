@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "py_ref.h"
+
 namespace py {
 
 // Builders of fresh result objects. Each returns a new reference, or null
@@ -25,6 +27,17 @@ PyObject* new_float(double value);
 bool dict_put(PyObject* dict, const char* key, PyObject* value);
 // Appends `value` to `list`, consuming the reference. Returns false on failure.
 bool list_put(PyObject* list, PyObject* value);
+
+// A list of str from UTF-8 texts, in their order.
+template <typename Texts>
+PyObject* new_text_list(const Texts& texts) {
+  Ref list(PyList_New(0));
+  if (!list) return nullptr;
+  for (const auto& text : texts) {
+    if (!list_put(list.get(), new_text(text))) return nullptr;
+  }
+  return list.release();
+}
 
 }  // namespace py
 
