@@ -1,0 +1,19 @@
+#ifndef PLOXEN_SODIR_EPOCH_DATE_H_
+#define PLOXEN_SODIR_EPOCH_DATE_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace sodir {
+
+// The UTC calendar date of `millis` milliseconds after 1970-01-01T00:00:00Z as
+// "%Y-%m-%d" (-1 gives "1969-12-31": milliseconds and days are divided
+// rounding toward minus infinity). Years above 9999 are written "+" and their
+// digits, years before 0 "-" and at least four digits. None outside the
+// proleptic Gregorian years -262144 to 262143.
+std::optional<std::string> epoch_millis_to_date(int64_t millis);
+
+}  // namespace sodir
+
+#endif  // PLOXEN_SODIR_EPOCH_DATE_H_
