@@ -13,6 +13,9 @@
 #include <utility>
 
 #include "json/number_text.h"
+#include "json/pull_reader.h"
+#include "json/reader.h"
+#include "json/record_reader.h"
 #include "json/writer.h"
 #include "sodir/catalogue.h"
 #include "sodir/epoch_date.h"
@@ -35,8 +38,11 @@ bool is_date_column(std::string_view name) {
 namespace orchestrator {
 namespace {
 
-using nlohmann::json;
+using Json = nlohmann::json;
 using Row = std::vector<CellValue>;
+// The cells of a feature as received: (column number, value), each column at
+// most once.
+using FeatureCells = std::vector<std::pair<uint32_t, CellValue>>;
 
 // 2000-01-01T00:00:00Z in epoch milliseconds: a date column's first value
 // must be at least this for the column to be read as epoch dates.
@@ -72,79 +78,214 @@ class ColumnSet {
   std::vector<std::string> names_;
 };
 
-// The rows of a layer as they arrive: cell k of a row belongs to column k of
-// `columns`.
+// The features of a layer as they arrive.
 struct Collected {
   ColumnSet columns;
-  std::vector<Row> rows;
+  std::vector<FeatureCells> rows;
+  WktConverter wkt;
+  // Per column, its place in the feature being read (kNoSlot: not in it).
+  std::vector<uint32_t> slots;
 };
 
-SodirResult<CellValue> to_cell(const json& value) {
-  switch (value.type()) {
-    case json::value_t::null:
-    case json::value_t::discarded:
-      return CellValue{};
-    case json::value_t::boolean:
-      return CellValue{value.get<bool>()};
-    case json::value_t::number_integer:
-      return CellValue{value.get<int64_t>()};
-    case json::value_t::number_unsigned: {
-      uint64_t n = value.get<uint64_t>();
-      if (n <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
-        return CellValue{static_cast<int64_t>(n)};
-      }
-      return CellValue{n};
-    }
-    case json::value_t::number_float:
-      return CellValue{value.get<double>()};
-    case json::value_t::string:
-      return CellValue{value.get<std::string>()};
-    default: {
-      auto text = ::json::write(value);
-      if (!text) return std::unexpected(SodirError::Malformed("nested value: " + text.error()));
-      return CellValue{std::move(*text)};
-    }
+constexpr uint32_t kNoSlot = static_cast<uint32_t>(-1);
+
+// Sets `column` of the feature being read, replacing a value set before.
+void set_cell(Collected& collected, FeatureCells& cells, uint32_t column, CellValue value) {
+  if (collected.slots.size() <= column) collected.slots.resize(column + 1, kNoSlot);
+  uint32_t& slot = collected.slots[column];
+  if (slot != kNoSlot) {
+    cells[slot].second = std::move(value);
+    return;
+  }
+  slot = static_cast<uint32_t>(cells.size());
+  cells.emplace_back(column, std::move(value));
+}
+
+// Forgets the cells of the feature being read.
+void clear_cells(Collected& collected, FeatureCells& cells) {
+  for (const auto& cell : cells) collected.slots[cell.first] = kNoSlot;
+  cells.clear();
+}
+
+// Reads past the rest of the value that `first` begins.
+bool skip_rest(json::PullReader& in, json::Event first) {
+  if (first == json::Event::kBeginArray || first == json::Event::kBeginObject) {
+    return in.skip_container();
+  }
+  return first != json::Event::kError;
+}
+
+// Reads a nested array or object as its compact JSON text, members in byte
+// order of their names (a repeated name keeps its last value).
+bool read_nested_text(json::PullReader& in, json::Event first, CellValue& cell) {
+  Json value;
+  if (!json::read(in, first, value)) return false;
+  auto text = json::write(value);
+  if (!text) return in.fail(text.error());
+  cell = std::move(*text);
+  return true;
+}
+
+// Reads the value that `first` begins as a cell.
+bool read_cell(json::PullReader& in, json::Event first, CellValue& cell) {
+  switch (first) {
+    case json::Event::kNull:
+      cell = std::monostate{};
+      return true;
+    case json::Event::kBool:
+      cell = in.bool_value();
+      return true;
+    case json::Event::kInt64:
+      cell = in.int64_value();
+      return true;
+    case json::Event::kUint64:
+      cell = in.uint64_value();
+      return true;
+    case json::Event::kDouble:
+      cell = in.double_value();
+      return true;
+    case json::Event::kString:
+      cell = std::string(in.string());
+      return true;
+    case json::Event::kBeginArray:
+    case json::Event::kBeginObject:
+      return read_nested_text(in, first, cell);
+    default:
+      return false;
   }
 }
 
-void set_cell(Row& row, uint32_t column, CellValue value) {
-  if (row.size() <= column) row.resize(column + 1);
-  row[column] = std::move(value);
+// Reads a feature's `properties` into `row` (nothing unless it is an object).
+bool read_properties(json::PullReader& in, json::Event first, Collected& collected,
+                     FeatureCells& cells) {
+  clear_cells(collected, cells);
+  if (first != json::Event::kBeginObject) return skip_rest(in, first);
+  for (json::Event event = in.next(); event != json::Event::kEndObject; event = in.next()) {
+    if (event != json::Event::kName) return false;
+    uint32_t column = collected.columns.index(in.name());
+    CellValue cell;
+    if (!read_cell(in, in.next(), cell)) return false;
+    set_cell(collected, cells, column, std::move(cell));
+  }
+  return true;
 }
 
-// Appends the row of one feature: its properties, then its geometry as WKT
-// text (the empty text when it has none) unless the geometry is null.
-SodirResult<void> append_feature_row(const json& feature, Collected& collected) {
-  Row& row = collected.rows.emplace_back();
-  row.reserve(collected.columns.names().size());
-  if (!feature.is_object()) return {};
-  auto properties = feature.find("properties");
-  if (properties != feature.end() && properties->is_object()) {
-    for (const auto& [name, value] : properties->items()) {
-      auto cell = to_cell(value);
-      if (!cell) return std::unexpected(std::move(cell.error()));
-      set_cell(row, collected.columns.index(name), std::move(*cell));
+// Reads one element of `features` as a row: the members of its `properties`,
+// then, unless its geometry is null or missing, `wkt_geometry` with the
+// geometry's WKT text (the empty text when it has none).
+bool read_feature(json::PullReader& in, json::Event first, Collected& collected) {
+  FeatureCells cells;
+  if (!collected.rows.empty()) cells.reserve(collected.rows.back().size());
+  if (first != json::Event::kBeginObject) {
+    collected.rows.push_back(std::move(cells));
+    return skip_rest(in, first);
+  }
+  std::optional<std::string> wkt;
+  bool has_geometry = false;
+  for (json::Event event = in.next(); event != json::Event::kEndObject; event = in.next()) {
+    if (event != json::Event::kName) return false;
+    std::string_view name = in.name();
+    if (name == "properties") {
+      if (!read_properties(in, in.next(), collected, cells)) return false;
+    } else if (name == "geometry") {
+      json::Event value = in.next();
+      has_geometry = value != json::Event::kNull;
+      if (!collected.wkt.read(in, value, wkt)) return false;
+    } else if (!in.skip_value()) {
+      return false;
     }
   }
-  auto geometry = feature.find("geometry");
-  if (geometry != feature.end() && !geometry->is_null()) {
-    set_cell(row, collected.columns.index(kGeometryColumn),
-             geojson_to_wkt(*geometry).value_or(std::string()));
+  if (has_geometry) {
+    set_cell(collected, cells, collected.columns.index(kGeometryColumn),
+             std::move(wkt).value_or(std::string()));
   }
-  return {};
+  for (const auto& cell : cells) collected.slots[cell.first] = kNoSlot;
+  if (cells.capacity() > cells.size()) cells.shrink_to_fit();
+  collected.rows.push_back(std::move(cells));
+  return true;
+}
+
+// What a page says besides its features.
+struct PageEnvelope {
+  bool is_object = false;
+  std::optional<Json> error;            // an `error` member
+  std::optional<size_t> features;       // the length of a `features` array
+  bool exceeded_at_top = false;         // exceededTransferLimit: true
+  bool exceeded_in_properties = false;  // properties.exceededTransferLimit: true
+};
+
+// Reads `properties.exceededTransferLimit` of a page.
+bool read_page_properties(json::PullReader& in, json::Event first, PageEnvelope& page) {
+  page.exceeded_in_properties = false;
+  if (first != json::Event::kBeginObject) return skip_rest(in, first);
+  for (json::Event event = in.next(); event != json::Event::kEndObject; event = in.next()) {
+    if (event != json::Event::kName) return false;
+    if (in.name() != "exceededTransferLimit") {
+      if (!in.skip_value()) return false;
+      continue;
+    }
+    json::Event value = in.next();
+    page.exceeded_in_properties = value == json::Event::kBool && in.bool_value();
+    if (!skip_rest(in, value)) return false;
+  }
+  return true;
+}
+
+// Reads a `features` member, its elements as rows; a repeated member
+// replaces the rows of the one before.
+bool read_features(json::PullReader& in, json::Event first, size_t page_start, Collected& collected,
+                   PageEnvelope& page) {
+  collected.rows.resize(page_start);
+  page.features.reset();
+  if (first != json::Event::kBeginArray) return skip_rest(in, first);
+  size_t count = 0;
+  for (json::Event event = in.next(); event != json::Event::kEndArray; event = in.next()) {
+    if (!read_feature(in, event, collected)) return false;
+    ++count;
+  }
+  page.features = count;
+  return true;
+}
+
+// Reads the members of a page; false on a JSON fault.
+bool read_page_members(json::PullReader& in, Collected& collected, PageEnvelope& page) {
+  json::Event first = in.next();
+  if (first != json::Event::kBeginObject) return skip_rest(in, first);
+  page.is_object = true;
+  size_t page_start = collected.rows.size();
+  for (json::Event event = in.next(); event != json::Event::kEndObject; event = in.next()) {
+    if (event != json::Event::kName) return false;
+    std::string_view name = in.name();
+    bool ok = true;
+    if (name == "features") {
+      ok = read_features(in, in.next(), page_start, collected, page);
+    } else if (name == "error") {
+      ok = json::read(in, in.next(), page.error.emplace());
+    } else if (name == "exceededTransferLimit") {
+      json::Event value = in.next();
+      page.exceeded_at_top = value == json::Event::kBool && in.bool_value();
+      ok = skip_rest(in, value);
+    } else if (name == "properties") {
+      ok = read_page_properties(in, in.next(), page);
+    } else {
+      ok = in.skip_value();
+    }
+    if (!ok) return false;
+  }
+  return true;
 }
 
 // The compact text of a member of the service's error object, or "".
-std::string error_member(const json& error, const char* name) {
+std::string error_member(const Json& error, const char* name) {
   if (!error.is_object()) return {};
   auto member = error.find(name);
   if (member == error.end() || member->is_null()) return {};
   if (member->is_string()) return member->get<std::string>();
-  return ::json::write(*member).value_or(std::string());
+  return json::write(*member).value_or(std::string());
 }
 
 // Malformed for an ArcGIS error object sent as a successful response.
-SodirError service_error(std::string_view url, const json& error) {
+SodirError service_error(std::string_view url, const Json& error) {
   std::string code = error_member(error, "code");
   std::string what = error_member(error, "message");
   std::string text = fmt::format("{}: service error", url);
@@ -153,46 +294,27 @@ SodirError service_error(std::string_view url, const json& error) {
   return SodirError::Malformed(std::move(text));
 }
 
-bool is_error_object(const json& response) {
-  return response.is_object() && response.contains("error");
-}
-
-bool flag_is_true(const json& object, const char* name) {
-  auto member = object.find(name);
-  return member != object.end() && member->is_boolean() && member->get<bool>();
-}
-
-// Whether the page says the server held back features.
-bool exceeded_transfer_limit(const json& page) {
-  if (flag_is_true(page, "exceededTransferLimit")) return true;
-  auto properties = page.find("properties");
-  return properties != page.end() && properties->is_object() &&
-         flag_is_true(*properties, "exceededTransferLimit");
-}
-
-// Adds the features of one page to `collected`; returns how many it held.
-SodirResult<size_t> read_page(const json& page, std::string_view url, Collected& collected) {
-  if (is_error_object(page)) return std::unexpected(service_error(url, page["error"]));
-  const json* features = nullptr;
-  if (page.is_object()) {
-    auto member = page.find("features");
-    if (member != page.end() && member->is_array()) features = &*member;
+// Adds the features of the page `body` (fetched from `url`) to `collected`;
+// returns how many it held.
+SodirResult<size_t> read_page(std::string_view body, std::string_view url, Collected& collected) {
+  json::PullReader in(body);
+  PageEnvelope page;
+  if (!read_page_members(in, collected, page) || !in.finish()) {
+    return std::unexpected(
+        SodirError::Http(fmt::format("json decode from {}: {}", url, json::to_string(in.error()))));
   }
-  if (features == nullptr) {
+  if (page.error) return std::unexpected(service_error(url, *page.error));
+  if (!page.features) {
     return std::unexpected(
         SodirError::Malformed(fmt::format("{}: the response has no features array", url)));
   }
-  if (features->size() < kPageSize && exceeded_transfer_limit(page)) {
+  if (*page.features < kPageSize && (page.exceeded_at_top || page.exceeded_in_properties)) {
     return std::unexpected(SodirError::Malformed(
         fmt::format("{}: {} features with exceededTransferLimit set: the server's page limit "
                     "is below {}",
-                    url, features->size(), kPageSize)));
+                    url, *page.features, kPageSize)));
   }
-  for (const json& feature : *features) {
-    auto appended = append_feature_row(feature, collected);
-    if (!appended) return std::unexpected(std::move(appended.error()));
-  }
-  return features->size();
+  return *page.features;
 }
 
 // The service's field names of an empty layer, or none when they cannot be had.
@@ -202,12 +324,16 @@ std::vector<std::string> field_names(const SodirClient& client, const DatasetAdd
   if (!response || !response->is_object()) return names;
   auto fields = response->find("fields");
   if (fields == response->end() || !fields->is_array()) return names;
-  for (const json& field : *fields) {
+  for (const Json& field : *fields) {
     if (!field.is_object()) continue;
     auto name = field.find("name");
     if (name != field.end() && name->is_string()) names.push_back(name->get<std::string>());
   }
   return names;
+}
+
+bool is_error_object(const Json& response) {
+  return response.is_object() && response.contains("error");
 }
 
 bool is_signed_integer(const CellValue& cell) { return std::holds_alternative<int64_t>(cell); }
@@ -237,31 +363,37 @@ void convert_date_column(std::vector<Row>& rows, uint32_t column) {
   }
 }
 
-// The collected rows as written: columns in byte order of their names,
-// `wkt_geometry` last when any row has it, dates converted.
+// The collected features as written: the columns that any feature has, in
+// byte order of their names, `wkt_geometry` last; dates converted.
 LayerTable to_layer_table(Collected collected) {
   const std::vector<std::string>& names = collected.columns.names();
-  for (uint32_t id = 0; id < names.size(); ++id) {
-    if (is_date_column(names[id])) convert_date_column(collected.rows, id);
+  std::vector<bool> present(names.size());
+  for (const FeatureCells& cells : collected.rows) {
+    for (const auto& cell : cells) present[cell.first] = true;
   }
   std::optional<uint32_t> geometry = collected.columns.find(kGeometryColumn);
   std::vector<uint32_t> order;
   for (uint32_t id = 0; id < names.size(); ++id) {
-    if (id != geometry) order.push_back(id);
+    if (present[id] && id != geometry) order.push_back(id);
   }
   std::sort(order.begin(), order.end(),
             [&](uint32_t a, uint32_t b) { return names[a] < names[b]; });
-  if (geometry) order.push_back(*geometry);
+  if (geometry && present[*geometry]) order.push_back(*geometry);
 
+  std::vector<uint32_t> place(names.size(), kNoSlot);
   LayerTable table;
-  for (uint32_t id : order) table.columns.push_back(names[id]);
+  for (uint32_t k = 0; k < order.size(); ++k) {
+    place[order[k]] = k;
+    table.columns.push_back(names[order[k]]);
+  }
   table.rows.reserve(collected.rows.size());
-  for (Row& row : collected.rows) {
-    Row& placed = table.rows.emplace_back(order.size());
-    for (size_t k = 0; k < order.size(); ++k) {
-      if (order[k] < row.size()) placed[k] = std::move(row[order[k]]);
-    }
-    Row().swap(row);
+  for (FeatureCells& cells : collected.rows) {
+    Row& row = table.rows.emplace_back(order.size());
+    for (auto& [column, value] : cells) row[place[column]] = std::move(value);
+    FeatureCells().swap(cells);
+  }
+  for (uint32_t k = 0; k < table.columns.size(); ++k) {
+    if (is_date_column(table.columns[k])) convert_date_column(table.rows, k);
   }
   return table;
 }
@@ -275,7 +407,7 @@ void append_cell_text(const CellValue& cell, std::string& scratch) {
   } else if (const auto* u = std::get_if<uint64_t>(&cell)) {
     fmt::format_to(std::back_inserter(scratch), "{}", *u);
   } else if (const auto* d = std::get_if<double>(&cell)) {
-    ::json::append_double(*d, scratch);
+    json::append_double(*d, scratch);
   }
 }
 
@@ -341,9 +473,9 @@ SodirResult<uint64_t> download_layer(const SodirClient& client, std::string_view
   Collected collected;
   for (uint64_t offset = 0;; offset += kPageSize) {
     std::string url = page_url(address->base_url, address->layer_id, offset);
-    auto page = client.http.fetch_json(url);
-    if (!page) return std::unexpected(request_error(client, page.error()));
-    auto count = read_page(*page, url, collected);
+    auto body = client.http.fetch_bytes(url);
+    if (!body) return std::unexpected(request_error(client, body.error()));
+    auto count = read_page(*body, url, collected);
     if (!count) return std::unexpected(std::move(count.error()));
     if (*count < kPageSize) break;
   }

@@ -138,6 +138,47 @@ TEST_F(LayerDownloadTest, BrokenPagesFailAndKeepTheOldFile) {
   }
 }
 
+TEST_F(LayerDownloadTest, PageMembersCountInAnyOrderAndTheLastOfARepeatedOneWins) {
+  struct Case {
+    const char* body;
+    std::string csv;  // empty: the download fails
+    std::string error;
+  } cases[] = {
+      {R"({"features":[{"geometry":{"type":"Point","coordinates":[1,2]},"id":1,
+           "properties":{"wkt_geometry":"mine","a":1}}],"type":"FeatureCollection"})",
+       "a,wkt_geometry\n1,POINT(1 2)\n", ""},
+      {R"({"features":[{"properties":{"a":1},"properties":{"b":2}}]})", "b\n2\n", ""},
+      {R"({"features":[{"properties":{"a":1}}],"features":[{"properties":{"b":2}},{}]})",
+       "b\n2\n\"\"\n", ""},
+      {R"({"features":[{"properties":{"a":1}}],"exceededTransferLimit":false,
+           "properties":{"exceededTransferLimit":"yes"}})",
+       "a\n1\n", ""},
+      {R"({"features":[{"properties":{"a":1}}],"error":{"code":500,"message":"late"}})", "",
+       ": service error 500: late"},
+      {R"({"features":[{"properties":{"a":1}}],"error":null})", "", ": service error"},
+      {R"({"features":[{"properties":{"a":1}}],"properties":{"exceededTransferLimit":true},
+           "properties":{}})",
+       "a\n1\n", ""},
+      {R"({"error":{"code":400},"features":[1,2,]})", "", "json decode from "},
+      {R"({"features":[]} x)", "", "json decode from "},
+      {R"({"features":{}})", "", ": the response has no features array"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    service_.set_dataset("field", {.page_replies = {{0, {{200, c.body, true}}}}});
+    auto rows = Download("field");
+    if (!c.csv.empty()) {
+      ASSERT_TRUE(rows.has_value()) << message(rows.error());
+      EXPECT_EQ(ReadFile(csv("field")), c.csv);
+      continue;
+    }
+    ASSERT_FALSE(rows.has_value());
+    EXPECT_THAT(rows.error().text, HasSubstr(c.error));
+    EXPECT_EQ(rows.error().kind,
+              c.error.starts_with("json") ? SodirErrorKind::Http : SodirErrorKind::Malformed);
+  }
+}
+
 TEST_F(LayerDownloadTest, HttpFailuresMapToSodirErrors) {
   struct Case {
     const char* what;
