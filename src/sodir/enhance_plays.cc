@@ -1,6 +1,7 @@
 #include "sodir/enhance_plays.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "sodir/enhance_order.h"
@@ -41,7 +42,8 @@ std::optional<PlayShape> play_of_row(const geo::Context& context, const CsvRow& 
   if (kind != GEOS_POLYGON && kind != GEOS_MULTIPOLYGON) return std::nullopt;
   if (!geo::in_lon_lat_range(context, geometry.get())) return std::nullopt;
   if (geo::coordinate_count(context, geometry.get()) < 4) return std::nullopt;
-  return PlayShape{std::move(geometry), *id, *age, age_atoms_of(*age)};
+  auto index = geo::LocalDistanceIndex::build(context, geometry.get());
+  return PlayShape{std::move(geometry), *id, *age, age_atoms_of(*age), std::move(index)};
 }
 
 }  // namespace
@@ -69,6 +71,8 @@ PlayCandidates::PlayCandidates(const geo::Context& context, std::span<const Play
                                const WellboreAgePoint& wellbore)
     : context_(context),
       plays_(plays),
+      longitude_(wellbore.longitude),
+      latitude_(wellbore.latitude),
       frame_(geo::local_frame(wellbore.longitude * geo::kRadiansPerDegree,
                               wellbore.latitude * geo::kRadiansPerDegree)) {
   bool any_age = false;
@@ -98,15 +102,22 @@ std::optional<PlayCandidate> PlayCandidates::next() {
       if (common == slot_mask) candidate.full = true;
     }
     if (matched == 0) continue;
-    geo::Geometry projected = geo::project_polygon(context_, play.geometry.get(), frame_);
-    if (!projected || !origin_) continue;
-    candidate.distance = geo::distance(context_, projected.get(), origin_.get());
+    candidate.distance = distance_to(play);
     if (!std::isfinite(candidate.distance)) continue;
     candidate.matched_atoms = atoms_of(matched);
     candidate.play = &play;
     return candidate;
   }
   return std::nullopt;
+}
+
+double PlayCandidates::distance_to(const PlayShape& play) const {
+  if (play.distance_index) {
+    return play.distance_index->distance_from(context_, frame_, longitude_, latitude_);
+  }
+  geo::Geometry projected = geo::project_polygon(context_, play.geometry.get(), frame_);
+  if (!projected || !origin_) return std::numeric_limits<double>::quiet_NaN();
+  return geo::distance(context_, projected.get(), origin_.get());
 }
 
 PlayCandidates play_candidates(const geo::Context& context, std::span<const PlayShape> plays,

@@ -17,6 +17,7 @@
 #include "sodir/enhance_csv.h"
 #include "sodir/error.h"
 #include "sodir/geo/context.h"
+#include "sodir/geo/local_distance.h"
 #include "sodir/geo/projection.h"
 
 namespace sodir::enhance {
@@ -28,6 +29,9 @@ struct PlayShape {
   std::string age;         // the plyAge cell, untrimmed
   // age_atoms_of(age), looked up once.
   std::optional<std::span<const AgeAtom>> age_atoms;
+  // The outline prepared for distances from many wellbores; none when GEOS
+  // could not prepare it (the outline is then projected whole each time).
+  std::optional<geo::LocalDistanceIndex> distance_index;
 };
 
 // A wellbore of wellbore.csv with a usable point.
@@ -73,10 +77,15 @@ class PlayCandidates {
   std::optional<PlayCandidate> next();
 
  private:
+  // The wellbore's distance to the play in the local plane; NaN when GEOS fails.
+  double distance_to(const PlayShape& play) const;
+
   const geo::Context& context_;
   std::span<const PlayShape> plays_;
   size_t position_ = 0;
   std::array<std::optional<std::span<const AgeAtom>>, 3> slot_atoms_;
+  double longitude_;       // the wellbore's, degrees
+  double latitude_;        // the wellbore's, degrees
   geo::LocalFrame frame_;  // about the wellbore
   geo::Geometry origin_;   // the wellbore in that frame
 };

@@ -39,4 +39,9 @@ Geometry project_local(const Context& context, const GEOSGeometry* geometry, dou
   return transform(context, geometry, local_frame(lon0_rad, lat0_rad));
 }
 
+Geometry project_local(const Context& context, const GEOSGeometry* geometry,
+                       const LocalFrame& frame) {
+  return transform(context, geometry, frame);
+}
+
 }  // namespace sodir::geo

@@ -38,6 +38,10 @@ Geometry project_polygon(const Context& context, const GEOSGeometry* polygonal,
 Geometry project_local(const Context& context, const GEOSGeometry* geometry, double lon0_rad,
                        double lat0_rad);
 
+// The same in `frame`.
+Geometry project_local(const Context& context, const GEOSGeometry* geometry,
+                       const LocalFrame& frame);
+
 }  // namespace sodir::geo
 
 #endif  // PLOXEN_SODIR_GEO_PROJECTION_H_
