@@ -1,0 +1,26 @@
+// The form extractors are not written yet: until each one replaces its entry
+// here, its step finds nothing and reports zero counts.
+#include "sec/extract/steps.h"
+
+namespace sec::extract {
+
+SecResult<OwnershipStats> extract_ownership_xml(RunContext&) { return OwnershipStats{}; }
+
+SecResult<FormStats> extract_13f(RunContext&) { return FormStats{}; }
+
+SecResult<FormStats> extract_schedule13(RunContext&) { return FormStats{}; }
+
+SecResult<FormStats> extract_proxy(RunContext&) { return FormStats{}; }
+
+SecResult<FormStats> extract_eight_k(RunContext&) { return FormStats{}; }
+
+SecResult<FormStats> extract_ten_k(RunContext&) { return FormStats{}; }
+
+SecResult<FormStats> extract_offerings(RunContext&, std::span<const std::string_view>,
+                                       std::string_view) {
+  return FormStats{};
+}
+
+SecResult<FormStats> extract_financials(RunContext&) { return FormStats{}; }
+
+}  // namespace sec::extract

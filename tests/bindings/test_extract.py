@@ -1,0 +1,138 @@
+"""extract_all_py: arguments, the telemetry dict and its errors."""
+
+import json
+import pathlib
+import subprocess
+import sys
+import zipfile
+
+import pytest
+
+from ploxen_datasets import ploxen_datasets as native
+
+sec = native._sec_internal
+
+FIXTURES = pathlib.Path(__file__).resolve().parent.parent / "fixtures"
+
+FORM_KEYS = ["form3", "form4", "form5", "form144", "form13f", "schedule13", "def14a", "eightk",
+             "ten_k", "ten_q", "s1", "s3", "s4", "prospectus", "formd", "npx", "xbrl"]
+KEYS = ["extracted_at", "total_rows", "submission_parse_errors", "distinct_sic_codes",
+        "total_ms", "identity_ms", "companies", "people", "securities", "managers", *FORM_KEYS]
+STATS_KEYS = ["files_read", "parse_errors", "rows_written", "duration_ms"]
+
+
+def add_archive(workdir):
+    archive = workdir / "raw" / "submissions" / "submissions.zip"
+    archive.parent.mkdir(parents=True, exist_ok=True)
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as out:
+        out.write(FIXTURES / "sec" / "submissions-CIK0001318605.json", "CIK0001318605.json")
+        out.writestr("CIK0000000042.json",
+                     json.dumps({"cik": "42", "name": "Answer", "sic": "7372",
+                                 "filings": {"recent": {"accessionNumber": ["0000000042-24-1"],
+                                                        "form": ["10-K"],
+                                                        "filingDate": ["2024-03-01"]}}}))
+
+
+def processed_files(workdir):
+    return {path.name: path.read_bytes() for path in (workdir / "processed").iterdir()}
+
+
+def test_the_telemetry_dict(tmp_path):
+    add_archive(tmp_path)
+    result = sec.extract_all_py(str(tmp_path))
+    assert list(result) == KEYS
+    assert result["companies"] == 2
+    assert result["distinct_sic_codes"] == 2
+    assert result["submission_parse_errors"] == 0
+    assert result["people"] == result["securities"] == result["managers"] == 0
+    for key in FORM_KEYS:
+        assert list(result[key]) == STATS_KEYS
+        assert all(type(value) is int for value in result[key].values())
+    assert result["total_rows"] == sum(result[key]["rows_written"] for key in FORM_KEYS)
+    for key in ["ten_q", "s3", "s4", "npx"]:
+        assert result[key] == dict.fromkeys(STATS_KEYS, 0)
+    assert all(result[key]["duration_ms"] == 0 for key in ["form3", "form5", "form144", "formd"])
+    assert len(result["extracted_at"]) == 20 and result["extracted_at"].endswith("Z")
+    assert len(processed_files(tmp_path)) == 35
+
+
+def test_a_second_run_without_force_changes_nothing(tmp_path):
+    add_archive(tmp_path)
+    sec.extract_all_py(str(tmp_path))
+    before = processed_files(tmp_path)
+    again = sec.extract_all_py(str(tmp_path))
+    assert list(again) == KEYS
+    assert all(again[key] == 0 for key in KEYS[1:10])
+    assert all(again[key] == dict.fromkeys(STATS_KEYS, 0) for key in FORM_KEYS)
+    assert processed_files(tmp_path) == before
+    forced = sec.extract_all_py(str(tmp_path), force=True)
+    assert forced["companies"] == 2
+
+
+def test_filters(tmp_path):
+    add_archive(tmp_path)
+    index = tmp_path / "processed" / "filing_index.csv"
+    sec.extract_all_py(str(tmp_path), cik_list=[], form_types=[])
+    everything = index.read_text()
+    assert everything.count("\n") == 1 + 1001 + 1
+    sec.extract_all_py(str(tmp_path), force=True, cik_list=[42, 42], form_types=["10-K"],
+                       year_range=(2024, 2024))
+    assert index.read_text().splitlines()[1:] == ["0000000042-24-1,42,10-K,2024-03-01,,"]
+    result = sec.extract_all_py(str(tmp_path), force=True, year_range=(2024, 2020))
+    assert result["companies"] == 2
+    assert index.read_text().count("\n") == 1
+
+
+def test_a_missing_archive_is_a_runtime_error(tmp_path):
+    with pytest.raises(RuntimeError) as raised:
+        sec.extract_all_py(str(tmp_path))
+    archive = tmp_path / "raw" / "submissions" / "submissions.zip"
+    assert str(raised.value) == (
+        f"malformed entry: missing {archive}; run fetch_submissions_bulk first")
+    assert list((tmp_path / "processed").iterdir()) == []
+
+
+def test_a_workdir_that_is_a_file_is_an_os_error(tmp_path):
+    path = tmp_path / "file"
+    path.write_text("x")
+    with pytest.raises(OSError) as raised:
+        sec.extract_all_py(str(path))
+    assert str(raised.value).startswith("io error: ")
+
+
+@pytest.mark.parametrize("kwargs, exception, message", [
+    ({"year_range": [2020, 2021]}, TypeError, None),
+    ({"year_range": (2020,)}, ValueError, "expected tuple of length 2, but got tuple of length 1"),
+    ({"year_range": (2020, 65536)}, OverflowError,
+     "out of range integral type conversion attempted"),
+    ({"cik_list": "320"}, TypeError, None),
+    ({"cik_list": [-1]}, OverflowError, None),
+    ({"form_types": "10-K"}, TypeError, None),
+    ({"force": 1}, TypeError, None),
+])
+def test_argument_errors(tmp_path, kwargs, exception, message):
+    with pytest.raises(exception) as raised:
+        sec.extract_all_py(str(tmp_path), **kwargs)
+    if message is not None:
+        assert str(raised.value) == message
+    assert not (tmp_path / "processed").exists()
+
+
+def test_a_failed_final_write_is_an_os_error_and_keeps_the_old_tables(tmp_path):
+    add_archive(tmp_path)
+    sec.extract_all_py(str(tmp_path))
+    before = processed_files(tmp_path)
+    script = (
+        "import resource, signal, sys\n"
+        "from ploxen_datasets import ploxen_datasets as native\n"
+        "signal.signal(signal.SIGXFSZ, signal.SIG_IGN)\n"
+        "resource.setrlimit(resource.RLIMIT_FSIZE, (16384, 16384))\n"
+        "try:\n"
+        "    native._sec_internal.extract_all_py(sys.argv[1], force=True)\n"
+        "except OSError as error:\n"
+        "    print(error)\n")
+    done = subprocess.run([sys.executable, "-c", script, str(tmp_path)], capture_output=True,
+                          text=True, check=True, env={"PYTHONPATH": ":".join(sys.path)})
+    assert done.stdout.startswith("io error: write ")
+    assert "File too large" in done.stdout
+    assert processed_files(tmp_path) == before
