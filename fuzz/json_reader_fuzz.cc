@@ -2,7 +2,8 @@
 // either parses to a tree that reads back the same once written out (compact
 // and pretty), or fails at a position inside the input; the pull reader
 // accepts and fails alike, with the same message at the same place, also when
-// it skips the members of objects.
+// it skips the members of objects, and the tree it reads through
+// json::read is json::parse's.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "json/pull_reader.h"
 #include "json/reader.h"
+#include "json/record_reader.h"
 #include "json/writer.h"
 
 namespace {
@@ -41,7 +43,7 @@ std::string PullFault(std::string_view text, bool skip_members) {
     json::Event event = in.next();
     if (event == json::Event::kEnd) break;
     if (event == json::Event::kError) return json::to_string(in.error());
-    if (event == json::Event::kName && skip_members) in.skip_value();
+    if (event == json::Event::kName && skip_members && !in.skip_value()) continue;
     if (event == json::Event::kBeginArray || event == json::Event::kBeginObject) ++depth;
     if (event == json::Event::kEndArray || event == json::Event::kEndObject) --depth;
     if (depth != in.depth() || depth < 0) std::abort();
@@ -62,6 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!PositionWithinText(text, result.error())) std::abort();
     return 0;
   }
+  json::PullReader in(text);
+  nlohmann::json pulled;
+  if (!json::read_document(in, pulled) || pulled != *result) std::abort();
   for (json::Style style : {json::Style::kCompact, json::Style::kPretty}) {
     auto text_again = json::write(*result, style);
     if (!text_again) std::abort();

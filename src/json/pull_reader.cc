@@ -157,6 +157,11 @@ bool PullReader::finish() {
   return false;
 }
 
+ParseError PullReader::error() const {
+  if (!HasError()) return internal::ErrorAt(Text(), offset(), "read stopped without a fault");
+  return TakeError();
+}
+
 Position PullReader::position_at(size_t offset) const {
   ParseError place = internal::ErrorAt(Text(), offset, {});
   return {place.line, place.column};

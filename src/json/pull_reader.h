@@ -69,7 +69,7 @@ class PullReader : private internal::Lexer {
   // Reads past the rest of the innermost open array or object, its end event
   // included: e.g. right after its kBeginArray or kBeginObject.
   bool skip_container();
-  // Reads the end of the text: true when next() gives kEnd.
+  // Once the top value has been read: true when only white space follows.
   bool finish();
 
   // The decoded text of the last kName, valid until the next kName; of the
@@ -94,8 +94,10 @@ class PullReader : private internal::Lexer {
   Position position_at(size_t offset) const;
 
   bool failed() const { return HasError(); }
-  // The first fault, with its position. Only when failed().
-  ParseError error() const { return TakeError(); }
+  // The first fault, with its position. Without one (a typed reader that
+  // returned false without recording its fault) "read stopped without a fault"
+  // at offset().
+  ParseError error() const;
   // Records `message` as a fault at offset() (or at `at`), unless a fault is
   // already recorded. Returns false.
   bool fail(std::string_view message) { return fail_at(offset(), message); }
@@ -104,7 +106,7 @@ class PullReader : private internal::Lexer {
  private:
   // What the next event may be.
   enum class State : uint8_t {
-    kValue,          // a value: at the start, after ':' and after ',' in an array
+    kValue,          // the top value, at the start
     kFirstInArray,   // after '[': a value or ']'
     kFirstInObject,  // after '{': a name or '}'
     kAfterName,      // ':' and a value

@@ -103,6 +103,8 @@ TEST(PullReaderTest, EndAndFaultsAreSticky) {
   EXPECT_EQ(done.next(), Event::kEnd);
   EXPECT_EQ(done.next(), Event::kEnd);
   EXPECT_FALSE(done.failed());
+  // A reader that stopped without a fault still describes where.
+  EXPECT_EQ(to_string(done.error()), "read stopped without a fault at line 1 column 2");
 
   PullReader broken("[x, 1]");
   EXPECT_EQ(broken.next(), Event::kBeginArray);
