@@ -1,25 +1,15 @@
 #ifndef PLOXEN_SEC_EXTRACT_TEXT_SET_H_
 #define PLOXEN_SEC_EXTRACT_TEXT_SET_H_
 
-#include <functional>
-#include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
+
+#include "util/text_hash.h"
 
 namespace sec::extract {
 
-// Hashes texts so that sets and maps of std::string can be searched with a
-// std::string_view without building a string.
-struct TextHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-
-using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
-
-template <typename Value>
-using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+using util::TextHash;
+using util::TextMap;
+using util::TextSet;
 
 // Adds `key` to `set`; true when it was not there yet.
 inline bool insert_new(TextSet& set, std::string_view key) {
