@@ -4,8 +4,8 @@
 
 #include "sodir/cache_file.h"
 #include "sodir/enhance.h"
-#include "sodir/pending_volume.h"
 #include "sodir/temporal.h"
+#include "sodir/volume_pass.h"
 
 namespace sodir::preprocess {
 

@@ -1,21 +1,15 @@
 #ifndef PLOXEN_SODIR_VOLUME_JSON_H_
 #define PLOXEN_SODIR_VOLUME_JSON_H_
 
-// The compact JSON texts that the volume file stores in its cells: strings
-// escaped only where JSON requires it (quote, backslash, bytes below 0x20;
-// everything else, non-ASCII included, copied as it is).
+// The compact JSON texts that the volume file stores in its cells: no white
+// space, strings escaped only where JSON requires it (json/writer.h).
 
 #include <span>
 #include <string>
-#include <string_view>
 
 #include "sodir/volume_input.h"
 
 namespace sodir::volume {
-
-// Appends `text` as a JSON string: in double quotes, with \" \\ \b \t \n \f \r
-// for those characters and \u00xx (lowercase hex) for the other bytes below 0x20.
-void append_json_string(std::string& out, std::string_view text);
 
 // The JSON array of the given strings in the given order, e.g. ["10","A"].
 std::string json_string_array(std::span<const std::string> items);

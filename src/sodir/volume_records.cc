@@ -58,10 +58,7 @@ namespace {
 const char* word(bool flag) { return flag ? "true" : "false"; }
 
 std::string covered_ids(const std::string& discovery_id) {
-  std::string out = "[";
-  append_json_string(out, discovery_id);
-  out.push_back(']');
-  return out;
+  return json_string_array(std::span(&discovery_id, 1));
 }
 
 }  // namespace

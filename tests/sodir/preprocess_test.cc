@@ -179,11 +179,18 @@ TEST(ForeignKeyPassesTest, EnhancementOffLeavesItsCountersAndFilesAlone) {
   EXPECT_FALSE(fs::exists(dir.path() / "_derived_discovery_play.csv"));
 }
 
-TEST(ForeignKeyPassesTest, VolumesNotYetBuiltFailTheRun) {
+TEST(ForeignKeyPassesTest, EnhancementRunsTheVolumePass) {
   ScratchDir dir;
+  WriteFile(dir.path() / "discovery.csv",
+            "dscNpdidDiscovery,fldNpdidField\n1,F\n2,F\n3,\n");
+  WriteFile(dir.path() / "discovery_reserves.csv",
+            "dscNpdidDiscovery,dscRecoverableOil,dscDateOffResEstDisplay\n3,4.5,2020-12-31\n");
   SodirResult<PreprocessReport> report = preprocess(dir.path(), true, {}, {});
-  ASSERT_FALSE(report);
-  EXPECT_EQ(message(report.error()), "malformed: derive_discovery_volumes: not built yet");
+  ASSERT_TRUE(report) << message(report.error());
+  EXPECT_EQ(report->discovery_volume_discovery, 1u);
+  EXPECT_EQ(report->discovery_volume_field_fallback, 0u);
+  EXPECT_EQ(report->discovery_volume_null, 2u);
+  EXPECT_TRUE(fs::is_regular_file(dir.path() / "_derived_discovery_volume.csv"));
 }
 
 // A copy of the fixture `name` under `dir`, its headers renamed by `renames`

@@ -42,24 +42,11 @@ TEST(VolumeDigestTest, Sha256OfStandardVectors) {
 }
 
 TEST(VolumeJsonTest, StringsAreEscapedOnlyWhereRequired) {
-  struct Case {
-    std::string text;
-    std::string json;
-  } cases[] = {
-      {"plain", R"("plain")"},
-      {"a\"b\\c", R"("a\"b\\c")"},
-      {"\b\t\n\f\r", R"("\b\t\n\f\r")"},
-      {std::string("\x00\x01\x1f", 3), R"("\u0000\u0001\u001f")"},
-      {"\x7f/ø€", "\"\x7f/ø€\""},
-      {"", R"("")"},
-  };
-  for (const Case& c : cases) {
-    std::string out;
-    append_json_string(out, c.text);
-    EXPECT_EQ(out, c.json);
-  }
-  std::vector<std::string> items = {"10", "A\""};
-  EXPECT_EQ(json_string_array(items), R"(["10","A\""])");
+  std::vector<std::string> items = {
+      "plain", "a\"b\\c", "\b\t\n\f\r", std::string("\x00\x01\x1f", 3), "\x7f/ø€", ""};
+  EXPECT_EQ(json_string_array(items), R"(["plain","a\"b\\c","\b\t\n\f\r","\u0000\u0001\u001f",")"
+                                      "\x7f/ø€"
+                                      R"(",""])");
   EXPECT_EQ(json_string_array({}), "[]");
 }
 
