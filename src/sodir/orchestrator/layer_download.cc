@@ -207,7 +207,6 @@ bool read_feature(json::PullReader& in, json::Event first, Collected& collected)
 
 // What a page says besides its features.
 struct PageEnvelope {
-  bool is_object = false;
   std::optional<Json> error;            // an `error` member
   std::optional<size_t> features;       // the length of a `features` array
   bool exceeded_at_top = false;         // exceededTransferLimit: true
@@ -251,7 +250,6 @@ bool read_features(json::PullReader& in, json::Event first, size_t page_start, C
 bool read_page_members(json::PullReader& in, Collected& collected, PageEnvelope& page) {
   json::Event first = in.next();
   if (first != json::Event::kBeginObject) return skip_rest(in, first);
-  page.is_object = true;
   size_t page_start = collected.rows.size();
   for (json::Event event = in.next(); event != json::Event::kEndObject; event = in.next()) {
     if (event != json::Event::kName) return false;
