@@ -71,3 +71,143 @@ def test_merge_blueprint_arguments():
         sodir.merge_blueprint("{}", 5)
     with pytest.raises(TypeError):
         sodir.merge_blueprint("{}", None, 1)
+
+
+# The refresh, with every catalogue dataset it needs fresh in the cache, so that no request
+# is sent: index stamps of now, a recent full check and CSVs longer than four bytes.
+
+FRESH = ["wellbore", "field", "field_licensee_hst", "discovery", "petreg_licence"]
+ENHANCEMENT_OUTPUTS = ["_derived_field_play", "_derived_discovery_play",
+                       "_derived_discovery_volume", "_derived_discovery_play_candidate"]
+PREPROCESS_KEYS = [
+    "petreg_licence_pk", "seismic_progress_fk", "chrono_parent_fk", "announced_block_fk",
+    "discovery_play_links", "discovery_play_contained", "discovery_play_nearest",
+    "discovery_play_unmatched", "discovery_play_candidates", "field_play_links",
+    "discovery_volume_discovery", "discovery_volume_field_fallback", "discovery_volume_null",
+    "temporal_tables", "temporal_empty_kept", "temporal_inverted_dropped",
+]
+
+
+def now_iso():
+    import datetime
+    return datetime.datetime.now(datetime.timezone.utc).isoformat()
+
+
+def fresh_workdir(tmp_path, csvs=None):
+    """A workdir whose index lists FRESH as fetched now, with their CSVs."""
+    csv_dir = tmp_path / "csv"
+    csv_dir.mkdir()
+    now = now_iso()
+    base = "https://factmaps.sodir.no/api/rest/services/DataService/Data/FeatureServer"
+    datasets = {}
+    for name in FRESH:
+        (csv_dir / f"{name}.csv").write_text("OBJECTID\n1\n")
+        datasets[name] = {
+            "kind": "layer", "layer_id": 1, "base_url": base, "csv_path": f"csv/{name}.csv",
+            "row_count": 1, "fetched_at_iso": now, "count_checked_at_iso": now,
+            "fetch_duration_secs": 0.5,
+        }
+    for name, text in (csvs or {}).items():
+        (csv_dir / f"{name}.csv").write_text(text)
+    index = {"schema_version": 1, "endpoint": base, "last_full_check_iso": now,
+             "datasets": datasets}
+    (tmp_path / "sodir_index.json").write_text(json.dumps(index))
+    return str(tmp_path)
+
+
+def test_refresh_reports_in_order_without_requests(tmp_path):
+    workdir = fresh_workdir(tmp_path, {"mine": "a,b\n1,2\n"})
+    report = sodir.refresh(workdir, blueprint(
+        "wellbore.csv", "_derived_temporal_field_licensee_hst.csv", "mine.csv", "gone.csv",
+        "_derived_temporal_petreg_licence.csv"))
+    assert list(report) == ["fetched", "unchanged", "user_supplied", "cached", "unfetchable",
+                            "errors", "preprocess"]
+    assert report["fetched"] == [] and report["unchanged"] == [] and report["errors"] == []
+    assert report["user_supplied"] == ["mine"]
+    assert report["cached"] == ["field_licensee_hst", "petreg_licence", "wellbore"]
+    assert report["unfetchable"] == ["gone"]
+    counts = report["preprocess"]
+    assert list(counts) == PREPROCESS_KEYS
+    assert "temporal_rows_kept" not in counts
+    assert counts["petreg_licence_pk"] == 0  # the licences were numbered, no child
+    assert counts["seismic_progress_fk"] is None
+    assert counts["chrono_parent_fk"] is None
+    assert counts["announced_block_fk"] is None
+    assert counts["temporal_tables"] == 2
+    assert all(counts[key] == 0 for key in PREPROCESS_KEYS[4:13])
+    assert all(type(counts[key]) is int for key in PREPROCESS_KEYS[4:])
+    assert (tmp_path / "csv" / "_derived_temporal_petreg_licence.csv").read_text() == (
+        "OBJECTID,ptl_id\n1,1\n")
+    assert (tmp_path / "graph").is_dir()
+
+
+def test_refresh_defaults_and_keywords(tmp_path):
+    workdir = fresh_workdir(tmp_path)
+    first = sodir.refresh(workdir, blueprint("wellbore.csv"))
+    second = sodir.refresh(workdir=workdir, blueprint_json=blueprint("wellbore.csv"),
+                           index_cooldown_days=14, dataset_cooldown_days=30, concurrency=10,
+                           enhance_discovery_play=False)
+    assert first == second
+    assert second["cached"] == ["wellbore"]
+    with pytest.raises(TypeError):
+        sodir.refresh(workdir, "{}", 14)
+    with pytest.raises(OverflowError):
+        sodir.refresh(workdir, "{}", concurrency=-1)
+    with pytest.raises(TypeError):
+        sodir.refresh(workdir, "{}", enhance_discovery_play=1)
+
+
+def test_enhancement_outputs_are_no_datasets_only_with_the_enhancement(tmp_path):
+    workdir = fresh_workdir(tmp_path)
+    names = blueprint(*(f"{name}.csv" for name in ENHANCEMENT_OUTPUTS))
+    report = sodir.refresh(workdir, names)
+    assert report["unfetchable"] == sorted(ENHANCEMENT_OUTPUTS)
+    assert sodir.datasets_for_blueprint(names) == sorted(ENHANCEMENT_OUTPUTS)
+    with pytest.raises(RuntimeError) as raised:
+        sodir.refresh(workdir, names, enhance_discovery_play=True)
+    assert str(raised.value) == "malformed: derive_discovery_volumes: not built yet"
+
+
+def test_refresh_errors_become_exceptions(tmp_path):
+    (tmp_path / "sodir_index.json").write_text("{")
+    with pytest.raises(ValueError) as raised:
+        sodir.refresh(str(tmp_path), blueprint("wellbore.csv"))
+    assert str(raised.value).startswith("decode error: sodir_index.json: ")
+    assert (tmp_path / "sodir_index.json").read_text() == "{"
+
+    other = tmp_path / "other"
+    other.mkdir()
+    (other / "csv").write_text("a file")
+    with pytest.raises(OSError) as raised:
+        sodir.refresh(str(other), "{}")
+    assert str(raised.value).startswith("io error: ")
+    assert raised.value.errno is None
+
+    broken = tmp_path / "broken"
+    broken.mkdir()
+    workdir = fresh_workdir(broken, {"petreg_licence": "ptlPetregLicenceID\nA\nB,extra\n"})
+    with pytest.raises(RuntimeError) as raised:
+        sodir.refresh(workdir, "{}")
+    assert str(raised.value).startswith("csv error: row ")
+
+
+def test_failed_download_is_listed_as_a_pair(tmp_path):
+    # A stale dataset must be fetched from the real service; run only where its name does not
+    # resolve, so that the download fails at once without leaving the machine.
+    import socket
+    try:
+        socket.getaddrinfo("factmaps.sodir.no", 443)
+        pytest.skip("the FactMaps service resolves here; this test must not reach it")
+    except OSError:
+        pass
+    workdir = fresh_workdir(tmp_path)
+    index = json.loads((tmp_path / "sodir_index.json").read_text())
+    index["datasets"]["field"]["fetched_at_iso"] = "2000-01-01T00:00:00+00:00"
+    (tmp_path / "sodir_index.json").write_text(json.dumps(index))
+    report = sodir.refresh(workdir, blueprint("field.csv", "wellbore.csv"), concurrency=0)
+    assert report["cached"] == ["wellbore"]
+    assert report["fetched"] == []
+    [(name, message)] = report["errors"]
+    assert name == "field" and message.startswith("http error: ")
+    assert type(report["errors"][0]) is tuple
+    assert (tmp_path / "csv" / "field.csv").read_text() == "OBJECTID\n1\n"

@@ -1,0 +1,61 @@
+#include "sodir/orchestrator/refresh.h"
+
+#include <chrono>
+
+#include "sodir/client.h"
+#include "sodir/derived/mod.h"
+#include "sodir/index.h"
+#include "sodir/stem_datasets.h"
+#include "sodir/temporal.h"
+
+namespace sodir::orchestrator {
+
+http::DatasetClientConfig refresh_client_config() {
+  return {.user_agent = "ploxen-datasets-sodir/1",
+          .connect_timeout = std::chrono::seconds(15),
+          .timeout = std::chrono::seconds(60),
+          .max_retries = 3,
+          .initial_backoff_ms = 500,
+          .rate_per_sec = 5};
+}
+
+StemPlan plan_stems(std::span<const std::string> stems) {
+  StemPlan plan;
+  plan.datasets = datasets_for_stems(stems);
+  for (const std::string& stem : stems) {
+    if (auto table = temporal::temporal_source(stem)) {
+      plan.temporal.push_back(*table);
+    } else if (auto name = derived::canonical_name(stem)) {
+      plan.derived.push_back(*name);
+    }
+  }
+  return plan;
+}
+
+SodirResult<RefreshResult> refresh(const workdir::Workdir& workdir,
+                                   std::span<const std::string> stems, int64_t index_cooldown_days,
+                                   int64_t dataset_cooldown_days, size_t concurrency,
+                                   bool enhance_discovery_play, const RefreshService& service) {
+  if (auto made = workdir.ensure_dirs(); !made) {
+    return std::unexpected(SodirError::Io(made.error().message()));
+  }
+  StemPlan plan = plan_stems(stems);
+  SodirClient client{.max_retries = 3,
+                     .http = http::DatasetClient(service.client_config),
+                     .rest_root = service.rest_root};
+  SodirResult<SodirIndex> index = SodirIndex::load(workdir.root, service.rest_root);
+  if (!index) return std::unexpected(std::move(index.error()));
+  SodirResult<RefreshReport> report =
+      download_phase(workdir, client, plan.datasets, *index, index_cooldown_days,
+                     dataset_cooldown_days, concurrency);
+  if (!report) return std::unexpected(std::move(report.error()));
+  if (auto saved = SodirIndex::save(workdir.root, *index); !saved) {
+    return std::unexpected(std::move(saved.error()));
+  }
+  SodirResult<preprocess::PreprocessReport> counts = preprocess::preprocess(
+      workdir.root / "csv", enhance_discovery_play, plan.temporal, plan.derived);
+  if (!counts) return std::unexpected(std::move(counts.error()));
+  return RefreshResult{std::move(*report), std::move(*counts)};
+}
+
+}  // namespace sodir::orchestrator

@@ -1,0 +1,180 @@
+#include "sodir/orchestrator/refresh.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sodir/index.h"
+#include "support/fake_factmaps.h"
+#include "support/scratch_dir.h"
+
+namespace sodir::orchestrator {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing_support::FakeFactmaps;
+using testing_support::Feature;
+using testing_support::NumberedFeatures;
+using testing_support::ReadFile;
+using testing_support::ScratchDir;
+using testing_support::WriteFile;
+using Stems = std::vector<std::string>;
+
+TEST(PlanStemsTest, StemsBecomeDatasetsCopiesAndDerivedTables) {
+  Stems stems = {"wellbore",
+                 "_derived_temporal_tuf",
+                 "_derived_well_status",
+                 "_derived_field",
+                 "_derived_wellbore",
+                 "_derived_temporal_field_licensee_hst",
+                 "_derived_play_has_formation",
+                 "_derived_temporal_tuf",
+                 "_derived_temporal_wellbore",
+                 "_derived_discovery_play",
+                 "_derived_field"};
+  StemPlan plan = plan_stems(stems);
+  EXPECT_THAT(plan.datasets,
+              ElementsAre("_derived_discovery_play", "_derived_temporal_wellbore", "discovery",
+                          "field", "field_licensee_hst", "tuf", "wellbore"));
+  EXPECT_THAT(plan.temporal, ElementsAre("tuf", "field_licensee_hst", "tuf"));
+  EXPECT_THAT(plan.derived,
+              ElementsAre("_derived_well_status", "_derived_field", "_derived_wellbore",
+                          "_derived_play_has_formation", "_derived_field"));
+  EXPECT_EQ(plan.derived[1].data(), derived::DERIVED_TABLES[9].name.data());
+}
+
+class RefreshTest : public ::testing::Test {
+ protected:
+  RefreshTest() : workdir_{dir_.path() / "work"} {
+    service_.set_dataset("field_licensee_hst",
+                         {.features = {Feature({{"fldNpdidField", 1},
+                                                {"fldLicenseeFrom", "2020-03-10"},
+                                                {"fldLicenseeTo", "2020-03-08"}}),
+                                       Feature({{"fldNpdidField", 2},
+                                                {"fldLicenseeFrom", "2020-03-10"},
+                                                {"fldLicenseeTo", "2021-01-01"}})}});
+    service_.set_dataset("wellbore", {.features = NumberedFeatures(3)});
+  }
+
+  SodirResult<RefreshResult> Refresh(Stems stems, bool enhance = false) {
+    RefreshService service{.rest_root = service_.root(), .client_config = {}};
+    service.client_config.user_agent = "ploxen-datasets-sodir-test/1";
+    service.client_config.timeout = std::chrono::seconds(10);
+    service.client_config.max_retries = 3;
+    service.client_config.initial_backoff_ms = 1;
+    return refresh(workdir_, stems, 14, 30, 4, enhance, service);
+  }
+
+  fs::path csv(const std::string& name) const { return workdir_.csv_path(name); }
+  fs::path index_path() const { return workdir_.root / "sodir_index.json"; }
+
+  FakeFactmaps service_;
+  ScratchDir dir_;
+  workdir::Workdir workdir_;
+};
+
+TEST_F(RefreshTest, ValidTimeCopyFetchesItsTableOnceAndCopiesIt) {
+  SodirResult<RefreshResult> result =
+      Refresh({"_derived_temporal_field_licensee_hst", "field_licensee_hst"});
+  ASSERT_TRUE(result) << message(result.error());
+  EXPECT_THAT(result->report.fetched, ElementsAre("field_licensee_hst"));
+  EXPECT_THAT(result->report.errors, IsEmpty());
+  EXPECT_EQ(result->preprocess.temporal_tables, 1u);
+  EXPECT_EQ(result->preprocess.temporal_rows_kept, 1u);
+  EXPECT_EQ(result->preprocess.temporal_inverted_dropped, 1u);
+  EXPECT_FALSE(result->preprocess.petreg_licence_pk);
+  EXPECT_TRUE(fs::is_directory(workdir_.root / "graph"));
+  std::string copy = ReadFile(csv("_derived_temporal_field_licensee_hst"));
+  EXPECT_NE(copy.find("2021-01-01"), std::string::npos) << copy;
+  EXPECT_EQ(copy.find("2020-03-08"), std::string::npos) << copy;
+
+  size_t pages = 0;
+  for (const std::string& target : service_.targets()) {
+    pages += target.find("resultOffset=") != std::string::npos;
+  }
+  EXPECT_EQ(pages, 1u);
+  SodirResult<SodirIndex> index = SodirIndex::load(workdir_.root, service_.root());
+  ASSERT_TRUE(index) << message(index.error());
+  EXPECT_TRUE(index->datasets.contains("field_licensee_hst"));
+  EXPECT_TRUE(index->last_full_check_iso);
+
+  // A second refresh finds the dataset fresh and sends nothing.
+  service_.clear_log();
+  result = Refresh({"_derived_temporal_field_licensee_hst"});
+  ASSERT_TRUE(result) << message(result.error());
+  EXPECT_THAT(result->report.cached, ElementsAre("field_licensee_hst"));
+  EXPECT_THAT(service_.targets(), IsEmpty());
+}
+
+TEST_F(RefreshTest, NamesOutsideTheCatalogueAreUserSuppliedOrUnfetchable) {
+  WriteFile(csv("_derived_discovery_play"), "a,b\n1,2\n");
+  SodirResult<RefreshResult> result =
+      Refresh({"_derived_discovery_play", "_derived_temporal_wellbore", "mine"});
+  ASSERT_TRUE(result) << message(result.error());
+  EXPECT_THAT(result->report.user_supplied, ElementsAre("_derived_discovery_play"));
+  EXPECT_THAT(result->report.unfetchable, ElementsAre("_derived_temporal_wellbore", "mine"));
+  EXPECT_THAT(service_.targets(), IsEmpty());
+}
+
+TEST_F(RefreshTest, EmptyStemListStillChecksSavesAndPreprocesses) {
+  WriteFile(csv("petreg_licence"), "ptlPetregLicenceID\nA\n");
+  SodirResult<RefreshResult> result = Refresh({});
+  ASSERT_TRUE(result) << message(result.error());
+  EXPECT_EQ(result->report, RefreshReport{});
+  EXPECT_EQ(result->preprocess.petreg_licence_pk, 0u);
+  EXPECT_EQ(result->preprocess.temporal_tables, 0u);
+  EXPECT_FALSE(fs::exists(csv("_derived_temporal_rejects")));
+  SodirResult<SodirIndex> index = SodirIndex::load(workdir_.root, service_.root());
+  ASSERT_TRUE(index) << message(index.error());
+  EXPECT_TRUE(index->last_full_check_iso);
+  EXPECT_THAT(service_.targets(), IsEmpty());
+}
+
+TEST_F(RefreshTest, MalformedIndexStopsBeforeAnyRequest) {
+  WriteFile(index_path(), "{\"schema_version\": 1,");
+  SodirResult<RefreshResult> result = Refresh({"wellbore"});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, SodirErrorKind::Decode);
+  EXPECT_TRUE(message(result.error()).starts_with("decode error: sodir_index.json: "))
+      << message(result.error());
+  EXPECT_THAT(service_.targets(), IsEmpty());
+  EXPECT_EQ(ReadFile(index_path()), "{\"schema_version\": 1,");
+}
+
+TEST_F(RefreshTest, CsvDirectoryThatIsAFileIsAnIoError) {
+  WriteFile(workdir_.root / "csv", "not a directory");
+  WriteFile(index_path(), "broken");
+  SodirResult<RefreshResult> result = Refresh({"wellbore"});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, SodirErrorKind::Io);
+  EXPECT_THAT(service_.targets(), IsEmpty());
+}
+
+TEST_F(RefreshTest, FailedIndexSaveSkipsThePreprocessing) {
+  ASSERT_TRUE(workdir_.ensure_dirs());
+  fs::create_directories(workdir_.root / "sodir_index.json.tmp" / "x");
+  const std::string petreg = "ptlPetregLicenceID\nA\n";
+  WriteFile(csv("petreg_licence"), petreg);
+  SodirResult<RefreshResult> result = Refresh({"wellbore", "_derived_temporal_tuf"});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, SodirErrorKind::Io) << message(result.error());
+  EXPECT_EQ(ReadFile(csv("petreg_licence")), petreg);
+  EXPECT_FALSE(fs::exists(csv("_derived_temporal_rejects")));
+}
+
+TEST_F(RefreshTest, PreprocessingErrorsEndTheRefresh) {
+  WriteFile(csv("petreg_licence"), "ptlPetregLicenceID\n\xff\n");
+  SodirResult<RefreshResult> result = Refresh({"wellbore"});
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(message(result.error()).starts_with("csv error: row ")) << message(result.error());
+  SodirResult<SodirIndex> index = SodirIndex::load(workdir_.root, service_.root());
+  ASSERT_TRUE(index) << message(index.error());
+  EXPECT_TRUE(index->datasets.contains("wellbore"));  // saved before the preprocessing
+}
+
+}  // namespace
+}  // namespace sodir::orchestrator
