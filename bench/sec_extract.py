@@ -1,0 +1,285 @@
+#!/usr/bin/env python3
+"""Times the whole-archive pass of extract_all_py and read_submission against plain Python.
+
+Side by side in one run:
+  - extract_all_py over a submissions.zip of 528,000 documents (no CIK found
+    on disk, so every archive entry is read) against a Python script with
+    zipfile, json and csv that writes the same company.csv, filing_index.csv
+    and sic.csv; each runs in a fresh process, and the three files must be
+    byte-identical. Prints wall time and peak RSS of each, and the shares of a
+    native run (bench/sec_extract_bench, Release) spent reading the archive's
+    directory and inflating the entries.
+  - read_submission on the real submissions document against json.loads plus
+    the same member picks (median of the rounds).
+
+The archive is made once from the real document (tests/fixtures/sec): each
+entry with its own cik and name and `recent` cut to 10 filings (about 2.75 KB,
+1.06 KB deflated); one entry in 1,000 keeps all 1,001 filings. It is kept in
+build/bench-data (or $PLOXEN_BENCH_DATA).
+
+Stages the extension with scripts/dev-python.sh (build/dev/pkg) unless
+PLOXEN_NO_BUILD is set. Usage: python3 bench/sec_extract.py [rounds]
+"""
+import csv
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+from sec_acquisition import ROOT, load_module
+
+DOCUMENT = os.path.join(ROOT, "tests", "fixtures", "sec", "submissions-CIK0001318605.json")
+DATA = os.environ.get("PLOXEN_BENCH_DATA", os.path.join(ROOT, "build", "bench-data"))
+BUILD = os.path.join(ROOT, "build", "bench")
+ENTRIES = 528_000
+KEPT_WHOLE_EVERY = 1_000
+OUTPUTS = ["company.csv", "filing_index.csv", "sic.csv"]
+
+COMPANY_HEADER = ["cik", "name", "sic", "sic_description", "state_of_incorporation",
+                  "fiscal_year_end", "tickers", "exchanges", "entity_type", "former_names"]
+INDEX_HEADER = ["accession_number", "cik", "form_type", "filed_date", "report_date",
+                "primary_document"]
+
+
+def make_archive():
+    """The cached bench archive, made on first use."""
+    path = os.path.join(DATA, f"submissions-{ENTRIES}.zip")
+    if os.path.exists(path):
+        return path
+    os.makedirs(DATA, exist_ok=True)
+    with open(DOCUMENT, "rb") as f:
+        real = json.loads(f.read())
+    recent = real["filings"]["recent"]
+    cut = {key: column[:10] for key, column in recent.items()}
+    partial = path + ".part"
+    with zipfile.ZipFile(partial, "w", zipfile.ZIP_DEFLATED) as out:
+        for i in range(ENTRIES):
+            cik = 1_000_000 + i * 3
+            real["cik"] = f"{cik:010d}"
+            real["name"] = f"Company {i}, Inc."
+            real["filings"]["recent"] = recent if i % KEPT_WHOLE_EVERY == 0 else cut
+            out.writestr(f"CIK{cik:010d}.json", json.dumps(real, separators=(",", ":")))
+    os.rename(partial, path)
+    return path
+
+
+def build_native_bench():
+    subprocess.run(
+        ["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+         "-DPLOXEN_BUILD_MODULE=OFF", "-DPLOXEN_BUILD_BENCH=ON"],
+        check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", BUILD, "-j", os.environ.get("JOBS", "3"),
+                    "--target", "sec_extract_bench"], check=True, stdout=subprocess.DEVNULL)
+    return os.path.join(BUILD, "sec_extract_bench")
+
+
+# ---- The Python baseline: the same three files with zipfile, json and csv ----
+
+def normalized_cik(value):
+    if isinstance(value, bool) or value is None:
+        return ""
+    if isinstance(value, int):
+        return str(value) if 0 <= value < 2**64 else ""
+    if isinstance(value, str):
+        digits = "".join(c for c in value if "0" <= c <= "9")
+        if not digits:
+            return ""
+        number = int(digits)
+        return str(number) if number < 2**64 else "0"
+    return ""
+
+
+def text(doc, key):
+    value = doc.get(key, "")
+    if not isinstance(value, str):
+        raise ValueError(key)
+    return value
+
+
+def texts(doc, key):
+    value = doc.get(key, [])
+    if not isinstance(value, list) or not all(isinstance(v, str) for v in value):
+        raise ValueError(key)
+    return value
+
+
+def former_names(doc):
+    rendered = []
+    for former in doc.get("formerNames", []):
+        item = former.get("name", "")
+        start, end = former.get("from", ""), former.get("to", "")
+        if start or end:
+            parts = ([f"from {start}"] if start else []) + ([f"until {end}"] if end else [])
+            item += " (" + ", ".join(parts) + ")"
+        rendered.append(item)
+    return "; ".join(rendered)
+
+
+def python_pass(archive, out_dir):
+    seen, sic, parse_errors = set(), {}, 0
+    with zipfile.ZipFile(archive) as source, \
+            open(os.path.join(out_dir, "company.csv"), "w", newline="") as company_file, \
+            open(os.path.join(out_dir, "filing_index.csv"), "w", newline="") as index_file:
+        company = csv.writer(company_file, lineterminator="\n")
+        index = csv.writer(index_file, lineterminator="\n")
+        company.writerow(COMPANY_HEADER)
+        index.writerow(INDEX_HEADER)
+        for info in source.infolist():
+            if not (info.filename.startswith("CIK") and info.filename.endswith(".json")):
+                continue
+            try:
+                doc = json.loads(source.read(info))
+                cik, name = normalized_cik(doc.get("cik")), text(doc, "name")
+                recent = doc.get("filings", {}).get("recent", {})
+                columns = [texts(recent, key) for key in
+                           ("accessionNumber", "form", "filingDate", "reportDate",
+                            "primaryDocument")]
+                row = [cik, name, text(doc, "sic"), text(doc, "sicDescription"),
+                       text(doc, "stateOfIncorporation"), text(doc, "fiscalYearEnd"),
+                       "; ".join(texts(doc, "tickers")), "; ".join(texts(doc, "exchanges")),
+                       text(doc, "entityType"), former_names(doc)]
+            except (ValueError, AttributeError, zipfile.BadZipFile):
+                parse_errors += 1
+                continue
+            if not cik or not name:
+                continue
+            cik = cik.lstrip("0") or "0"
+            if cik not in seen:
+                seen.add(cik)
+                company.writerow(row)
+            if row[2] and row[2] not in sic:
+                sic[row[2]] = row[3]
+            accessions, forms, dates, reports, documents = columns
+            for i, accession in enumerate(accessions):
+                if not accession:
+                    continue
+                cell = lambda column: column[i] if i < len(column) else ""
+                index.writerow([accession, cik, cell(forms), cell(dates), cell(reports),
+                                cell(documents)])
+    with open(os.path.join(out_dir, "sic.csv"), "w", newline="") as sic_file:
+        writer = csv.writer(sic_file, lineterminator="\n")
+        writer.writerow(["sic", "description"])
+        for code in sorted(sic, key=lambda c: c.encode()):
+            writer.writerow([code, sic[code]])
+    return parse_errors
+
+
+# ---- Timed runs in fresh processes ----
+
+def timed_process(argv, env=None):
+    """(wall seconds, peak RSS in MiB, stdout) of a child process."""
+    start = time.perf_counter()
+    child = subprocess.Popen(argv, stdout=subprocess.PIPE, env=env, text=True)
+    out = child.stdout.read()
+    _, status, usage = os.wait4(child.pid, 0)
+    seconds = time.perf_counter() - start
+    if status != 0:
+        sys.exit(f"{argv[:3]} failed with status {status}")
+    return seconds, usage.ru_maxrss / 1024, out
+
+
+def workdir_with(archive):
+    workdir = tempfile.mkdtemp(prefix="ploxen-extract-bench-")
+    os.makedirs(os.path.join(workdir, "raw", "submissions"))
+    os.symlink(archive, os.path.join(workdir, "raw", "submissions", "submissions.zip"))
+    return workdir
+
+
+def same_outputs(native_dir, python_dir):
+    for name in OUTPUTS:
+        if subprocess.run(["cmp", "-s", os.path.join(native_dir, name),
+                           os.path.join(python_dir, name)]).returncode != 0:
+            sys.exit(f"{name} differs between the native and the Python pass")
+
+
+# ---- read_submission against json.loads ----
+
+def python_picks(data):
+    doc = json.loads(data)
+    recent = doc["filings"]["recent"]
+    return (normalized_cik(doc.get("cik")), doc.get("name"), doc.get("sic"),
+            doc.get("sicDescription"), doc.get("stateOfIncorporation"), doc.get("fiscalYearEnd"),
+            doc.get("tickers"), doc.get("exchanges"), doc.get("entityType"), former_names(doc),
+            [recent[key] for key in ("accessionNumber", "filingDate", "reportDate", "form",
+                                     "primaryDocument")],
+            [f["name"] for f in doc["filings"].get("files", [])])
+
+
+def median_ns(function, rounds):
+    function()
+    samples = []
+    for _ in range(rounds):
+        start = time.perf_counter_ns()
+        function()
+        samples.append(time.perf_counter_ns() - start)
+    return statistics.median(samples)
+
+
+def main():
+    rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 3
+    load_module()
+    bench = build_native_bench()
+    archive = make_archive()
+    python = sys.executable
+    pkg = os.path.join(ROOT, "build", "dev", "pkg")
+    env = dict(os.environ, PYTHONPATH=pkg)
+    native_script = ("import sys\nfrom ploxen_datasets import ploxen_datasets as n\n"
+                     "print(n._sec_internal.extract_all_py(sys.argv[1], force=True)"
+                     "['companies'])\n")
+    baseline_script = (f"import sys\nsys.path.insert(0, {os.path.dirname(__file__)!r})\n"
+                       "from sec_extract import python_pass\n"
+                       "print(python_pass(sys.argv[1], sys.argv[2]))\n")
+
+    workdir = workdir_with(archive)
+    python_out = tempfile.mkdtemp(prefix="ploxen-extract-bench-py-")
+    try:
+        native_runs, python_runs, share_runs = [], [], []
+        for _ in range(rounds):
+            native_runs.append(timed_process([python, "-c", native_script, workdir], env))
+            python_runs.append(timed_process([python, "-c", baseline_script, archive,
+                                              python_out], env))
+            _, _, inflated = timed_process([bench, "inflate", archive])
+            _, _, ran = timed_process([bench, "run", workdir])
+            fields, run_seconds = inflated.split(), float(ran.split()[2])
+            share_runs.append((float(fields[3]) / run_seconds, float(fields[4]) / run_seconds))
+        same_outputs(os.path.join(workdir, "processed"), python_out)
+        native_s = statistics.median(run[0] for run in native_runs)
+        python_s = statistics.median(run[0] for run in python_runs)
+        native_rss = max(run[1] for run in native_runs)
+        python_rss = max(run[1] for run in python_runs)
+        print(f"whole-archive pass over {ENTRIES} entries, median of {rounds} rounds; "
+              "the three files are byte-identical")
+        print(f"{'run':34} {'seconds':>8} {'peak RSS MiB':>13}")
+        print(f"{'extract_all_py':34} {native_s:8.2f} {native_rss:13.0f}")
+        print(f"{'Python zipfile + json + csv':34} {python_s:8.2f} {python_rss:13.0f}")
+        print(f"speed-up {python_s / native_s:.2f}x (goal >= 4x); peak RSS "
+              f"{native_rss / python_rss:.2f} of Python's (goal < 1)")
+        print("share of a native run (sec_extract_bench, Release) spent reading the archive's "
+              f"directory: {statistics.median(s[0] for s in share_runs):.0%}; inflating the "
+              f"entries: {statistics.median(s[1] for s in share_runs):.0%}")
+    finally:
+        shutil.rmtree(workdir, ignore_errors=True)
+        shutil.rmtree(python_out, ignore_errors=True)
+
+    out = subprocess.run([bench, "read_submission", DOCUMENT, "200"], check=True,
+                         capture_output=True, text=True).stdout.split()
+    size, native_ns = int(out[1]), float(out[2])
+    with open(DOCUMENT, "rb") as f:
+        data = f.read()
+    loads_ns = median_ns(lambda: json.loads(data), 200)
+    picks_ns = median_ns(lambda: python_picks(data), 200)
+    print(f"read_submission on the real document ({size} bytes), median of 200 rounds")
+    print(f"{'reader':34} {'ms':>8} {'MB/s':>8}")
+    for name, ns in [("read_submission", native_ns), ("json.loads", loads_ns),
+                     ("json.loads + picks", picks_ns)]:
+        print(f"{name:34} {ns / 1e6:8.3f} {size / ns * 1e3:8.0f}")
+    print(f"speed-up over json.loads + picks {picks_ns / native_ns:.2f}x (goal >= 2x)")
+
+
+if __name__ == "__main__":
+    main()
