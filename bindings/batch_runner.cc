@@ -1,6 +1,7 @@
 #include "batch_runner.h"
 
 #include <chrono>
+#include <new>
 
 #include "call_guard.h"
 #include "errors.h"
@@ -61,6 +62,18 @@ void report(PyObject* progress, PyObject* event) {
   if (!result) PyErr_Clear();
 }
 
+// Runs one item; memory running out inside it fails that item alone, which
+// is skipped like any other failed item.
+ItemCounts fetch_item_alone(
+    const std::function<ItemCounts(const sec::SecClient&, size_t)>& fetch_item,
+    const sec::SecClient& client, size_t i) {
+  try {
+    return fetch_item(client, i);
+  } catch (const std::bad_alloc&) {
+    return ItemCounts{0, 1};
+  }
+}
+
 }  // namespace
 
 ItemCounts counts_of_file(const sec::SecResult<bool>& written) {
@@ -88,7 +101,7 @@ PyObject* run_batch(const BatchProfile& profile, const std::string& user_agent, 
   ItemCounts totals;
   bool stopped = false;
   for (size_t i = 0; i < count; ++i) {
-    ItemCounts counts = without_gil([&] { return fetch_item(*client, i); });
+    ItemCounts counts = without_gil([&] { return fetch_item_alone(fetch_item, *client, i); });
     if (PyErr_CheckSignals() != 0) {
       PyErr_Clear();
       stopped = true;

@@ -37,10 +37,11 @@ ItemCounts counts_of_attachments(const sec::SecResult<uint64_t>& present);
 // per second, 3 retries), sends "start", runs `fetch_item(client, i)` for each
 // item with the interpreter lock released, checking signals and sending
 // "update" after each, then sends "complete" and returns the tuple
-// (downloaded, skipped). `progress` (borrowed, may be null) gets each event
-// dict; what it raises is discarded. A signal noticed after an item stops the
-// batch with KeyboardInterrupt("fetch interrupted"). `fetch_item` must touch
-// no Python object.
+// (downloaded, skipped). An item in which memory runs out counts as skipped.
+// `progress` (borrowed, may be null) gets each event dict; what it raises is
+// discarded. A signal noticed after an item stops the batch with
+// KeyboardInterrupt("fetch interrupted"). `fetch_item` must touch no Python
+// object.
 PyObject* run_batch(const BatchProfile& profile, const std::string& user_agent, size_t count,
                     PyObject* progress,
                     const std::function<ItemCounts(const sec::SecClient&, size_t)>& fetch_item);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -74,6 +75,7 @@ DatasetClient::DatasetClient(DatasetClientConfig config)
     : agent_(AgentConfigOf(config)),
       max_retries_(config.max_retries),
       initial_backoff_ms_(config.initial_backoff_ms),
+      max_body_bytes_(config.max_body_bytes),
       limiter_(std::make_shared<RateLimiter>()),
       min_interval_(MinInterval(config.rate_per_sec)) {}
 
@@ -82,19 +84,30 @@ std::expected<std::string, HttpError> DatasetClient::fetch_once(std::string_view
   Request request;
   request.url = std::string(url);
   std::string body;
-  std::optional<HttpError> status_error;
-  auto head = agent_.stream(
-      request,
-      [&](const ResponseHead& response) {
-        if (response.status < 400) return true;
-        status_error = HttpError::Status(response.status, request.url);
-        return false;  // the body of a failed request is not read
-      },
-      [&](std::string_view chunk) {
-        body.append(chunk);
-        return true;
-      });
-  if (status_error) return std::unexpected(std::move(*status_error));
+  std::optional<HttpError> failure;
+  auto on_head = [&](const ResponseHead& response) {
+    if (response.status < 400) return true;
+    failure = HttpError::Status(response.status, request.url);
+    return false;  // the body of a failed request is not read
+  };
+  auto on_chunk = [&](std::string_view chunk) {
+    if (chunk.size() > max_body_bytes_ - body.size()) {
+      failure = HttpError::Transport(
+          fmt::format("body of {} passes {} bytes", request.url, max_body_bytes_), false);
+      return false;
+    }
+    body.append(chunk);
+    return true;
+  };
+  std::expected<ResponseHead, HttpError> head;
+  try {
+    head = agent_.stream(request, on_head, on_chunk);
+  } catch (const std::bad_alloc&) {
+    std::string().swap(body);  // frees what arrived before the message is built
+    return std::unexpected(HttpError::Transport(
+        fmt::format("out of memory holding the body of {}", request.url), false));
+  }
+  if (failure) return std::unexpected(std::move(*failure));
   if (!head) return std::unexpected(std::move(head.error()));
   return body;
 }

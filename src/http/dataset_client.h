@@ -18,6 +18,10 @@
 
 namespace http {
 
+// The largest (decoded) body a client holds in memory: far above any real
+// document, it stops a small compressed body that expands without end.
+inline constexpr uint64_t kMaxBodyBytes = uint64_t{2} << 30;
+
 // How a DatasetClient is built.
 struct DatasetClientConfig {
   std::string user_agent;
@@ -26,6 +30,7 @@ struct DatasetClientConfig {
   uint64_t max_retries = 0;         // retries after the first attempt
   uint64_t initial_backoff_ms = 0;  // wait before the first retry
   uint32_t rate_per_sec = 0;        // request starts per second; 0: no limit
+  uint64_t max_body_bytes = kMaxBodyBytes;  // largest body held in memory, once decoded
 };
 
 // The shared synchronous HTTP client of the dataset sources: a configured
@@ -38,7 +43,9 @@ class DatasetClient {
   // Builds the client; no network or file access, cannot fail.
   explicit DatasetClient(DatasetClientConfig config);
 
-  // GETs `url` and returns the whole (decoded) body.
+  // GETs `url` and returns the whole (decoded) body. A body that grows past
+  // `max_body_bytes`, or that memory cannot hold, ends the request with a
+  // `Transport` error that is not retried.
   std::expected<std::string, HttpError> fetch_bytes(std::string_view url) const;
 
   // Downloads `url` into `path` through a temporary file beside it (see
@@ -84,6 +91,7 @@ class DatasetClient {
   Agent agent_;
   uint64_t max_retries_;
   uint64_t initial_backoff_ms_;
+  uint64_t max_body_bytes_;
   std::shared_ptr<RateLimiter> limiter_;
   std::optional<std::chrono::nanoseconds> min_interval_;
 };

@@ -14,10 +14,11 @@ HttpError HttpError::Status(uint16_t status, std::string url) {
   return error;
 }
 
-HttpError HttpError::Transport(std::string failure) {
+HttpError HttpError::Transport(std::string failure, bool transient) {
   HttpError error;
   error.kind = HttpErrorKind::Transport;
   error.text = std::move(failure);
+  error.transient = transient;
   return error;
 }
 
@@ -44,7 +45,7 @@ std::string message(const HttpError& error) {
 bool is_retryable(const HttpError& error) {
   switch (error.kind) {
     case HttpErrorKind::Transport:
-      return true;
+      return error.transient;
     case HttpErrorKind::Status:
       return error.status == 429 || (error.status >= 500 && error.status <= 599);
     case HttpErrorKind::Io:

@@ -24,9 +24,12 @@ struct HttpError {
   std::string url;       // Status
   std::string text;      // Transport: the failure; Io: the OS error's description
   std::error_code code;  // Io
+  // Transport: whether another attempt may succeed (not so for a body past
+  // the size bound or one that memory cannot hold).
+  bool transient = true;
 
   static HttpError Status(uint16_t status, std::string url);
-  static HttpError Transport(std::string failure);
+  static HttpError Transport(std::string failure, bool transient = true);
   // `context` names the failing step and its path, e.g. "write /a/b.tmp".
   static HttpError Io(const std::string& context, std::error_code code);
 };
@@ -34,8 +37,8 @@ struct HttpError {
 // The display text: "http {} for {}", "transport error: {}" or "io error: {}".
 std::string message(const HttpError& error);
 
-// True for the errors the retry loop tries again: Transport failures and the
-// statuses 429 and 500 to 599.
+// True for the errors the retry loop tries again: transient Transport failures
+// and the statuses 429 and 500 to 599.
 bool is_retryable(const HttpError& error);
 
 }  // namespace http

@@ -160,6 +160,45 @@ TEST(DatasetClientTest, SendsItsHeadersAndDecodesGzipBodies) {
   EXPECT_EQ(header("Accept-Encoding"), "gzip");
 }
 
+// A small compressed body that expands past the bound fails at the bound, is
+// not retried, and leaves no file; a body of exactly the bound is taken.
+TEST(DatasetClientTest, ABodyPastTheSizeBoundFailsWithoutRetry) {
+  constexpr uint64_t kBound = 1 << 20;
+  LoopbackServer server;
+  std::atomic<int> calls{0};
+  server.server().Get("/bomb", [&](const httplib::Request&, httplib::Response& res) {
+    ++calls;
+    res.set_header("Content-Encoding", "gzip");
+    res.set_content(testing_support::GzipZeros(64 * kBound), "application/octet-stream");
+  });
+  server.server().Get("/exact", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Content-Encoding", "gzip");
+    res.set_content(testing_support::GzipZeros(kBound), "application/octet-stream");
+  });
+  server.Start();
+  DatasetClientConfig config = TestConfig(2, 10);
+  config.max_body_bytes = kBound;
+  DatasetClient client(config);
+  testing_support::ScratchDir dir;
+
+  testing::internal::CaptureStderr();
+  auto body = client.fetch_bytes(server.Url("/bomb"));
+  auto wrote = client.fetch_to_file(server.Url("/bomb"), dir.path() / "x.json", false);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_FALSE(body.has_value());
+  EXPECT_EQ(body.error().kind, HttpErrorKind::Transport);
+  EXPECT_FALSE(is_retryable(body.error()));
+  EXPECT_EQ(message(body.error()),
+            "transport error: body of " + server.Url("/bomb") + " passes 1048576 bytes");
+  ASSERT_FALSE(wrote.has_value());
+  EXPECT_EQ(calls, 2);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+
+  auto exact = client.fetch_bytes(server.Url("/exact"));
+  ASSERT_TRUE(exact.has_value()) << message(exact.error());
+  EXPECT_EQ(exact->size(), kBound);
+}
+
 TEST(DatasetClientTest, FollowsRedirectsButNotTooManyNorToOtherSchemes) {
   LoopbackServer server;
   server.server().Get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {

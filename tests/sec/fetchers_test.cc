@@ -1,10 +1,15 @@
 #include "sec/fetchers.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +39,7 @@ class FetchersTest : public testing::Test {
       if (found == documents_.end()) {
         res.status = 404;
       } else {
+        if (gzipped_.contains(req.path)) res.set_header("Content-Encoding", "gzip");
         res.status = found->second.first;
         res.set_content(found->second.second, "application/octet-stream");
       }
@@ -48,6 +54,12 @@ class FetchersTest : public testing::Test {
     std::lock_guard<std::mutex> lock(mu_);
     documents_[path] = {status, std::move(body)};
   }
+  // Serves `gzip` as the gzip-encoded form of the document at `path`.
+  void ServeGzipped(const std::string& path, std::string gzip) {
+    Serve(path, std::move(gzip));
+    std::lock_guard<std::mutex> lock(mu_);
+    gzipped_.insert(path);
+  }
   std::vector<std::string> TakeRequests() {
     std::lock_guard<std::mutex> lock(mu_);
     return std::exchange(requests_, {});
@@ -57,6 +69,7 @@ class FetchersTest : public testing::Test {
   testing_support::LoopbackServer server_;
   std::mutex mu_;
   std::map<std::string, std::pair<int, std::string>> documents_;
+  std::set<std::string> gzipped_;
   std::vector<std::string> requests_;
   testing_support::ScratchDir scratch_;
   fs::path workdir_ = scratch_.path() / "workdir";
@@ -89,6 +102,52 @@ TEST_F(FetchersTest, ALinkPlantedAtTheTemporaryNameIsNotFollowed) {
   EXPECT_EQ(ReadFile(outside), "precious");
   EXPECT_FALSE(fs::is_symlink(Filing() / "form4.xml"));
   EXPECT_EQ(ReadFile(Filing() / "form4.xml"), "<ownershipDocument/>");
+}
+
+// The address space the process maps now, in bytes.
+uint64_t MappedBytes() {
+  std::ifstream statm("/proc/self/statm");
+  uint64_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// An allocation failure while one item's body arrives fails that item alone:
+// the fetcher returns an error (it throws nothing) and the next item of the
+// batch is fetched. Run in a child process whose address space is capped a
+// little above what it maps, so that a body expanding to 512 MiB cannot fit.
+TEST_F(FetchersTest, AnItemThatMemoryCannotHoldFailsAloneAndTheNextIsFetched) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than a cap allows";
+#endif
+  constexpr uint64_t kHeadroom = uint64_t{256} << 20;
+  constexpr char kSecondAccession[] = "0000000320-24-000002";
+  ServeGzipped(std::string(kFilingPath) + "bomb.xml", testing_support::GzipZeros(2 * kHeadroom));
+  Serve("/www/Archives/edgar/data/320/000000032024000002/doc4.xml", "<ownershipDocument/>");
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    uint64_t cap = MappedBytes() + kHeadroom;
+    rlimit limit{cap, cap};
+    int code = ::setrlimit(RLIMIT_AS, &limit) == 0 ? 0 : 10;
+    try {
+      auto first = fetch_form4(*client_, workdir_, 320, kAccession, "bomb.xml");
+      auto second = fetch_form4(*client_, workdir_, 320, kSecondAccession, "doc4.xml");
+      if (first.has_value()) code = 11;
+      if (!second.has_value() || !*second) code = 12;
+    } catch (...) {
+      code = 13;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(fs::exists(Filing() / "form4.xml"));
+  EXPECT_FALSE(fs::exists(Filing() / "form4.tmp"));
+  EXPECT_EQ(ReadFile(workdir_ / "raw/filings/320/000000032024000002/form4.xml"),
+            "<ownershipDocument/>");
 }
 
 TEST_F(FetchersTest, Form4WithoutADocumentNameIsSkipped) {

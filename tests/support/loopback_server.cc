@@ -41,4 +41,28 @@ std::string Gzip(const std::string& text) {
   return out;
 }
 
+std::string GzipZeros(uint64_t decoded_bytes) {
+  static const std::string zeros(1 << 20, '\0');
+  z_stream stream{};
+  deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+  std::string out;
+  char buffer[1 << 16];
+  uint64_t left = decoded_bytes;
+  for (;;) {
+    if (stream.avail_in == 0 && left > 0) {
+      uint64_t piece = left < zeros.size() ? left : zeros.size();
+      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+      stream.avail_in = static_cast<uInt>(piece);
+      left -= piece;
+    }
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof buffer;
+    int result = deflate(&stream, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+    out.append(buffer, sizeof buffer - stream.avail_out);
+    if (result == Z_STREAM_END || result == Z_STREAM_ERROR) break;
+  }
+  deflateEnd(&stream);
+  return out;
+}
+
 }  // namespace testing_support

@@ -3,6 +3,7 @@
 
 #include <httplib.h>
 
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -36,6 +37,10 @@ class LoopbackServer {
 
 // `text` compressed in the gzip format.
 std::string Gzip(const std::string& text);
+
+// `decoded_bytes` zero bytes compressed in the gzip format (a small fraction
+// of their size), built without holding them in memory.
+std::string GzipZeros(uint64_t decoded_bytes);
 
 }  // namespace testing_support
 
