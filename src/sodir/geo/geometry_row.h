@@ -1,0 +1,92 @@
+#ifndef PLOXEN_SODIR_GEO_GEOMETRY_ROW_H_
+#define PLOXEN_SODIR_GEO_GEOMETRY_ROW_H_
+
+// Outlines of Sodir rows and which lies inside which.
+//
+// A GeometryRow is the geometry of one table row (its `wkt_geometry` cell),
+// the row's id and the geometry's bounding rectangle, computed once. Whether
+// one row's geometry lies inside another's is decided by the rectangles
+// first and only then by GEOS.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sodir/geo/box.h"
+#include "sodir/geo/context.h"
+#include "sodir/table.h"
+
+namespace sodir::geo {
+
+class GeometryRow {
+ public:
+  // The row of `geometry`, which `context` made; none when the geometry is
+  // null or has no coordinate (no rectangle).
+  static std::optional<GeometryRow> make(const Context& context, Geometry geometry, std::string id);
+
+  GeometryRow(GeometryRow&&) noexcept;
+  GeometryRow& operator=(GeometryRow&&) noexcept;
+  ~GeometryRow();
+
+  const GEOSGeometry* geometry() const { return geometry_.get(); }
+  const std::string& id() const { return id_; }
+  const Box& bbox() const { return bbox_; }
+
+  // Whether `other`'s geometry lies inside this one's; `context` made both.
+  // Not symmetric. The rectangles come first: `other`'s must lie within this
+  // one's (touching allowed, a NaN fails). Then this geometry must be a
+  // polygon or a multipolygon, and
+  //  - a point lies inside when it is in the strict interior of the polygon,
+  //    or of one polygon of the multipolygon (not on any ring, not in a hole);
+  //  - a polygon or multipolygon lies inside when no point of it is outside
+  //    this geometry and the interiors meet (DE-9IM T*****FF*), a shared
+  //    boundary being allowed. A multipolygon on either side is related as
+  //    the union of its polygons, computed once per row when first needed, so
+  //    that parts that overlap or share an edge act as the area they cover;
+  //  - nothing else lies inside.
+  // A GEOS failure counts as not inside.
+  bool contains(const Context& context, const GeometryRow& other) const;
+
+ private:
+  struct Relations;
+
+  GeometryRow(Geometry geometry, std::string id, Box bbox);
+  Relations& relations() const;
+  bool strictly_holds_point(const Context& context, const GEOSGeometry* point) const;
+
+  Geometry geometry_;
+  std::string id_;
+  Box bbox_;
+  mutable std::unique_ptr<Relations> relations_;  // made on the first exact test
+};
+
+// Walks a table's rows and yields the GeometryRow of each usable one: its
+// trimmed `wkt_geometry` cell read as WKT (sodir/geo/wkt.h) to a geometry with
+// at least one coordinate, and its trimmed cell of the id column as id (the
+// empty text when the table has no such column). Rows whose text is empty or
+// no WKT, or whose geometry has no coordinate, are passed over; a table
+// without `wkt_geometry` yields nothing.
+class GeometryRows {
+ public:
+  // `context` and `table` must outlive the walk.
+  GeometryRows(const Context& context, const SodirTable& table, std::string_view id_column);
+
+  // The next usable row's GeometryRow, or none at the end.
+  std::optional<GeometryRow> next();
+
+ private:
+  const Context& context_;
+  const SodirTable& table_;
+  std::optional<size_t> id_column_;
+  std::optional<size_t> wkt_column_;
+  size_t position_ = 0;
+};
+
+// Every GeometryRow of `table`, in row order (GeometryRows).
+std::vector<GeometryRow> parse_geometry_rows(const Context& context, const SodirTable& table,
+                                             std::string_view id_column);
+
+}  // namespace sodir::geo
+
+#endif  // PLOXEN_SODIR_GEO_GEOMETRY_ROW_H_

@@ -1,0 +1,179 @@
+#include "sodir/geo/geometry_row.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "sodir/geo/wkt.h"
+
+namespace sodir::geo {
+namespace {
+
+GeometryRow row_of(const Context& context, const std::string& wkt) {
+  std::optional<GeometryRow> row = GeometryRow::make(context, read_wkt(context, wkt), "id");
+  if (!row) ADD_FAILURE() << "no row for " << wkt;
+  return std::move(*row);
+}
+
+constexpr const char* kHoled = "POLYGON((0 0,10 0,10 10,0 10,0 0),(4 4,6 4,6 6,4 6,4 4))";
+constexpr const char* kSquare = "POLYGON((0 0,10 0,10 10,0 10,0 0))";
+// A square with a V cut into its top edge down to (5 5).
+constexpr const char* kNotched = "POLYGON((0 0,10 0,10 10,5 5,0 10,0 0))";
+constexpr const char* kSharedEdge =
+    "MULTIPOLYGON(((0 0,5 0,5 5,0 5,0 0)),((5 0,10 0,10 5,5 5,5 0)))";
+constexpr const char* kOverlapping =
+    "MULTIPOLYGON(((0 0,6 0,6 5,0 5,0 0)),((4 0,10 0,10 5,4 5,4 0)))";
+constexpr const char* kApart = "MULTIPOLYGON(((0 0,4 0,4 5,0 5,0 0)),((6 0,10 0,10 5,6 5,6 0)))";
+
+TEST(GeometryRowContainsTest, PairsOfOutlines) {
+  Context context;
+  std::string above_one = fmt::format("{}", std::nextafter(1.0, 2.0));
+  std::string below_one = fmt::format("{}", std::nextafter(1.0, 0.0));
+  struct Case {
+    std::string container;
+    std::string other;
+    bool contains;
+  } cases[] = {
+      // Points: strictly inside only.
+      {kHoled, "POINT(2 2)", true},
+      {kHoled, "POINT(5 5)", false},    // in the hole
+      {kHoled, "POINT(4 5)", false},    // on the hole's ring
+      {kHoled, "POINT(0 5)", false},    // on the outer ring
+      {kHoled, "POINT(10 10)", false},  // on a corner
+      // Polygons with a hole in the container.
+      {kHoled, "POLYGON((1 1,3 1,3 3,1 3,1 1))", true},
+      {kHoled, "POLYGON((3 3,5 3,5 5,3 5,3 3))", false},                       // overlaps the hole
+      {kHoled, "POLYGON((1 1,9 1,9 9,1 9,1 1))", false},                       // covers the hole
+      {kHoled, "POLYGON((1 1,9 1,9 9,1 9,1 1),(4 4,6 4,6 6,4 6,4 4))", true},  // a ring around it
+      {kHoled, "POLYGON((4 4,6 4,6 6,4 6,4 4))", false},                       // the hole itself
+      // Shared boundary.
+      {kSquare, kSquare, true},
+      {kSquare, "POLYGON((0 0,5 0,5 5,0 5,0 0))", true},
+      {kNotched, "POLYGON((5 5,7 3,3 3,5 5))", true},       // touches the V's tip from inside
+      {kNotched, "POLYGON((5 5,6 8,4 8,5 5))", false},      // sits in the V, touching its tip
+      {kNotched, "POLYGON((4 6,6 6,6 7,4 7,4 6))", false},  // across the V
+      // A multipolygon inside a polygon: every part must be.
+      {kSquare, "MULTIPOLYGON(((1 1,2 1,2 2,1 2,1 1)),((3 3,4 3,4 4,3 4,3 3)))", true},
+      {kHoled, "MULTIPOLYGON(((1 1,2 1,2 2,1 2,1 1)),((4.5 4.5,5.5 4.5,5.5 5.5,4.5 5.5,4.5 4.5)))",
+       false},
+      // Multipolygon containers: the area their parts cover.
+      {kSharedEdge, "POLYGON((4 1,6 1,6 2,4 2,4 1))", true},
+      {kSharedEdge, "POINT(5 2)", false},  // on the edge the parts share
+      {kSharedEdge, "POINT(6 2)", true},
+      {kSharedEdge, "MULTIPOLYGON(((1 1,2 1,2 2,1 1)),((4 3,6 3,6 4,4 4,4 3)))", true},
+      {kOverlapping, "POLYGON((3 1,7 1,7 2,3 2,3 1))", true},
+      {kOverlapping, "POINT(5 2)", true},  // inside both parts
+      {kOverlapping, "POINT(6 2)", true},  // on one part's ring, inside the other
+      {kOverlapping, kOverlapping, true},
+      {kApart, "POLYGON((3 1,7 1,7 2,3 2,3 1))", false},  // spans the gap
+      {kApart, "POINT(5 2)", false},
+      {kApart, "POINT(7 2)", true},
+      {kSquare, kSharedEdge, true},
+      // Only areas contain, and only points and areas are contained.
+      {"LINESTRING(0 0,10 10)", "POINT(5 5)", false},
+      {"POINT(5 5)", "POINT(5 5)", false},
+      {"GEOMETRYCOLLECTION(POLYGON((0 0,10 0,10 10,0 10,0 0)))", "POINT(5 5)", false},
+      {kSquare, "LINESTRING(1 1,2 2)", false},
+      {kSquare, "MULTIPOINT(1 1,2 2)", false},
+      {kSquare, "GEOMETRYCOLLECTION(POINT(1 1))", false},
+      // NaN coordinates fail the rectangle test.
+      {kSquare, "POINT(NaN 5)", false},
+      {"POLYGON((0 0,10 0,10 NaN,0 10,0 0))", "POINT(2 2)", false},
+      // Rectangles one step apart.
+      {"POLYGON((0 0,1 0,1 1,0 1,0 0))",
+       fmt::format("POLYGON((0 0,{0} 0,{0} 1,0 1,0 0))", above_one), false},
+      {"POLYGON((0 0,1 0,1 1,0 1,0 0))",
+       fmt::format("POLYGON((0 0,{0} 0,{0} 1,0 1,0 0))", below_one), true},
+      {fmt::format("POLYGON((0 0,{0} 0,{0} 1,0 1,0 0))", below_one),
+       "POLYGON((0 0,1 0,1 1,0 1,0 0))", false},
+  };
+  for (const Case& c : cases) {
+    GeometryRow container = row_of(context, c.container);
+    GeometryRow other = row_of(context, c.other);
+    EXPECT_EQ(container.contains(context, other), c.contains)
+        << c.container << " contains " << c.other;
+  }
+}
+
+TEST(GeometryRowContainsTest, RowsAnswerAlikeWhenReused) {
+  Context context;
+  GeometryRow container = row_of(context, kSharedEdge);
+  GeometryRow across = row_of(context, "POLYGON((4 1,6 1,6 2,4 2,4 1))");
+  GeometryRow on_edge = row_of(context, "POINT(5 2)");
+  GeometryRow inside = row_of(context, "POINT(6 2)");
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_TRUE(container.contains(context, across));
+    EXPECT_FALSE(container.contains(context, on_edge));
+    EXPECT_TRUE(container.contains(context, inside));
+    EXPECT_FALSE(across.contains(context, container));
+  }
+  GeometryRow moved = std::move(container);
+  EXPECT_TRUE(moved.contains(context, across));
+}
+
+SodirTable table_of(std::vector<std::string> headers, std::vector<CsvRow> rows) {
+  SodirTable table;
+  table.headers = std::move(headers);
+  table.rows = std::move(rows);
+  return table;
+}
+
+std::vector<std::string> ids_of(const std::vector<GeometryRow>& rows) {
+  std::vector<std::string> ids;
+  for (const GeometryRow& row : rows) ids.push_back(row.id());
+  return ids;
+}
+
+TEST(ParseGeometryRowsTest, UsableRowsInOrder) {
+  Context context;
+  std::string nested;
+  while (nested.size() < (1 << 20)) nested += "GEOMETRYCOLLECTION(";
+  SodirTable table =
+      table_of({"id", "wkt_geometry"},
+               {{" 1 ", " POINT (2 60) "},
+                {"2", ""},
+                {"3", "not wkt"},
+                {"4", "MULTIPOLYGON EMPTY"},
+                {"5", "POINT(2 60) x"},
+                {"6", nested},
+                {"", "POLYGON((2 60, 3 60, 3 61, 2 60))"},
+                {"8", "GEOMETRYCOLLECTION(POINT EMPTY)"},
+                {"9", "POLYGON((2 60, 3 60, 3 61))"}});  // left open, closed by the reader
+  std::vector<GeometryRow> rows = parse_geometry_rows(context, table, "id");
+  EXPECT_EQ(ids_of(rows), (std::vector<std::string>{"1", "", "9"}));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1].bbox().min_x, 2);
+  EXPECT_EQ(rows[1].bbox().max_y, 61);
+}
+
+TEST(ParseGeometryRowsTest, MissingColumns) {
+  Context context;
+  SodirTable no_wkt = table_of({"id", "geometry"}, {{"1", "POINT(2 60)"}});
+  EXPECT_TRUE(parse_geometry_rows(context, no_wkt, "id").empty());
+  SodirTable no_id = table_of({"wkt_geometry", "wkt_geometry"},
+                              {{"POINT(2 60)", "x"}, {"POINT(3 61)", "POINT(0 0)"}});
+  EXPECT_EQ(ids_of(parse_geometry_rows(context, no_id, "id")), (std::vector<std::string>{"", ""}));
+  SodirTable short_rows = table_of({"wkt_geometry", "id"}, {{"POINT(2 60)"}, {}});
+  EXPECT_EQ(ids_of(parse_geometry_rows(context, short_rows, "id")), (std::vector<std::string>{""}));
+}
+
+TEST(GeometryRowsTest, NextWalksToTheEnd) {
+  Context context;
+  SodirTable table = table_of({"id", "wkt_geometry"},
+                              {{"a", "x"}, {"b", "POINT(1 2)"}, {"c", ""}, {"d", "POINT(3 4)"}});
+  GeometryRows walk(context, table, "id");
+  std::optional<GeometryRow> first = walk.next();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->id(), "b");
+  std::optional<GeometryRow> second = walk.next();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->id(), "d");
+  EXPECT_FALSE(walk.next());
+  EXPECT_FALSE(walk.next());
+}
+
+}  // namespace
+}  // namespace sodir::geo
