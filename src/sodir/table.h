@@ -18,6 +18,7 @@
 // header row.
 
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,6 +38,12 @@ struct SodirTable {
   // headers.size() cells (short records are padded with empty cells); longer
   // records keep their extra cells.
   std::vector<CsvRow> rows;
+
+  // A table with copies of `headers`, in that order, and no rows.
+  static SodirTable with_headers(std::span<const std::string_view> headers);
+  static SodirTable with_headers(std::initializer_list<std::string_view> headers) {
+    return with_headers(std::span(headers.begin(), headers.size()));
+  }
 
   // Reads the CSV file at `path` whole. An empty file (or one of empty lines
   // or a byte-order mark only) gives no headers and no rows. Errors, all
