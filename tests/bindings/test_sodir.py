@@ -157,15 +157,30 @@ def test_refresh_defaults_and_keywords(tmp_path):
         sodir.refresh(workdir, "{}", enhance_discovery_play=1)
 
 
+def index_names(tmp_path):
+    return set(json.loads((tmp_path / "sodir_index.json").read_text())["datasets"])
+
+
 def test_enhancement_outputs_are_no_datasets_only_with_the_enhancement(tmp_path):
-    workdir = fresh_workdir(tmp_path)
     names = blueprint(*(f"{name}.csv" for name in ENHANCEMENT_OUTPUTS))
-    report = sodir.refresh(workdir, names)
-    assert report["unfetchable"] == sorted(ENHANCEMENT_OUTPUTS)
     assert sodir.datasets_for_blueprint(names) == sorted(ENHANCEMENT_OUTPUTS)
-    with pytest.raises(RuntimeError) as raised:
-        sodir.refresh(workdir, names, enhance_discovery_play=True)
-    assert str(raised.value) == "malformed: derive_discovery_volumes: not built yet"
+
+    # With the enhancement the names are dropped: the user's CSV of one of them is not
+    # recorded in the index.
+    with_flag = tmp_path / "with"
+    with_flag.mkdir()
+    workdir = fresh_workdir(with_flag, {"_derived_discovery_play": "a\n1\n"})
+    report = sodir.refresh(workdir, names, enhance_discovery_play=True)
+    assert all(report[key] == [] for key in ("user_supplied", "unfetchable", "cached"))
+    assert "_derived_discovery_play" not in index_names(with_flag)
+
+    without = tmp_path / "without"
+    without.mkdir()
+    workdir = fresh_workdir(without, {"_derived_discovery_play": "a\n1\n"})
+    report = sodir.refresh(workdir, names)
+    assert report["user_supplied"] == ["_derived_discovery_play"]
+    assert report["unfetchable"] == sorted(set(ENHANCEMENT_OUTPUTS) - {"_derived_discovery_play"})
+    assert "_derived_discovery_play" in index_names(without)
 
 
 def test_refresh_errors_become_exceptions(tmp_path):

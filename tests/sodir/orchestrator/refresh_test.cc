@@ -112,11 +112,13 @@ TEST_F(RefreshTest, ValidTimeCopyFetchesItsTableOnceAndCopiesIt) {
 
 TEST_F(RefreshTest, NamesOutsideTheCatalogueAreUserSuppliedOrUnfetchable) {
   WriteFile(csv("_derived_discovery_play"), "a,b\n1,2\n");
-  SodirResult<RefreshResult> result =
-      Refresh({"_derived_discovery_play", "_derived_temporal_wellbore", "mine"});
+  WriteFile(csv("we"), "a\n1\n");  // what a path cut at the NUL would name
+  SodirResult<RefreshResult> result = Refresh(
+      {"_derived_discovery_play", "_derived_temporal_wellbore", "mine", std::string("we\0ll", 5)});
   ASSERT_TRUE(result) << message(result.error());
   EXPECT_THAT(result->report.user_supplied, ElementsAre("_derived_discovery_play"));
-  EXPECT_THAT(result->report.unfetchable, ElementsAre("_derived_temporal_wellbore", "mine"));
+  EXPECT_THAT(result->report.unfetchable,
+              ElementsAre("_derived_temporal_wellbore", "mine", std::string("we\0ll", 5)));
   EXPECT_THAT(service_.targets(), IsEmpty());
 }
 
