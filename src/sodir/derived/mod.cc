@@ -6,17 +6,18 @@
 #include <system_error>
 
 #include "sodir/cache_file.h"
+#include "sodir/derived/status.h"
 #include "text/upper_case.h"
 
 namespace sodir::derived {
 
 const std::array<DerivedEntry, 20> DERIVED_TABLES = {{
-    {"_derived_wellbore", "wellbore", nullptr},
-    {"_derived_wellbore_status_hst", "wellbore", nullptr},
-    {"_derived_well_status", "wellbore", nullptr},
-    {"_derived_facility_status_hst", "facility", nullptr},
-    {"_derived_pipeline_status_hst", "pipeline", nullptr},
-    {"_derived_facility_status", "facility", nullptr},
+    {"_derived_wellbore", "wellbore", build_wellbore},
+    {"_derived_wellbore_status_hst", "wellbore", build_wellbore_status_hst},
+    {"_derived_well_status", "wellbore", build_well_status},
+    {"_derived_facility_status_hst", "facility", build_facility_status_hst},
+    {"_derived_pipeline_status_hst", "pipeline", build_pipeline_status_hst},
+    {"_derived_facility_status", "facility", build_facility_status},
     {"_derived_field_reserves", "field_reserves", nullptr},
     {"_derived_discovery_reserves", "discovery_reserves", nullptr},
     {"_derived_field_reserves_company", "field_reserves_company", nullptr},
