@@ -1,6 +1,7 @@
 #include "util/read_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,15 +10,20 @@ namespace util {
 
 // Plain reads rather than a file stream: a stream's buffer throws on a read
 // error (such as reading a directory) instead of reporting it.
-std::optional<std::string> read_file(const std::filesystem::path& path) {
+std::optional<std::string> read_file(const std::filesystem::path& path, uint64_t max_bytes) {
   struct Fd {
     int fd;
     ~Fd() {
       if (fd >= 0) ::close(fd);
     }
-  } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  } file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};  // a FIFO opens at once
   if (file.fd < 0) return std::nullopt;
+  struct stat info;
+  if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  uint64_t size = static_cast<uint64_t>(info.st_size);
+  if (size > max_bytes) return std::nullopt;
   std::string text;
+  text.reserve(static_cast<size_t>(size));
   char buffer[16384];
   for (;;) {
     ssize_t n = ::read(file.fd, buffer, sizeof buffer);
@@ -26,6 +32,7 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
       if (errno == EINTR) continue;
       return std::nullopt;
     }
+    if (static_cast<uint64_t>(n) > max_bytes - text.size()) return std::nullopt;  // it grew
     text.append(buffer, static_cast<size_t>(n));
   }
 }

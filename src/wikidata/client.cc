@@ -109,7 +109,7 @@ bool is_plain_file(const fs::path& path) {
 std::optional<std::string> read_validator(const fs::path& partial) {
   fs::path path = client::validator_path(partial);
   if (!is_plain_file(path)) return std::nullopt;
-  std::optional<std::string> value = util::read_file(path);
+  std::optional<std::string> value = util::read_file(path, util::kMaxSmallFileBytes);
   if (!value || value->empty() || value->find_first_of("\r\n") != std::string::npos) {
     return std::nullopt;
   }

@@ -52,7 +52,7 @@ std::pair<CacheAction, std::string> decide_cache_freshness(const FreshnessQuery&
 }
 
 std::optional<UtcInstant> read_embedded_mtime(const std::filesystem::path& path) {
-  std::optional<std::string> content = util::read_file(path);
+  std::optional<std::string> content = util::read_file(path, util::kMaxSmallFileBytes);
   if (!content) return std::nullopt;
   auto document = json::parse(*content);
   if (!document || !document->is_object()) return std::nullopt;

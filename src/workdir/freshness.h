@@ -34,7 +34,9 @@ std::pair<CacheAction, std::string> decide_cache_freshness(const FreshnessQuery&
 
 // The time embedded in the source metadata file at `path`: the string under
 // "remote_last_modified_iso", or under "source_mtime_iso" when the first key is
-// absent, read as RFC 3339. Any problem gives none.
+// absent, read as RFC 3339. Any problem gives none: among them a path that is
+// no regular file (a FIFO, a device, a directory) or a file larger than
+// util::kMaxSmallFileBytes, neither of which is read.
 std::optional<UtcInstant> read_embedded_mtime(const std::filesystem::path& path);
 
 }  // namespace workdir

@@ -3,6 +3,8 @@
 import json
 import os
 import re
+import subprocess
+import sys
 import threading
 import time
 
@@ -85,6 +87,38 @@ def test_a_directory_counts_as_a_cache(tmp_path):
     assert wd.decide_cache_freshness(force_rebuild=False, graph_meta_path=str(graph),
                                      source_meta_path=str(tmp_path / "none"),
                                      cooldown_days=5)[0] == "load"
+
+
+DECIDE_ON_SPECIAL_SOURCE = """
+import sys
+from ploxen_datasets import ploxen_datasets as native
+graph, source = sys.argv[1:3]
+print(native._wikidata_internal.decide_cache_freshness(
+    force_rebuild=False, graph_meta_path=graph, source_meta_path=source, cooldown_days=1,
+    remote_mtime_iso="2024-05-01T10:00:00Z"))
+"""
+
+
+@pytest.mark.parametrize("kind", ["fifo", "/dev/zero", "directory", "oversized"])
+def test_source_metadata_that_is_no_small_regular_file_has_no_embedded_time(tmp_path, kind):
+    # Run in a child interpreter: a reader that blocked on the FIFO would hold
+    # the interpreter lock and could not be interrupted from here.
+    graph = make_file(tmp_path / "graph_meta.json", age_days=2)
+    source = tmp_path / "source"
+    if kind == "fifo":
+        os.mkfifo(source)
+    elif kind == "directory":
+        source.mkdir()
+    elif kind == "oversized":
+        record = json.dumps(EMBEDDED)
+        source.write_text(record + " " * (16 * 2**20 + 1 - len(record)))
+    else:
+        source = kind
+    environment = dict(os.environ, PYTHONPATH=os.pathsep.join(path for path in sys.path if path))
+    finished = subprocess.run([sys.executable, "-c", DECIDE_ON_SPECIAL_SOURCE, graph, str(source)],
+                              capture_output=True, text=True, timeout=60, env=environment)
+    assert finished.returncode == 0, finished.stderr
+    assert finished.stdout.strip() == "('rebuild', 'embedded_mtime_missing')"
 
 
 @pytest.mark.parametrize("bad", ["", "2024-05-01", "2024-05-01T10:00:00", "yesterday",

@@ -1,16 +1,20 @@
 #include "workdir/freshness.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "support/file_time.h"
 #include "support/scratch_dir.h"
+#include "util/read_file.h"
 
 namespace workdir {
 namespace {
 
+namespace fs = std::filesystem;
 using std::chrono::hours;
 using testing_support::ScratchDir;
 using testing_support::SetAge;
@@ -143,6 +147,31 @@ TEST(ReadEmbeddedMtime, PrefersTheRemoteKeyWithoutFallingBack) {
   }
   EXPECT_EQ(read_embedded_mtime(dir.path() / "absent.json"), std::nullopt);
   EXPECT_EQ(read_embedded_mtime(dir.path()), std::nullopt);
+}
+
+// The source metadata is read only from a regular file of at most
+// kMaxSmallFileBytes: a FIFO does not block the decision, /dev/zero does not
+// exhaust memory, and neither they nor a directory nor a larger file is an
+// error: each has no embedded time.
+TEST_F(FreshnessTest, SourceMetadataThatIsNoSmallRegularFileHasNoEmbeddedTime) {
+  WriteGraphMeta(hours(48));
+  query_.remote_mtime = kMayFirst10h;
+  std::string record = R"({"source_mtime_iso": "2024-05-01T10:00:00Z"})";
+  fs::path padded = dir_.path() / "padded.json";
+  WriteFile(padded, record + std::string(util::kMaxSmallFileBytes - record.size(), ' '));
+  query_.source_meta_path = padded;
+  EXPECT_EQ(Decide(), Decision("load", "remote_unchanged"));  // exactly the bound
+
+  fs::path fifo = dir_.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  WriteFile(padded, record + std::string(util::kMaxSmallFileBytes + 1 - record.size(), ' '));
+  for (const fs::path& path : {fifo, fs::path("/dev/zero"), dir_.path(), padded}) {
+    query_.source_meta_path = path;
+    query_.remote_mtime = kMayFirst10h;
+    EXPECT_EQ(Decide(), Decision("rebuild", "embedded_mtime_missing")) << path;
+    query_.remote_mtime.reset();
+    EXPECT_EQ(Decide(), Decision("load", "remote_unreachable (cache built from unknown)")) << path;
+  }
 }
 
 }  // namespace
