@@ -1,0 +1,33 @@
+#ifndef PLOXEN_SEC_EXTRACT_NOTICE_ROWS_H_
+#define PLOXEN_SEC_EXTRACT_NOTICE_ROWS_H_
+
+// The rows of the two notices among the XML documents: a Form 144 notice of
+// proposed sale (the filer as a person, one planned sale per security to be
+// sold, one insider sale per past sale) and a Form D notice of exempt offering
+// (one offering, and its use of proceeds when the notice states one).
+
+#include <string_view>
+
+#include "sec/error.h"
+#include "sec/extract/run_context.h"
+#include "sec/extract/telemetry.h"
+#include "sec/parsers/form144.h"
+#include "sec/parsers/formd.h"
+
+namespace sec::extract {
+
+// Writes the rows of the Form 144 notice at `accession`/`document` into
+// `sink`, counting them in `stats` (form144).
+SecResult<void> write_form144_rows(const parsers::Form144Doc& notice, std::string_view accession,
+                                   std::string_view document, TableSink& sink,
+                                   IdentitySets& identities, std::string_view extracted_at,
+                                   FormStats& stats);
+
+// Writes the rows of the Form D notice, counting them in `stats` (formd).
+SecResult<void> write_formd_rows(const parsers::FormDDoc& notice, std::string_view accession,
+                                 std::string_view document, TableSink& sink,
+                                 std::string_view extracted_at, FormStats& stats);
+
+}  // namespace sec::extract
+
+#endif  // PLOXEN_SEC_EXTRACT_NOTICE_ROWS_H_
