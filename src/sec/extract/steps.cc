@@ -4,8 +4,6 @@
 
 namespace sec::extract {
 
-SecResult<FormStats> extract_13f(RunContext&) { return FormStats{}; }
-
 SecResult<FormStats> extract_schedule13(RunContext&) { return FormStats{}; }
 
 SecResult<FormStats> extract_proxy(RunContext&) { return FormStats{}; }
