@@ -4,8 +4,6 @@
 
 namespace sec::extract {
 
-SecResult<FormStats> extract_ten_k(RunContext&) { return FormStats{}; }
-
 SecResult<FormStats> extract_offerings(RunContext&, std::span<const std::string_view>,
                                        std::string_view) {
   return FormStats{};
