@@ -4,11 +4,6 @@
 
 namespace sec::extract {
 
-SecResult<FormStats> extract_offerings(RunContext&, std::span<const std::string_view>,
-                                       std::string_view) {
-  return FormStats{};
-}
-
 SecResult<FormStats> extract_financials(RunContext&) { return FormStats{}; }
 
 }  // namespace sec::extract
