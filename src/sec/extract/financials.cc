@@ -58,11 +58,13 @@ using Units = std::vector<std::pair<std::string, Facts>>;
 using Concepts = std::vector<std::pair<std::string, Units>>;
 using Taxonomies = std::vector<std::pair<std::string, Concepts>>;
 
+constexpr json::Field kFactFields[] = {{"start"}, {"end"},  {"val"},  {"fy"},
+                                       {"fp"},    {"form"}, {"accn"}, {"frame"}};
+constexpr json::Record kFactRecord = {"RawFact", kFactFields};
+
 // Reads one fact into `fact` (its tag and unit untouched).
 bool read_fact(json::PullReader& in, json::Event first, FlatFact& fact) {
-  static constexpr json::Field kFields[] = {{"start"}, {"end"},  {"val"},  {"fy"},
-                                            {"fp"},    {"form"}, {"accn"}, {"frame"}};
-  return json::read_record(in, first, {"RawFact", kFields}, [&](size_t field, json::Event value) {
+  return json::read_record(in, first, kFactRecord, [&](size_t field, json::Event value) {
     switch (field) {
       case 0:
         return json::read(in, value, fact.start);
@@ -76,13 +78,12 @@ bool read_fact(json::PullReader& in, json::Event first, FlatFact& fact) {
         fact.fy = fy.value_or(0);
         return true;
       }
-      case 4: {
+      case 4:
         if (value == json::Event::kNull) {
           fact.fp.clear();
           return true;
         }
         return json::read(in, value, fact.fp);
-      }
       case 5:
         return json::read(in, value, fact.form);
       case 6:
@@ -93,16 +94,33 @@ bool read_fact(json::PullReader& in, json::Event first, FlatFact& fact) {
   });
 }
 
+// Checks one fact of a concept that is not kept, as read_fact would read it,
+// without copying anything out.
+bool check_fact(json::PullReader& in, json::Event first) {
+  using json::Event;
+  return json::read_record(in, first, kFactRecord, [&](size_t field, Event value) {
+    switch (field) {
+      case 2:
+        return value == Event::kInt64 || value == Event::kUint64 || value == Event::kDouble ||
+               json::invalid_type(in, value, "f64");
+      case 3:
+        if (value == Event::kNull || value == Event::kInt64) return true;
+        return value == Event::kUint64 ? json::invalid_value(in, value, "i64")
+                                       : json::invalid_type(in, value, "i64");
+      case 4:
+        return value == Event::kNull || value == Event::kString ||
+               json::invalid_type(in, value, "a string");
+      default:
+        return value == Event::kString || json::invalid_type(in, value, "a string");
+    }
+  });
+}
+
 // Reads the facts of a unit, appending them to `facts`, or only checking them
 // when `facts` is null.
 bool read_unit_facts(json::PullReader& in, json::Event first, Facts* facts) {
-  FlatFact scratch;
   return json::read_elements(in, first, [&](json::Event event) {
-    if (facts == nullptr) {
-      scratch = FlatFact{};
-      return read_fact(in, event, scratch);
-    }
-    return read_fact(in, event, facts->emplace_back());
+    return facts == nullptr ? check_fact(in, event) : read_fact(in, event, facts->emplace_back());
   });
 }
 
