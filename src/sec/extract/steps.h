@@ -6,7 +6,22 @@
 // walk_filing_documents over run.forms), parses them with run_documents or
 // run_chunked, writes its rows through the row writers of tables.h and
 // returns its counters with duration_ms 0 (the driver times it), or the first
-// error met while writing a row, which ends the run.
+// error met while writing a row, which ends the run. In outline:
+//
+//   SecResult<FormStats> extract_eight_k(RunContext& run) {
+//     FormStats stats;
+//     constexpr std::string_view kForms[] = {"8-K", "8-K/A"};
+//     std::vector<fs::path> documents =
+//         list_filings(workdir::SecWorkdir{run.workdir}.filings_dir(), run.forms, kForms);
+//     auto parse = [&](const fs::path& document) -> DocumentOutcome<Items> {...};  // a worker
+//     auto write = [&](const fs::path& document, Items& items) -> SecResult<void> {
+//       ... write_info_row(run.sink.writer(Table::kCorporateEvent), {...}, provenance) ...
+//       ++stats.rows_written;
+//     };
+//     auto done = run_documents(std::span<const fs::path>(documents), parse, write, stats);
+//     if (!done) return std::unexpected(done.error());
+//     return stats;
+//   }
 
 #include <span>
 #include <string_view>
