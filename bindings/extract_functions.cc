@@ -1,6 +1,5 @@
 // The extraction entry of _sec_internal.
 #include <cstdint>
-#include <exception>
 #include <new>
 #include <optional>
 #include <string>
@@ -95,8 +94,6 @@ PyObject* extract_all_py_trampoline(PyObject*, PyObject* const* args, Py_ssize_t
       run = sec::extract::run_all_now(workdir, filter, force);
     } catch (const std::bad_alloc&) {
       return PyErr_NoMemory();
-    } catch (const std::exception& error) {
-      return raise_message(PyExc_RuntimeError, error.what());
     }
     if (!run) return raise(sec_error_to_pyerr(std::move(run.error())));
     return new_telemetry_dict(*run);
