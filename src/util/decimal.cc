@@ -15,6 +15,19 @@ std::optional<uint64_t> parse_unsigned_decimal(std::string_view text) {
   return value;
 }
 
+std::optional<int64_t> parse_signed_decimal(std::string_view text) {
+  std::string_view digits = text;
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  // from_chars takes a "-" of its own, but not after a "+".
+  if (digits.empty() || (digits.size() < text.size() && digits.starts_with('-'))) {
+    return std::nullopt;
+  }
+  int64_t value = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
 std::optional<double> parse_decimal(std::string_view text) {
   auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
   bool has_digit = std::ranges::any_of(text, is_digit);

@@ -6,7 +6,9 @@
 #include <system_error>
 
 #include "sodir/cache_file.h"
+#include "sodir/derived/enclosures.h"
 #include "sodir/derived/status.h"
+#include "sodir/derived/structural.h"
 #include "text/upper_case.h"
 
 namespace sodir::derived {
@@ -27,9 +29,9 @@ const std::array<DerivedEntry, 20> DERIVED_TABLES = {{
     {"_derived_discovery", "discovery", nullptr},
     {"_derived_seismic_acquisition", "seismic_acquisition", nullptr},
     {"_derived_block", "block", nullptr},
-    {"_derived_structural_elements", "structural_elements", nullptr},
-    {"_derived_structural_encloses", "structural_elements", nullptr},
-    {"_derived_play_encloses", "play", nullptr},
+    {"_derived_structural_elements", "structural_elements", build_structural_elements},
+    {"_derived_structural_encloses", "structural_elements", build_structural_encloses},
+    {"_derived_play_encloses", "play", build_play_encloses},
     {"_derived_hc_in_formation", "discovery", nullptr},
     {"_derived_play_has_formation", "discovery", nullptr},
 }};

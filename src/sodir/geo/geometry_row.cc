@@ -168,4 +168,22 @@ std::vector<GeometryRow> parse_geometry_rows(const Context& context, const Sodir
   return rows;
 }
 
+std::vector<std::pair<size_t, size_t>> contained_pairs(const Context& context,
+                                                       std::span<const GeometryRow> containers,
+                                                       std::span<const GeometryRow> others) {
+  std::vector<Box> boxes;
+  boxes.reserve(others.size());
+  for (const GeometryRow& other : others) boxes.push_back(other.bbox());
+  BoxIndex index(boxes);
+  std::vector<std::pair<size_t, size_t>> pairs;
+  std::vector<size_t> candidates;
+  for (size_t c = 0; c < containers.size(); ++c) {
+    index.held_by(containers[c].bbox(), candidates);
+    for (size_t o : candidates) {
+      if (containers[c].contains(context, others[o])) pairs.emplace_back(c, o);
+    }
+  }
+  return pairs;
+}
+
 }  // namespace sodir::geo

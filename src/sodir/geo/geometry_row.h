@@ -10,8 +10,11 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "sodir/geo/box.h"
 #include "sodir/geo/context.h"
@@ -86,6 +89,14 @@ class GeometryRows {
 // Every GeometryRow of `table`, in row order (GeometryRows).
 std::vector<GeometryRow> parse_geometry_rows(const Context& context, const SodirTable& table,
                                              std::string_view id_column);
+
+// The pairs (container position, other position) for which
+// containers[c].contains(others[o]), in the order of the nested loops "for
+// each container, for each other": by container, then by other. Only the
+// others whose rectangles lie within a container's are tested.
+std::vector<std::pair<size_t, size_t>> contained_pairs(const Context& context,
+                                                       std::span<const GeometryRow> containers,
+                                                       std::span<const GeometryRow> others);
 
 }  // namespace sodir::geo
 

@@ -180,15 +180,15 @@ TEST(RunEntriesTest, FirstErrorEndsThePass) {
 TEST(RunRegistryTest, UnbuiltBuildersFailOnlyWhenTheyWouldRun) {
   ScratchDir dir;
   WriteFile(dir.path() / "_derived_field.csv", "stale\n");
-  std::vector<std::string_view> requested = {"_derived_field", "_derived_play_encloses"};
+  std::vector<std::string_view> requested = {"_derived_field", "_derived_hc_in_formation"};
   SodirResult<DerivedCounters> counters = run_registry(dir.path(), requested);
   ASSERT_TRUE(counters) << message(counters.error());
   EXPECT_FALSE(fs::exists(dir.path() / "_derived_field.csv"));
 
-  WriteFile(dir.path() / "play.csv", "a\n");
+  WriteFile(dir.path() / "discovery.csv", "a\n");
   counters = run_registry(dir.path(), requested);
   ASSERT_FALSE(counters);
-  EXPECT_EQ(message(counters.error()), "malformed: _derived_play_encloses: not built yet");
+  EXPECT_EQ(message(counters.error()), "malformed: _derived_hc_in_formation: not built yet");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,43 @@ TEST(GeometryRowsTest, NextWalksToTheEnd) {
   EXPECT_EQ(second->id(), "d");
   EXPECT_FALSE(walk.next());
   EXPECT_FALSE(walk.next());
+}
+
+TEST(ContainedPairsTest, SameAsNestedLoops) {
+  Context context;
+  std::mt19937 random(6);
+  std::uniform_real_distribution<double> unit(0, 1);
+  auto square = [&](double size) {
+    double x = 10 * unit(random);
+    double y = 10 * unit(random);
+    double s = size * unit(random);
+    return fmt::format("POLYGON(({0} {1},{2} {1},{2} {3},{0} {3},{0} {1}))", x, y, x + s, y + s);
+  };
+  std::vector<GeometryRow> containers;
+  std::vector<GeometryRow> others;
+  for (int i = 0; i < 60; ++i) {
+    std::string wkt =
+        i % 7 == 0    ? fmt::format("MULTIPOLYGON({},{})", square(4).substr(7), square(4).substr(7))
+        : i % 11 == 0 ? "LINESTRING(0 0,10 10)"
+                      : square(5);
+    containers.push_back(row_of(context, wkt));
+  }
+  for (int i = 0; i < 300; ++i) {
+    std::string wkt =
+        i % 2 == 0 ? fmt::format("POINT({} {})", 10 * unit(random), 10 * unit(random)) : square(2);
+    others.push_back(row_of(context, wkt));
+  }
+  others.push_back(row_of(context, "POINT(NaN 1)"));
+  others.push_back(row_of(context, "POINT(5 5)"));
+  others.push_back(row_of(context, "POINT(5 5)"));
+  std::vector<std::pair<size_t, size_t>> expected;
+  for (size_t c = 0; c < containers.size(); ++c) {
+    for (size_t o = 0; o < others.size(); ++o) {
+      if (containers[c].contains(context, others[o])) expected.emplace_back(c, o);
+    }
+  }
+  EXPECT_GT(expected.size(), 100u);
+  EXPECT_EQ(contained_pairs(context, containers, others), expected);
 }
 
 }  // namespace
