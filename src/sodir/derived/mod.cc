@@ -6,7 +6,10 @@
 #include <system_error>
 
 #include "sodir/cache_file.h"
+#include "sodir/derived/anchors.h"
 #include "sodir/derived/enclosures.h"
+#include "sodir/derived/field.h"
+#include "sodir/derived/reserves.h"
 #include "sodir/derived/status.h"
 #include "sodir/derived/structural.h"
 #include "text/upper_case.h"
@@ -20,15 +23,15 @@ const std::array<DerivedEntry, 20> DERIVED_TABLES = {{
     {"_derived_facility_status_hst", "facility", build_facility_status_hst},
     {"_derived_pipeline_status_hst", "pipeline", build_pipeline_status_hst},
     {"_derived_facility_status", "facility", build_facility_status},
-    {"_derived_field_reserves", "field_reserves", nullptr},
-    {"_derived_discovery_reserves", "discovery_reserves", nullptr},
-    {"_derived_field_reserves_company", "field_reserves_company", nullptr},
-    {"_derived_field", "field", nullptr},
-    {"_derived_licence", "licence", nullptr},
-    {"_derived_licence_task", "licence_task", nullptr},
-    {"_derived_discovery", "discovery", nullptr},
-    {"_derived_seismic_acquisition", "seismic_acquisition", nullptr},
-    {"_derived_block", "block", nullptr},
+    {"_derived_field_reserves", "field_reserves", build_field_reserves},
+    {"_derived_discovery_reserves", "discovery_reserves", build_discovery_reserves},
+    {"_derived_field_reserves_company", "field_reserves_company", build_field_reserves_company},
+    {"_derived_field", "field", build_field},
+    {"_derived_licence", "licence", build_licence},
+    {"_derived_licence_task", "licence_task", build_licence_task},
+    {"_derived_discovery", "discovery", build_discovery},
+    {"_derived_seismic_acquisition", "seismic_acquisition", build_seismic_acquisition},
+    {"_derived_block", "block", build_block},
     {"_derived_structural_elements", "structural_elements", build_structural_elements},
     {"_derived_structural_encloses", "structural_elements", build_structural_encloses},
     {"_derived_play_encloses", "play", build_play_encloses},
