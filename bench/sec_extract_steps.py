@@ -11,7 +11,8 @@ workdirs under $TMPDIR and prints, in one run:
     ElementTree.iterparse + csv writing the same three tables;
   - the proxy and XML steps on one worker and on all, with the speed-up,
     beside that of pure arithmetic on the same pool (what the machine's
-    other load leaves at the moment).
+    other load leaves at the moment) and, for the XML step, that of its
+    parsing alone.
 
 The outputs of each pair are compared byte for byte. Work times are measured
 inside each process (interpreter and process start excluded); each figure is
@@ -351,22 +352,29 @@ def bench_13f(rounds, scratch):
     report_pair("iterparse + csv", ours, theirs)
 
 
-def bench_scaling(rounds, scratch, step, form, documents, copies):
+def bench_scaling(rounds, scratch, step, form, documents, copies, reference="spin"):
     workdir = os.path.join(scratch, step)
     copy_filings(workdir, documents, copies)
     cores = os.cpu_count()
-    one = median_runs(rounds, lambda: native(step, workdir, form, 1)[:3])
-    all_ = median_runs(rounds, lambda: native(step, workdir, form, cores)[:3])
-    spin_one = median_runs(rounds, lambda: native("spin", workdir, form, 1)[:3])
-    spin_all = median_runs(rounds, lambda: native("spin", workdir, form, cores)[:3])
+    # Rounds alternate between one worker and all, so that both meet the same load.
+    runs = {"one": [], "all": [], "spin_one": [], "spin_all": []}
+    for _ in range(rounds):
+        runs["one"].append(native(step, workdir, form, 1)[:3])
+        runs["all"].append(native(step, workdir, form, cores)[:3])
+        runs["spin_one"].append(native(reference, workdir, form, 1)[:3])
+        runs["spin_all"].append(native(reference, workdir, form, cores)[:3])
+    one, all_, spin_one, spin_all = (
+        tuple(statistics.median(r[i] for r in runs[key]) for i in range(3))
+        for key in ("one", "all", "spin_one", "spin_all"))
     stats = native(step, workdir, form)
     speedup = one[0] / all_[0]
     print("%s step: %d documents, %d rows, %d parse errors" % (
         step, stats[3] + stats[4], stats[5], stats[4]))
     print("  one worker %8.3f s (CPU %.3f s)   %d workers %8.3f s (CPU %.3f s)" % (
         one[0], one[2], cores, all_[0], all_[2]))
-    print("  speed-up %.2f = %.2f x cores (goal >= 0.6); pure arithmetic %.2f = %.2f x cores "
-          "(load average now %.1f)" % (speedup, speedup / cores, spin_one[0] / spin_all[0],
+    label = {"spin": "pure arithmetic", "xml-parse": "the parser alone"}[reference]
+    print("  speed-up %.2f = %.2f x cores (goal >= 0.6); %s %.2f = %.2f x cores "
+          "(load average now %.1f)" % (speedup, speedup / cores, label, spin_one[0] / spin_all[0],
                                        spin_one[0] / spin_all[0] / cores, os.getloadavg()[0]))
 
 
@@ -385,6 +393,7 @@ def main():
                ("apple144.xml", "form144-apple.xml"), ("formd.xml", "formd-1685reit.xml"),
                ("infotable.xml", "13f-infotable-sec-sample.xml")]
         bench_scaling(rounds, scratch, "xml", "4", xml, 600)
+        bench_scaling(rounds, scratch, "xml", "4", xml, 0, reference="xml-parse")
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 

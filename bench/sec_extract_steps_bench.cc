@@ -4,9 +4,10 @@
 //
 //   sec_extract_steps_bench <step> <workdir> <form> [workers]
 //
-// <step> is xbrl, 13f, schedule13, proxy, eightk, tenk or xml, or spin: 2048
-// tasks of pure arithmetic on the worker pool, which shows how many cores the
-// machine gives the pool at the moment. Every filing
+// <step> is xbrl, 13f, schedule13, proxy, eightk, tenk or xml; xml-parse, the
+// XML step's parsing alone (no rows); or spin: 2048 tasks of pure arithmetic
+// on the worker pool, which shows how many cores the machine gives the pool
+// at the moment. Every filing
 // directory under raw/filings counts as a filing of form <form>. With
 // `workers`, the worker pool runs at most that many tasks at once.
 // Prints "<step> <seconds> <peak RSS KiB> <files_read> <parse_errors> <rows>".
@@ -22,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sec/extract/ownership_xml.h"
 #include "sec/extract/run_context.h"
 #include "sec/extract/steps.h"
 #include "sec/extract/tables.h"
@@ -54,8 +56,24 @@ FormStats spin() {
   return FormStats{.files_read = sums.size()};
 }
 
+// Parses every XML document of the indexed filings as the XML step does,
+// writing nothing.
+FormStats parse_xml_only(const RunContext& run) {
+  std::vector<fs::path> paths =
+      walk_filing_documents(run.workdir / "raw" / "filings",
+                            [](std::string_view name) { return name.ends_with(".xml"); });
+  std::vector<char> parsed(paths.size());
+  run_in_parallel(paths.size(), [&](size_t i) {
+    parsed[i] = parse_ownership_xml(paths[i], nullptr).has_value();
+  });
+  FormStats stats;
+  for (char ok : parsed) ++(ok ? stats.files_read : stats.parse_errors);
+  return stats;
+}
+
 sec::SecResult<FormStats> run_step(std::string_view step, RunContext& run) {
   if (step == "spin") return spin();
+  if (step == "xml-parse") return parse_xml_only(run);
   if (step == "xbrl") return extract_financials(run);
   if (step == "13f") return extract_13f(run);
   if (step == "schedule13") return extract_schedule13(run);
