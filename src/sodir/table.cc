@@ -13,7 +13,8 @@ namespace sodir {
 namespace {
 
 bool needs_quotes(std::string_view field) {
-  return field.find_first_of(",\"\r\n") != std::string_view::npos;
+  return std::ranges::any_of(field,
+                             [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
 }
 
 std::string width_mismatch(size_t found, size_t expected) {
@@ -22,9 +23,11 @@ std::string width_mismatch(size_t found, size_t expected) {
       expected);
 }
 
-// Reads the file at `path` whole. With `pad`, short rows are padded with empty
-// cells up to the header count.
-SodirResult<SodirTable> read_table(const std::filesystem::path& path, bool pad) {
+// Reads the file at `path` whole, leaving room for `spare_cells` more cells in
+// each row. With `pad`, short rows are padded with empty cells up to the
+// header count.
+SodirResult<SodirTable> read_table(const std::filesystem::path& path, bool pad,
+                                   size_t spare_cells) {
   SodirResult<RecordReader> reader = RecordReader::open(path);
   if (!reader) return std::unexpected(std::move(reader.error()));
   SodirTable table;
@@ -36,7 +39,7 @@ SodirResult<SodirTable> read_table(const std::filesystem::path& path, bool pad) 
     if (!more) return std::unexpected(std::move(more.error()));
     if (!*more) return table;
     CsvRow& row = table.rows.emplace_back();
-    row.reserve(std::max(fields.size(), width));
+    row.reserve(std::max(fields.size(), width) + spare_cells);
     for (std::string_view field : fields) row.emplace_back(field);
     if (row.size() < width) row.resize(width);
   }
@@ -75,12 +78,12 @@ SodirTable SodirTable::with_headers(std::span<const std::string_view> headers) {
   return table;
 }
 
-SodirResult<SodirTable> SodirTable::read(const std::filesystem::path& path) {
-  return read_table(path, true);
+SodirResult<SodirTable> SodirTable::read(const std::filesystem::path& path, size_t spare_cells) {
+  return read_table(path, true, spare_cells);
 }
 
 SodirResult<SodirTable> SodirTable::read_records(const std::filesystem::path& path) {
-  return read_table(path, false);
+  return read_table(path, false, 0);
 }
 
 SodirResult<void> SodirTable::write(const std::filesystem::path& path,

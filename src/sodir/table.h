@@ -53,8 +53,9 @@ struct SodirTable {
   // utf-8: invalid UTF-8 in field {f} near byte index {n}" (r counts records
   // from the header row as 0; l is the 1-based line and b the byte offset at
   // which the record starts; n is the number of valid bytes the field starts
-  // with).
-  static SodirResult<SodirTable> read(const std::filesystem::path& path);
+  // with). Each row has room for `spare_cells` more cells, for columns the
+  // caller means to add.
+  static SodirResult<SodirTable> read(const std::filesystem::path& path, size_t spare_cells = 0);
 
   // read(path) without the padding: every row holds exactly the fields of its
   // record, fewer than the header names or more.

@@ -1,6 +1,8 @@
 #include "text/utf8.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace text {
 namespace {
@@ -167,6 +169,15 @@ std::string make_valid_utf8(std::string_view s) {
 size_t valid_utf8_prefix(std::string_view s) {
   size_t pos = 0;
   while (pos < s.size()) {
+    // Eight ASCII bytes at a time while there are.
+    uint64_t word;
+    if (s.size() - pos >= sizeof word) {
+      std::memcpy(&word, s.data() + pos, sizeof word);
+      if ((word & 0x8080808080808080ull) == 0) {
+        pos += sizeof word;
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(s[pos]) < 0x80) {
       ++pos;
       continue;

@@ -35,6 +35,15 @@ int parse_two_digits(std::string_view s) {
   return digits ? (s[0] - '0') * 10 + (s[1] - '0') : -1;
 }
 
+// Writes the last `width` decimal digits of `value` (not negative) to the
+// `width` bytes before `end`.
+void put_digits(char* end, int32_t value, int width) {
+  for (; width > 0; --width) {
+    *--end = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
 }  // namespace
 
 std::optional<Date> Date::from_ymd(int64_t year, int64_t month, int64_t day) {
@@ -85,7 +94,11 @@ std::optional<Date> Date::plus_days(int64_t n) const {
 std::string Date::to_string() const {
   if (year_ > 9999) return fmt::format("+{}-{:02}-{:02}", year_, month_, day_);
   if (year_ < 0) return fmt::format("-{:04}-{:02}-{:02}", -year_, month_, day_);
-  return fmt::format("{:04}-{:02}-{:02}", year_, month_, day_);
+  std::string text = "0000-00-00";
+  put_digits(text.data() + 4, year_, 4);
+  put_digits(text.data() + 7, month_, 2);
+  put_digits(text.data() + 10, day_, 2);
+  return text;
 }
 
 }  // namespace util

@@ -124,6 +124,10 @@ TEST(Utf8Test, ValidPrefix) {
   EXPECT_EQ(valid_utf8_prefix("caf\xC3"), 3u);
   EXPECT_EQ(valid_utf8_prefix("ab\xFF\xC3\xA9"), 2u);
   EXPECT_EQ(valid_utf8_prefix("\xEF\xBF\xBDx\xED\xA0\x80"), 4u);  // U+FFFD itself is valid
+  // Long ASCII runs before, between and after the multi-byte characters.
+  EXPECT_EQ(valid_utf8_prefix("abcdefghijklmnop\xC3\xA9qrstuvwxyz0123456\xFF"), 35u);
+  EXPECT_EQ(valid_utf8_prefix("abcdefgh\xC3"), 8u);
+  EXPECT_EQ(valid_utf8_prefix("abcdefg\xC3\xA9hijklmnopq"), 19u);
 }
 
 }  // namespace

@@ -31,8 +31,10 @@ std::optional<util::Date> find_start(const StartMap& starts, std::string_view id
   return it == starts.end() ? std::nullopt : std::optional(it->second);
 }
 
-// Wellbore id to the completion date (from 1960) of the last row that has one.
-SodirResult<util::TextMap<util::Date>> completion_dates(const std::filesystem::path& csv_dir) {
+// Wellbore id to the completion date (from 1960) of the last row that has one,
+// for the ids in `wanted` (all others are never looked up).
+SodirResult<util::TextMap<util::Date>> completion_dates(const std::filesystem::path& csv_dir,
+                                                        const util::TextSet& wanted) {
   util::TextMap<util::Date> completions;
   SodirResult<std::optional<RecordReader>> reader = open_table_optional(csv_dir, "wellbore");
   if (!reader) return std::unexpected(std::move(reader.error()));
@@ -40,9 +42,10 @@ SodirResult<util::TextMap<util::Date>> completion_dates(const std::filesystem::p
   Column id((*reader)->headers(), "wlbNpdidWellbore");
   Column completed((*reader)->headers(), "wlbCompletionDate");
   SodirResult<void> read = for_each_row(**reader, [&](const auto& row) {
+    std::string_view key = id.trimmed(row);
+    if (!wanted.contains(key)) return;
     std::optional<util::Date> date = read_date_from_1960(completed.cell(row));
     if (!date) return;
-    std::string_view key = id.trimmed(row);
     auto it = completions.find(key);
     if (it == completions.end()) {
       completions.emplace(std::string(key), *date);
@@ -86,7 +89,7 @@ SodirResult<StartMap> earliest_start_by_id(const std::filesystem::path& csv_dir,
 
 SodirResult<SodirTable> build_licence(const std::filesystem::path& csv_dir,
                                       DerivedCounters& counters) {
-  SodirResult<SodirTable> table = load_table(csv_dir, "licence");
+  SodirResult<SodirTable> table = load_table(csv_dir, "licence", 2);
   if (!table) return table;
   Column granted_column(table->headers, "prlDateGranted");
   Column valid_to_column(table->headers, "prlDateValidTo");
@@ -119,7 +122,7 @@ SodirResult<SodirTable> build_licence_task(const std::filesystem::path& csv_dir,
 
 SodirResult<SodirTable> build_seismic_acquisition(const std::filesystem::path& csv_dir,
                                                   DerivedCounters&) {
-  SodirResult<SodirTable> table = load_table(csv_dir, "seismic_acquisition");
+  SodirResult<SodirTable> table = load_table(csv_dir, "seismic_acquisition", 2);
   if (!table) return table;
   Column started(table->headers, "seaDateStarting");
   Column planned(table->headers, "seaPlanFromDate");
@@ -139,9 +142,14 @@ SodirResult<SodirTable> build_block(const std::filesystem::path& csv_dir, Derive
 }
 
 SodirResult<SodirTable> build_discovery(const std::filesystem::path& csv_dir, DerivedCounters&) {
-  SodirResult<SodirTable> table = load_table(csv_dir, "discovery");
+  SodirResult<SodirTable> table = load_table(csv_dir, "discovery", 2);
   if (!table) return table;
-  SodirResult<util::TextMap<util::Date>> completions = completion_dates(csv_dir);
+  Column id(table->headers, "dscNpdidDiscovery");
+  Column year(table->headers, "dscDiscoveryYear");
+  Column wellbore(table->headers, "wlbNpdidWellbore");
+  util::TextSet designated;
+  for (const CsvRow& row : table->rows) designated.emplace(wellbore.trimmed(row));
+  SodirResult<util::TextMap<util::Date>> completions = completion_dates(csv_dir, designated);
   if (!completions) return std::unexpected(std::move(completions.error()));
   SodirResult<StartMap> operators = earliest_start_by_id(
       csv_dir, "discovery_operator_hst", "dscNpdidDiscovery", "dscOperatorFrom", "dscOperatorTo");
@@ -151,9 +159,6 @@ SodirResult<SodirTable> build_discovery(const std::filesystem::path& csv_dir, De
                            "fldDiscoveryInclFromDate", "fldDiscoveryInclToDate");
   if (!inclusions) return std::unexpected(std::move(inclusions.error()));
 
-  Column id(table->headers, "dscNpdidDiscovery");
-  Column year(table->headers, "dscDiscoveryYear");
-  Column wellbore(table->headers, "wlbNpdidWellbore");
   std::vector<std::string> exists_from;
   for (const CsvRow& row : table->rows) {
     std::optional<util::Date> discovered = january_first_from_1960(year.cell(row));

@@ -40,15 +40,23 @@ constexpr std::array<History, 5> kHistories = {{
 
 // The reserves row chosen for a field.
 struct FieldReservesSnapshot {
-  explicit FieldReservesSnapshot(util::Date first_date) : date(first_date) {}
-
   util::Date date;
   std::optional<int64_t> version;
   std::string version_text;
   std::array<std::string, kReserveColumns.size()> cells;
 };
 
-using Snapshots = util::TextMap<FieldReservesSnapshot>;
+// The chosen reserves row per field id: ids number the snapshots, which keeps
+// the map that every row looks up small.
+struct Snapshots {
+  util::TextMap<uint32_t> numbers;
+  std::vector<FieldReservesSnapshot> chosen;
+
+  const FieldReservesSnapshot* find(std::string_view id) const {
+    auto it = numbers.find(id);
+    return it == numbers.end() ? nullptr : &chosen[it->second];
+  }
+};
 
 // The earliest start per field over the five history tables.
 SodirResult<StartMap> history_starts(const std::filesystem::path& csv_dir) {
@@ -88,14 +96,16 @@ SodirResult<Snapshots> reserves_snapshots(const std::filesystem::path& csv_dir) 
       version = truncate_to_int64(*number);
     }
     std::string_view key = id.trimmed(row);
-    auto it = snapshots.find(key);
-    if (it == snapshots.end()) {
-      it = snapshots.emplace(std::string(key), FieldReservesSnapshot(*date)).first;
-    } else if (!(*date > it->second.date ||
-                 (*date == it->second.date && version > it->second.version))) {
-      return;
+    auto it = snapshots.numbers.find(key);
+    if (it == snapshots.numbers.end()) {
+      uint32_t number = static_cast<uint32_t>(snapshots.chosen.size());
+      it = snapshots.numbers.emplace(std::string(key), number).first;
+      snapshots.chosen.push_back({*date, version, {}, {}});
+    } else {
+      const FieldReservesSnapshot& best = snapshots.chosen[it->second];
+      if (!(*date > best.date || (*date == best.date && version > best.version))) return;
     }
-    FieldReservesSnapshot& chosen = it->second;
+    FieldReservesSnapshot& chosen = snapshots.chosen[it->second];
     chosen.date = *date;
     chosen.version = version;
     chosen.version_text = version_text;
@@ -120,14 +130,17 @@ SodirResult<util::TextMap<double>> production_sums(const std::filesystem::path& 
   Column kind(headers, "prfInformationCarrierKind");
   Column carrier(headers, "prfNpdidInformationCarrier");
   Column value(headers, "prfPrdOeNetMillSm3");
+  auto last = sums.end();  // the sum of the last row's id: a field's rows come together
   SodirResult<void> read = for_each_row(**reader, [&](const auto& row) {
     if (period.trimmed(row) != "month" || kind.trimmed(row) != "FIELD") return;
     std::optional<double> number = read_number(value.cell(row));
     if (!number) return;
     std::string_view id = carrier.trimmed(row);
-    auto it = sums.find(id);
-    if (it == sums.end()) it = sums.emplace(std::string(id), 0.0).first;
-    it->second += *number;
+    if (last == sums.end() || last->first != id) {
+      last = sums.find(id);
+      if (last == sums.end()) last = sums.emplace(std::string(id), 0.0).first;
+    }
+    last->second += *number;
   });
   if (!read) return std::unexpected(std::move(read.error()));
   return sums;
@@ -145,7 +158,7 @@ std::string produced_text(double sum) {
 
 SodirResult<SodirTable> build_field(const std::filesystem::path& csv_dir,
                                     DerivedCounters& counters) {
-  SodirResult<SodirTable> table = load_table(csv_dir, "field");
+  SodirResult<SodirTable> table = load_table(csv_dir, "field", kReserveColumns.size() + 5);
   if (!table) return table;
   SodirResult<StartMap> starts = history_starts(csv_dir);
   if (!starts) return std::unexpected(std::move(starts.error()));
@@ -162,13 +175,12 @@ SodirResult<SodirTable> build_field(const std::filesystem::path& csv_dir,
                                                       std::vector<std::string>(rows));
   uint64_t with_snapshot = 0;
   for (size_t r = 0; r < rows; ++r) {
-    auto it = snapshots->find(ids[r]);
-    if (it == snapshots->end()) continue;
+    const FieldReservesSnapshot* snapshot = snapshots->find(ids[r]);
+    if (snapshot == nullptr) continue;
     ++with_snapshot;
-    const FieldReservesSnapshot& snapshot = it->second;
-    for (size_t i = 0; i < kReserveColumns.size(); ++i) reserve_cells[i][r] = snapshot.cells[i];
-    reserve_cells[kReserveColumns.size()][r] = snapshot.date.to_string();
-    reserve_cells[kReserveColumns.size() + 1][r] = snapshot.version_text;
+    for (size_t i = 0; i < kReserveColumns.size(); ++i) reserve_cells[i][r] = snapshot->cells[i];
+    reserve_cells[kReserveColumns.size()][r] = snapshot->date.to_string();
+    reserve_cells[kReserveColumns.size() + 1][r] = snapshot->version_text;
   }
   counters.add("field_reserves_snapshots", with_snapshot);
 

@@ -23,16 +23,20 @@ namespace sodir::derived {
 std::filesystem::path table_path(const std::filesystem::path& csv_dir, std::string_view name);
 
 // Reads <name>.csv (required: a missing file is the read's "open" error) and
-// upper-cases its name columns (upper_case_name_columns).
-SodirResult<SodirTable> load_table(const std::filesystem::path& csv_dir, std::string_view name);
+// upper-cases its name columns (upper_case_name_columns). `spare_cells`, here
+// and below, is room left in each row for the columns the builder adds.
+SodirResult<SodirTable> load_table(const std::filesystem::path& csv_dir, std::string_view name,
+                                   size_t spare_cells = 0);
 
 // Reads <name>.csv when it is a regular file (links followed), without
 // upper-casing; none, and no error, when it is absent or no regular file.
 SodirResult<std::optional<SodirTable>> load_table_optional(const std::filesystem::path& csv_dir,
-                                                           std::string_view name);
+                                                           std::string_view name,
+                                                           size_t spare_cells = 0);
 
 // Reads wellbore.csv (required), without upper-casing.
-SodirResult<SodirTable> load_wellbore_csv(const std::filesystem::path& csv_dir);
+SodirResult<SodirTable> load_wellbore_csv(const std::filesystem::path& csv_dir,
+                                          size_t spare_cells = 0);
 
 // Opens <name>.csv (required) to be read row by row, without upper-casing.
 SodirResult<RecordReader> open_table(const std::filesystem::path& csv_dir, std::string_view name);

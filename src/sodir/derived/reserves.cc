@@ -8,13 +8,15 @@
 #include "sodir/derived/dates.h"
 #include "sodir/derived/load.h"
 #include "text/white_space.h"
+#include "util/text_hash.h"
 
 namespace sodir::derived {
 namespace {
 
-// One keyed row: its entity, its key and its position in the table.
+// One keyed row: its entity (numbered in order of appearance), its key and its
+// position in the table.
 struct Estimate {
-  std::string_view id;
+  uint32_t entity;
   ReservesKey key;
   size_t row;
 };
@@ -23,19 +25,39 @@ std::optional<size_t> position(const SodirTable& table, std::optional<std::strin
   return column ? table.column_index(*column) : std::nullopt;
 }
 
+// The estimates of each entity together, in order of their keys. Only the
+// order within an entity matters, so entities are grouped by number (a
+// counting sort) and only each group is sorted.
+std::vector<Estimate> sort_by_entity_and_key(std::vector<Estimate> estimates, size_t entities) {
+  std::vector<size_t> starts(entities + 1, 0);
+  for (const Estimate& estimate : estimates) ++starts[estimate.entity + 1];
+  for (size_t e = 0; e < entities; ++e) starts[e + 1] += starts[e];
+  std::vector<size_t> order(estimates.size());
+  std::vector<size_t> next(starts.begin(), starts.end() - 1);
+  for (size_t i = 0; i < estimates.size(); ++i) order[next[estimates[i].entity]++] = i;
+  std::vector<Estimate> grouped;
+  grouped.reserve(estimates.size());
+  for (size_t i : order) grouped.push_back(estimates[i]);
+  for (size_t e = 0; e < entities; ++e) {
+    std::ranges::sort(grouped.begin() + starts[e], grouped.begin() + starts[e + 1], {},
+                      &Estimate::key);
+  }
+  return grouped;
+}
+
 // Gives every keyed row its window: its own date, and the date of the next
-// greater key of its entity. `estimates` are sorted by entity and key.
+// greater key of its entity. `estimates` are grouped by entity, sorted by key.
 void fill_windows(std::span<const Estimate> estimates, std::vector<std::optional<util::Date>>& from,
                   std::vector<std::optional<util::Date>>& to) {
   size_t i = 0;
   while (i < estimates.size()) {
     size_t same_key = i + 1;  // the end of the rows with this entity and key
-    while (same_key < estimates.size() && estimates[same_key].id == estimates[i].id &&
+    while (same_key < estimates.size() && estimates[same_key].entity == estimates[i].entity &&
            estimates[same_key].key == estimates[i].key) {
       ++same_key;
     }
     std::optional<util::Date> next;
-    if (same_key < estimates.size() && estimates[same_key].id == estimates[i].id) {
+    if (same_key < estimates.size() && estimates[same_key].entity == estimates[i].entity) {
       next = estimates[same_key].key.date;
     }
     for (; i < same_key; ++i) {
@@ -73,23 +95,26 @@ std::vector<std::string> format_dates(std::vector<std::optional<util::Date>> dat
 SodirResult<SodirTable> build_reserves_validity(const std::filesystem::path& csv_dir,
                                                 const ReservesConfig& config,
                                                 DerivedCounters& counters) {
-  SodirResult<SodirTable> table = SodirTable::read(table_path(csv_dir, config.table));
+  SodirResult<SodirTable> table = SodirTable::read(table_path(csv_dir, config.table), 2);
   if (!table) return table;
   Column id(table->headers, config.id_column);
   std::optional<size_t> date_position = position(*table, config.date_column);
   std::optional<size_t> version_position = position(*table, config.version_column);
 
+  util::TextMap<uint32_t> entities;
   std::vector<Estimate> estimates;
   for (size_t r = 0; r < table->rows.size(); ++r) {
     const CsvRow& row = table->rows[r];
-    if (std::optional<ReservesKey> key = parse_reserves_row(date_position, version_position, row)) {
-      estimates.push_back({id.trimmed(row), *key, r});
+    std::optional<ReservesKey> key = parse_reserves_row(date_position, version_position, row);
+    if (!key) continue;
+    std::string_view entity = id.trimmed(row);
+    auto it = entities.find(entity);
+    if (it == entities.end()) {
+      it = entities.emplace(std::string(entity), static_cast<uint32_t>(entities.size())).first;
     }
+    estimates.push_back({it->second, *key, r});
   }
-  std::ranges::sort(estimates, [](const Estimate& a, const Estimate& b) {
-    if (a.id != b.id) return a.id < b.id;
-    return a.key < b.key;
-  });
+  estimates = sort_by_entity_and_key(std::move(estimates), entities.size());
   std::vector<std::optional<util::Date>> from(table->rows.size());
   std::vector<std::optional<util::Date>> to(table->rows.size());
   fill_windows(estimates, from, to);

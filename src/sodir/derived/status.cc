@@ -208,7 +208,7 @@ std::vector<std::pair<std::string, StatusPeriod>> pipeline_status_periods(
 
 SodirResult<SodirTable> build_wellbore(const std::filesystem::path& csv_dir,
                                        DerivedCounters& counters) {
-  SodirResult<SodirTable> table = load_wellbore_csv(csv_dir);
+  SodirResult<SodirTable> table = load_wellbore_csv(csv_dir, 3);
   if (!table) return table;
   Column status(table->headers, "wlbStatus");
   std::vector<std::string> outcomes;
