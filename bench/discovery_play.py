@@ -22,9 +22,8 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.join(ROOT, "build", "bench")
-sys.path.insert(0, os.path.join(ROOT, "bench"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from native_bench import build_native  # noqa: E402
 
 WELLBORES = 10_000
 DISCOVERIES = 5_000
@@ -164,17 +163,6 @@ def baseline(directory):
 
 # --- the comparison ---------------------------------------------------------
 
-def build_bench():
-    subprocess.run(
-        ["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-         "-DPLOXEN_BUILD_MODULE=OFF", "-DPLOXEN_BUILD_BENCH=ON"],
-        check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(
-        ["cmake", "--build", BUILD, "-j", os.environ.get("JOBS", "3"),
-         "--target", "discovery_play_bench"],
-        check=True, stdout=subprocess.DEVNULL)
-
-
 def key_values(text):
     return dict(line.split(" ", 1) for line in text.splitlines() if " " in line)
 
@@ -201,13 +189,12 @@ def check_distances(directory):
     return len(ours), worst
 
 
-def run(scale):
+def run(program, scale):
     from baseline_venv import baseline_python
     with tempfile.TemporaryDirectory() as directory:
         write_cache(directory, scale)
-        native = key_values(subprocess.run(
-            [os.path.join(BUILD, "discovery_play_bench"), directory], check=True,
-            capture_output=True, text=True).stdout)
+        native = key_values(subprocess.run([program, directory], check=True,
+                                           capture_output=True, text=True).stdout)
         python = key_values(subprocess.run(
             [baseline_python(), os.path.abspath(__file__), "--baseline", directory],
             check=True, capture_output=True, text=True).stdout)
@@ -228,9 +215,9 @@ def main():
         baseline(sys.argv[2])
         return
     scales = [int(s) for s in sys.argv[1:]] or [1, 10]
-    build_bench()
+    program = build_native("discovery_play_bench")
     for scale in scales:
-        run(scale)
+        run(program, scale)
 
 
 if __name__ == "__main__":

@@ -22,10 +22,9 @@ import subprocess
 import sys
 import tempfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.join(ROOT, "build", "bench")
-sys.path.insert(0, os.path.join(ROOT, "bench"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from baseline_venv import baseline_python  # noqa: E402
+from native_bench import ROOT, build_native  # noqa: E402
 
 CLASSES = ["19A", "19E", "7F", "3A", "4F", "5A", "6"]
 
@@ -119,18 +118,8 @@ def generate(csv_dir, scale, seed=19):
                "fldRemainingOil", "fldDateOffResEstDisplay", "DatesyncNPD"], field_rows)
 
 
-def build_bench():
-    subprocess.run(
-        ["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-         "-DPLOXEN_BUILD_MODULE=OFF", "-DPLOXEN_BUILD_BENCH=ON"],
-        check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(
-        ["cmake", "--build", BUILD, "-j", os.environ.get("JOBS", "3"),
-         "--target", "discovery_volumes_bench"], check=True, stdout=subprocess.DEVNULL)
-
-
-def native_seconds(csv_dir, rounds):
-    out = subprocess.run([os.path.join(BUILD, "discovery_volumes_bench"), csv_dir, str(rounds)],
+def native_seconds(program, csv_dir, rounds):
+    out = subprocess.run([program, csv_dir, str(rounds)],
                          check=True, capture_output=True, text=True).stdout
     fields = dict(line.split(" ", 1) for line in out.splitlines())
     return float(fields["seconds"]), fields["counts"]
@@ -178,14 +167,14 @@ def cell_differences(native_path, pandas_path):
 
 def main():
     rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 3
-    build_bench()
+    program = build_native("discovery_volumes_bench")
     results = {}
     with tempfile.TemporaryDirectory(prefix="volume-bench-") as tmp:
         for scale in (1, 10):
             csv_dir = os.path.join(tmp, f"x{scale}")
             os.makedirs(csv_dir)
             generate(csv_dir, scale)
-            native, counts = native_seconds(csv_dir, rounds)
+            native, counts = native_seconds(program, csv_dir, rounds)
             pandas_out = os.path.join(tmp, f"pandas-x{scale}.csv")
             baseline = pandas_seconds(csv_dir, pandas_out, rounds)
             native_out = os.path.join(csv_dir, "_derived_discovery_volume.csv")

@@ -16,24 +16,12 @@ import subprocess
 import sys
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.join(ROOT, "build", "bench")
+from native_bench import ROOT, build_native
 
 
-def build_bench():
-    subprocess.run(
-        ["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-         "-DPLOXEN_BUILD_MODULE=OFF", "-DPLOXEN_BUILD_BENCH=ON"],
-        check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(
-        ["cmake", "--build", BUILD, "-j", os.environ.get("JOBS", "3"),
-         "--target", "json_reader_bench"],
-        check=True, stdout=subprocess.DEVNULL)
-
-
-def native_times(rounds):
+def native_times(program, rounds):
     """{(document, parser): (bytes, median ns to parse, median ns to free)} from the C++ run."""
-    out = subprocess.run([os.path.join(BUILD, "json_reader_bench"), str(rounds)],
+    out = subprocess.run([program, str(rounds)],
                          check=True, capture_output=True, text=True).stdout
     times = {}
     for line in out.splitlines():
@@ -61,8 +49,7 @@ def python_times(data, rounds):
 
 def main():
     rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 50
-    build_bench()
-    times = native_times(rounds)
+    times = native_times(build_native("json_reader_bench"), rounds)
     documents = sorted({document for document, parser in times if parser == "json::parse"})
     print("median ms per document; 'parse' builds the tree, 'total' also frees it again")
     print(f"{'document':32} {'bytes':>7} {'step':>5} {'json::parse':>11} {'nlohmann':>9}"

@@ -17,16 +17,13 @@ import os
 import random
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from baseline_venv import baseline_python  # noqa: E402
+from native_bench import ROOT, build_native, run_child  # noqa: E402
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.join(ROOT, "build", "bench")
 PANDAS_SCRIPT = os.path.join(ROOT, "bench", "preprocess_pandas.py")
 
 # (table, from, to, id, rows in 2013, name column or None, has polygons)
@@ -213,26 +210,9 @@ def generate(csv_dir, scale, seed=15):
                   iso(rng.randrange(0, 16000))] for _ in range(1500 * scale)])
 
 
-def build_bench():
-    subprocess.run(
-        ["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-         "-DPLOXEN_BUILD_MODULE=OFF", "-DPLOXEN_BUILD_BENCH=ON"],
-        check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(
-        ["cmake", "--build", BUILD, "-j", os.environ.get("JOBS", "4"), "--target",
-         "preprocess_bench"],
-        check=True, stdout=subprocess.DEVNULL)
-
-
 def run(command):
     """(work seconds the process reported, its counters, wall seconds, peak resident MiB)."""
-    start = time.perf_counter()
-    process = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
-    output = process.stdout.read()
-    _, status, usage = os.wait4(process.pid, 0)
-    wall = time.perf_counter() - start
-    if status != 0:
-        sys.exit(f"{command[0]} failed: {output}")
+    output, wall, usage = run_child(command)
     lines = dict(line.split(" ", 1) for line in output.splitlines())
     seconds = float(lines.pop("seconds"))
     return seconds, lines, wall, usage.ru_maxrss / 1024
@@ -255,7 +235,7 @@ def same_files(a, b):
 def main():
     scale = int(sys.argv[1]) if len(sys.argv) > 1 else 10
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-    build_bench()
+    program = build_native("preprocess_bench")
     python = baseline_python()
     with tempfile.TemporaryDirectory(prefix="preprocess-bench-") as work:
         cache = os.path.join(work, "cache")
@@ -268,7 +248,7 @@ def main():
         ours, theirs = [], []
         for _ in range(rounds):
             for runs, command, name in (
-                    (ours, [os.path.join(BUILD, "preprocess_bench")], "ours"),
+                    (ours, [program], "ours"),
                     (theirs, [python, PANDAS_SCRIPT], "pandas")):
                 target = os.path.join(work, name)
                 shutil.rmtree(target, ignore_errors=True)

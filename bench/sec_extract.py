@@ -31,11 +31,11 @@ import tempfile
 import time
 import zipfile
 
+from native_bench import build_native, run_child
 from sec_acquisition import ROOT, load_module
 
 DOCUMENT = os.path.join(ROOT, "tests", "fixtures", "sec", "submissions-CIK0001318605.json")
 DATA = os.environ.get("PLOXEN_BENCH_DATA", os.path.join(ROOT, "build", "bench-data"))
-BUILD = os.path.join(ROOT, "build", "bench")
 ENTRIES = 528_000
 KEPT_WHOLE_EVERY = 1_000
 OUTPUTS = ["company.csv", "filing_index.csv", "sic.csv"]
@@ -66,16 +66,6 @@ def make_archive():
             out.writestr(f"CIK{cik:010d}.json", json.dumps(real, separators=(",", ":")))
     os.rename(partial, path)
     return path
-
-
-def build_native_bench():
-    subprocess.run(
-        ["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-         "-DPLOXEN_BUILD_MODULE=OFF", "-DPLOXEN_BUILD_BENCH=ON"],
-        check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", BUILD, "-j", os.environ.get("JOBS", "3"),
-                    "--target", "sec_extract_bench"], check=True, stdout=subprocess.DEVNULL)
-    return os.path.join(BUILD, "sec_extract_bench")
 
 
 # ---- The Python baseline: the same three files with zipfile, json and csv ----
@@ -173,13 +163,7 @@ def python_pass(archive, out_dir):
 
 def timed_process(argv, env=None):
     """(wall seconds, peak RSS in MiB, stdout) of a child process."""
-    start = time.perf_counter()
-    child = subprocess.Popen(argv, stdout=subprocess.PIPE, env=env, text=True)
-    out = child.stdout.read()
-    _, status, usage = os.wait4(child.pid, 0)
-    seconds = time.perf_counter() - start
-    if status != 0:
-        sys.exit(f"{argv[:3]} failed with status {status}")
+    out, seconds, usage = run_child(argv, env)
     return seconds, usage.ru_maxrss / 1024, out
 
 
@@ -223,7 +207,7 @@ def median_ns(function, rounds):
 def main():
     rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 3
     load_module()
-    bench = build_native_bench()
+    bench = build_native("sec_extract_bench")
     archive = make_archive()
     python = sys.executable
     pkg = os.path.join(ROOT, "build", "dev", "pkg")

@@ -25,12 +25,11 @@ import os
 import random
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.join(ROOT, "build", "bench")
+from native_bench import BUILD, ROOT, build_native, run_child
+
 BENCH = os.path.join(BUILD, "sec_extract_steps_bench")
 FIXTURES = os.path.join(ROOT, "tests", "fixtures", "sec")
 STAMP = "2024-05-01T12:34:56Z"
@@ -201,26 +200,10 @@ print("%.6f" % (time.perf_counter() - start))
 '''
 
 
-def build_bench():
-    subprocess.run(
-        ["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-         "-DPLOXEN_BUILD_MODULE=OFF", "-DPLOXEN_BUILD_BENCH=ON"],
-        check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(
-        ["cmake", "--build", BUILD, "-j", os.environ.get("JOBS", "4"),
-         "--target", "sec_extract_steps_bench"],
-        check=True, stdout=subprocess.DEVNULL)
-
-
 def run_measured(command):
     """(stdout, peak RSS in KiB, CPU seconds) of a child process."""
-    with tempfile.TemporaryFile(mode="w+") as out:
-        process = subprocess.Popen(command, stdout=out)
-        _, status, usage = os.wait4(process.pid, 0)
-        if os.waitstatus_to_exitcode(status) != 0:
-            sys.exit("failed: " + " ".join(command))
-        out.seek(0)
-        return out.read(), usage.ru_maxrss, usage.ru_utime + usage.ru_stime
+    out, _, usage = run_child(command)
+    return out, usage.ru_maxrss, usage.ru_utime + usage.ru_stime
 
 
 def native(step, workdir, form, workers=None):
@@ -380,7 +363,7 @@ def bench_scaling(rounds, scratch, step, form, documents, copies, reference="spi
 
 def main():
     rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 5
-    build_bench()
+    build_native("sec_extract_steps_bench")
     scratch = tempfile.mkdtemp(prefix="sec-steps-")
     try:
         bench_xbrl(rounds, scratch)

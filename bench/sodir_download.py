@@ -24,9 +24,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from baseline_venv import baseline_python  # noqa: E402
+from native_bench import BUILD, build_native  # noqa: E402
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.join(ROOT, "build", "bench")
 BENCH = os.path.join(BUILD, "sodir_download_bench")
 LAYER = "/api/rest/services/DataService/Data/FeatureServer/7000"
 
@@ -133,14 +132,6 @@ print(len(geometries), "%.4f" % best, size)
 '''
 
 
-def build():
-    subprocess.run(["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DPLOXEN_BUILD_MODULE=OFF", "-DPLOXEN_BUILD_BENCH=ON"],
-                   check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", BUILD, "-j", os.environ.get("JOBS", "4"),
-                    "--target", "sodir_download_bench"], check=True, stdout=subprocess.DEVNULL)
-
-
 def run(command):
     """(rows, seconds, peak KiB) printed by a download run."""
     out = subprocess.run(command, check=True, capture_output=True, text=True).stdout.split()
@@ -150,7 +141,7 @@ def run(command):
 def main():
     features = int(sys.argv[1]) if len(sys.argv) > 1 else 100_000
     geometries = int(sys.argv[2]) if len(sys.argv) > 2 else 20_000
-    build()
+    build_native("sodir_download_bench")
     python = baseline_python()
     server = subprocess.Popen([BENCH, "serve", str(features)], stdin=subprocess.PIPE,
                               stdout=subprocess.PIPE, text=True)
