@@ -34,9 +34,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from baseline_venv import baseline_python  # noqa: E402
+from native_bench import ROOT, build_native, run_child  # noqa: E402
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.join(ROOT, "build", "bench")
 PANDAS_SCRIPT = os.path.join(ROOT, "bench", "derived_pandas.py")
 
 GROUPS = [
@@ -308,24 +307,9 @@ def generate(csv_dir, scale, seed=16):
                  for i in range(1_000 * scale)])
 
 
-def build_bench():
-    subprocess.run(
-        ["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-         "-DPLOXEN_BUILD_MODULE=OFF", "-DPLOXEN_BUILD_BENCH=ON"],
-        check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(
-        ["cmake", "--build", BUILD, "-j", os.environ.get("JOBS", "4"), "--target",
-         "derived_bench"],
-        check=True, stdout=subprocess.DEVNULL)
-
-
 def run(command):
     """(work seconds the process reported, its counters, peak resident MiB)."""
-    process = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
-    output = process.stdout.read()
-    _, status, usage = os.wait4(process.pid, 0)
-    if status != 0:
-        sys.exit(f"{command[0]} failed: {output}")
+    output, _, usage = run_child(command)
     lines = dict(line.split(" ", 1) for line in output.splitlines())
     return float(lines.pop("seconds")), lines, usage.ru_maxrss / 1024
 
@@ -350,9 +334,8 @@ def main():
         rounds = int(args[at + 1])
         del args[at:at + 2]
     scales = [int(a) for a in args] or [1, 10]
-    build_bench()
+    ours_binary = build_native("derived_bench")
     python = baseline_python()
-    ours_binary = os.path.join(BUILD, "derived_bench")
     for scale in scales:
         with tempfile.TemporaryDirectory(prefix="derived-bench-") as work:
             cache = os.path.join(work, "cache")
