@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <string_view>
 
-#include "sodir/cache_file.h"
+#include "sodir/derived/cells.h"
+#include "sodir/derived/load.h"
 
 namespace sodir::derived {
 namespace {
@@ -21,13 +23,22 @@ constexpr Target kTargets[] = {
     {"discovery", "dscNpdidDiscovery", "Discovery"},
 };
 
-// The rows of a dataset as GeometryRows; the table is dropped once read.
+// The usable rows of a dataset as GeometryRows (geo::parse_geometry_rows),
+// read row by row.
 SodirResult<std::vector<geo::GeometryRow>> read_geometry_rows(const geo::Context& context,
-                                                              const std::filesystem::path& path,
+                                                              RecordReader& reader,
                                                               std::string_view id_column) {
-  SodirResult<SodirTable> table = SodirTable::read(path);
-  if (!table) return std::unexpected(std::move(table.error()));
-  return geo::parse_geometry_rows(context, *table, id_column);
+  std::vector<geo::GeometryRow> rows;
+  Column id(reader.headers(), id_column);
+  Column wkt(reader.headers(), "wkt_geometry");
+  if (!wkt.present()) return rows;
+  SodirResult<void> read = for_each_row(reader, [&](const auto& fields) {
+    if (auto row = geo::geometry_row_of(context, id.cell(fields), wkt.cell(fields))) {
+      rows.push_back(std::move(*row));
+    }
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  return rows;
 }
 
 }  // namespace
@@ -56,18 +67,18 @@ SodirResult<SodirTable> build_structural_encloses(const std::filesystem::path& c
   geo::Context context;
   DerivedCounters merge_counters;  // reported by the elements table alone
   SodirResult<LoadedStructuralElements> loaded =
-      load_structural_elements(context, csv_dir, merge_counters);
+      load_structural_elements(context, csv_dir, merge_counters, MergeOutput::kOutlines);
   if (!loaded) return std::unexpected(std::move(loaded.error()));
   loaded->table = {};
   std::vector<geo::GeometryRow> elements = element_geometries(context, std::move(loaded->elements));
 
-  SodirTable output;
-  output.headers = {"STRUCTID", "target_type", "target_id"};
+  SodirTable output = SodirTable::with_headers({"STRUCTID", "target_type", "target_id"});
   for (const Target& target : kTargets) {
-    std::filesystem::path path = csv_dir / fmt::format("{}.csv", target.stem);
-    if (!is_present(path)) continue;
+    SodirResult<std::optional<RecordReader>> reader = open_table_optional(csv_dir, target.stem);
+    if (!reader) return std::unexpected(std::move(reader.error()));
+    if (!*reader) continue;
     SodirResult<std::vector<geo::GeometryRow>> rows =
-        read_geometry_rows(context, path, target.id_column);
+        read_geometry_rows(context, **reader, target.id_column);
     if (!rows) return std::unexpected(std::move(rows.error()));
     std::vector<std::pair<size_t, size_t>> pairs = geo::contained_pairs(context, elements, *rows);
     for (auto [element, row] : pairs) {
@@ -81,20 +92,22 @@ SodirResult<SodirTable> build_structural_encloses(const std::filesystem::path& c
 SodirResult<SodirTable> build_play_encloses(const std::filesystem::path& csv_dir,
                                             DerivedCounters& counters) {
   geo::Context context;
+  SodirResult<RecordReader> reader = open_table(csv_dir, "play");
+  if (!reader) return std::unexpected(std::move(reader.error()));
   SodirResult<std::vector<geo::GeometryRow>> plays =
-      read_geometry_rows(context, csv_dir / "play.csv", "plyNPDID");
+      read_geometry_rows(context, *reader, "plyNPDID");
   if (!plays) return std::unexpected(std::move(plays.error()));
 
-  SodirTable output;
-  output.headers = {"plyNPDID", "STRUCTID"};
-  std::filesystem::path structural = csv_dir / "structural_elements.csv";
-  if (is_present(structural)) {
-    SodirResult<SodirTable> table = SodirTable::read(structural);
-    if (!table) return std::unexpected(std::move(table.error()));
+  SodirTable output = SodirTable::with_headers({"plyNPDID", "STRUCTID"});
+  SodirResult<std::optional<SodirTable>> table =
+      load_table_optional(csv_dir, "structural_elements");
+  if (!table) return std::unexpected(std::move(table.error()));
+  if (*table) {
     DerivedCounters merge_counters;  // reported by the elements table alone
-    std::vector<geo::GeometryRow> elements =
-        element_geometries(context, merge_structural_elements(context, *table, merge_counters));
-    *table = {};
+    std::vector<geo::GeometryRow> elements = element_geometries(
+        context,
+        merge_structural_elements(context, **table, merge_counters, MergeOutput::kOutlines));
+    table->reset();
     for (auto [play, element] : geo::contained_pairs(context, *plays, elements)) {
       output.rows.push_back({(*plays)[play].id(), elements[element].id()});
     }

@@ -5,25 +5,21 @@
 #include <algorithm>
 #include <limits>
 
+#include "sodir/derived/cells.h"
+#include "sodir/derived/load.h"
 #include "sodir/geo/wkt.h"
 #include "sodir/geo/wkt_writer.h"
-#include "text/white_space.h"
 #include "util/decimal.h"
 
 namespace sodir::derived {
 namespace {
 
 struct Columns {
-  std::optional<size_t> structid;
-  std::optional<size_t> kode;
-  std::optional<size_t> level;
-  std::optional<size_t> wkt;
+  Column structid;
+  Column kode;
+  Column level;
+  Column wkt;
 };
-
-std::string_view trimmed_cell(const CsvRow& row, std::optional<size_t> column) {
-  if (!column || *column >= row.size()) return {};
-  return text::trim(row[*column]);
-}
 
 // The groups in order of first appearance and the positions of their rows.
 struct Groups {
@@ -36,7 +32,7 @@ Groups group_rows(const SodirTable& table, const Columns& columns) {
   std::map<StructKey, size_t> positions;
   for (size_t i = 0; i < table.rows.size(); ++i) {
     const CsvRow& row = table.rows[i];
-    StructKey key{trimmed_cell(row, columns.structid), trimmed_cell(row, columns.kode)};
+    StructKey key{columns.structid.trimmed(row), columns.kode.trimmed(row)};
     auto [it, fresh] = positions.try_emplace(key, groups.keys.size());
     if (fresh) {
       groups.keys.push_back(key);
@@ -52,7 +48,7 @@ StructIdIndex index_by_id(const SodirTable& table, const Columns& columns, const
   for (size_t g = 0; g < groups.keys.size(); ++g) {
     const CsvRow& first = table.rows[groups.rows[g].front()];
     index[groups.keys[g].structid].emplace_back(groups.keys[g].kode,
-                                                struct_rank(trimmed_cell(first, columns.level)));
+                                                struct_rank(columns.level.trimmed(first)));
   }
   return index;
 }
@@ -86,13 +82,13 @@ std::vector<std::optional<std::string>> fresh_ids(std::span<const StructKey> key
 
 // The parts' geometries folded as StructuralElement::geometry describes.
 geo::Geometry merge_outline(const geo::Context& context, const SodirTable& table,
-                            std::optional<size_t> wkt_column, std::span<const size_t> rows) {
+                            const Column& wkt_column, std::span<const size_t> rows) {
   GEOSContextHandle_t handle = context.handle();
   std::vector<geo::Geometry> polygons;
   geo::Geometry other = geo::adopt(context, nullptr);
   size_t readable = 0;
   for (size_t row : rows) {
-    geo::Geometry part = geo::read_wkt(context, trimmed_cell(table.rows[row], wkt_column));
+    geo::Geometry part = geo::read_wkt(context, wkt_column.trimmed(table.rows[row]));
     if (!part) continue;
     ++readable;
     switch (GEOSGeomTypeId_r(handle, part.get())) {
@@ -126,17 +122,24 @@ geo::Geometry merge_outline(const geo::Context& context, const SodirTable& table
 
 StructuralElement make_element(const geo::Context& context, const SodirTable& table,
                                const Columns& columns, const StructKey& key,
-                               std::span<const size_t> rows, std::optional<std::string> fresh_id) {
+                               std::span<const size_t> rows, std::optional<std::string> fresh_id,
+                               MergeOutput output) {
   StructuralElement element;
+  element.structid = fresh_id ? std::move(*fresh_id) : std::string(key.structid);
+  std::optional<size_t> wkt = table.column_index("wkt_geometry");
+  bool rewritten = wkt && rows.size() >= 2;
+  if (output != MergeOutput::kCells || rewritten) {
+    element.geometry = merge_outline(context, table, columns.wkt, rows);
+  }
+  if (output == MergeOutput::kOutlines) return element;
   const CsvRow& first = table.rows[rows.front()];
   element.cells.assign(first.begin(), first.begin() + std::min(first.size(), table.headers.size()));
   element.cells.resize(table.headers.size());
-  element.geometry = merge_outline(context, table, columns.wkt, rows);
-  if (columns.wkt && element.geometry && rows.size() >= 2) {
-    element.cells[*columns.wkt] = geo::write_wkt(context, element.geometry.get());
+  if (rewritten && element.geometry) {
+    element.cells[*wkt] = geo::write_wkt(context, element.geometry.get());
   }
-  element.structid = fresh_id ? std::move(*fresh_id) : std::string(key.structid);
   element.cells.emplace_back(key.structid);
+  if (output == MergeOutput::kCells) element.geometry.reset();
   return element;
 }
 
@@ -164,9 +167,10 @@ std::optional<size_t> next_reassigned_element(std::span<const StructKey> groups,
 
 std::vector<StructuralElement> merge_structural_elements(const geo::Context& context,
                                                          const SodirTable& table,
-                                                         DerivedCounters& counters) {
-  Columns columns{table.column_index("STRUCTID"), table.column_index("KODE"),
-                  table.column_index("LEVEL"), table.column_index("wkt_geometry")};
+                                                         DerivedCounters& counters,
+                                                         MergeOutput output) {
+  Columns columns{Column(table.headers, "STRUCTID"), Column(table.headers, "KODE"),
+                  Column(table.headers, "LEVEL"), Column(table.headers, "wkt_geometry")};
   Groups groups = group_rows(table, columns);
   counters.add("structural_elements_parts_merged", table.rows.size() - groups.keys.size());
   StructIdIndex index = index_by_id(table, columns, groups);
@@ -176,19 +180,20 @@ std::vector<StructuralElement> merge_structural_elements(const geo::Context& con
   std::vector<StructuralElement> elements;
   elements.reserve(groups.keys.size());
   for (size_t g = 0; g < groups.keys.size(); ++g) {
-    elements.push_back(
-        make_element(context, table, columns, groups.keys[g], groups.rows[g], std::move(ids[g])));
+    elements.push_back(make_element(context, table, columns, groups.keys[g], groups.rows[g],
+                                    std::move(ids[g]), output));
   }
   return elements;
 }
 
 SodirResult<LoadedStructuralElements> load_structural_elements(const geo::Context& context,
                                                                const std::filesystem::path& csv_dir,
-                                                               DerivedCounters& counters) {
-  SodirResult<SodirTable> table = SodirTable::read(csv_dir / "structural_elements.csv");
+                                                               DerivedCounters& counters,
+                                                               MergeOutput output) {
+  SodirResult<SodirTable> table = SodirTable::read(table_path(csv_dir, "structural_elements"));
   if (!table) return std::unexpected(std::move(table.error()));
   LoadedStructuralElements loaded{std::move(*table), {}};
-  loaded.elements = merge_structural_elements(context, loaded.table, counters);
+  loaded.elements = merge_structural_elements(context, loaded.table, counters, output);
   return loaded;
 }
 
@@ -196,7 +201,7 @@ SodirResult<SodirTable> build_structural_elements(const std::filesystem::path& c
                                                   DerivedCounters& counters) {
   geo::Context context;
   SodirResult<LoadedStructuralElements> loaded =
-      load_structural_elements(context, csv_dir, counters);
+      load_structural_elements(context, csv_dir, counters, MergeOutput::kCells);
   if (!loaded) return std::unexpected(std::move(loaded.error()));
   SodirTable output;
   output.headers = loaded->table.headers;

@@ -67,14 +67,19 @@ bool compare_structid(const StructKey& a, const StructKey& b);
 std::optional<size_t> next_reassigned_element(std::span<const StructKey> groups,
                                               const StructIdIndex& index, size_t& cursor);
 
+// What a merge is asked for: each element's cells and outline, the cells
+// alone (the outline is read only where it is rewritten, and not kept), or
+// the outline alone (no cells).
+enum class MergeOutput { kCellsAndOutlines, kCells, kOutlines };
+
 // Folds the parts of `table` (columns STRUCTID, KODE, LEVEL, wkt_geometry,
 // each optional) into elements in order of first appearance; outlines are
 // read with `context`. Adds rows minus groups to
 // structural_elements_parts_merged and the fresh ids to
 // structural_elements_ids_reassigned, 0 included.
-std::vector<StructuralElement> merge_structural_elements(const geo::Context& context,
-                                                         const SodirTable& table,
-                                                         DerivedCounters& counters);
+std::vector<StructuralElement> merge_structural_elements(
+    const geo::Context& context, const SodirTable& table, DerivedCounters& counters,
+    MergeOutput output = MergeOutput::kCellsAndOutlines);
 
 // `structural_elements.csv` as read and its merged elements.
 struct LoadedStructuralElements {
@@ -84,9 +89,9 @@ struct LoadedStructuralElements {
 
 // Reads <csv_dir>/structural_elements.csv (its read error unchanged) and
 // merges it.
-SodirResult<LoadedStructuralElements> load_structural_elements(const geo::Context& context,
-                                                               const std::filesystem::path& csv_dir,
-                                                               DerivedCounters& counters);
+SodirResult<LoadedStructuralElements> load_structural_elements(
+    const geo::Context& context, const std::filesystem::path& csv_dir, DerivedCounters& counters,
+    MergeOutput output = MergeOutput::kCellsAndOutlines);
 
 // The table `_derived_structural_elements`: the source headers and
 // STRUCTID_SOURCE; one row per element, its cells with the STRUCTID cell

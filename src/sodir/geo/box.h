@@ -3,6 +3,7 @@
 
 // Bounding rectangles of geometries and a sorted index over many of them.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <utility>
@@ -33,8 +34,8 @@ inline bool box_holds(const Box& outer, const Box& inner) {
          outer.max_y >= inner.max_y;
 }
 
-// Rectangles ordered by their minimum x, to find those that a rectangle holds
-// without comparing it with every one.
+// Rectangles filed in a grid by their lower-left corner, to find those that a
+// rectangle holds without comparing it with every one.
 class BoxIndex {
  public:
   // An index over `boxes`, which must outlive it; rectangles with a NaN bound
@@ -46,8 +47,18 @@ class BoxIndex {
   void held_by(const Box& outer, std::vector<size_t>& out) const;
 
  private:
+  size_t column_of(double x) const;
+  size_t row_of(double y) const;
+
   std::span<const Box> boxes_;
-  std::vector<std::pair<double, size_t>> by_min_x_;  // (min_x, position), ascending
+  double min_x_ = 0;
+  double min_y_ = 0;
+  double x_scale_ = 0;  // columns per unit of x
+  double y_scale_ = 0;
+  size_t columns_ = 1;
+  size_t rows_ = 1;
+  std::vector<uint32_t> cell_start_;  // cell c holds cell_boxes_[cell_start_[c], [c + 1])
+  std::vector<uint32_t> cell_boxes_;
 };
 
 }  // namespace sodir::geo

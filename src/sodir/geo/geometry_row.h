@@ -46,7 +46,9 @@ class GeometryRow {
   //    this geometry and the interiors meet (DE-9IM T*****FF*), a shared
   //    boundary being allowed. A multipolygon on either side is related as
   //    the union of its polygons, computed once per row when first needed, so
-  //    that parts that overlap or share an edge act as the area they cover;
+  //    that parts that overlap or share an edge act as the area they cover
+  //    (polygons whose rectangles keep apart already cover just that area and
+  //    are related as they stand);
   //  - nothing else lies inside.
   // A GEOS failure counts as not inside.
   bool contains(const Context& context, const GeometryRow& other) const;
@@ -54,11 +56,12 @@ class GeometryRow {
  private:
   struct Relations;
 
-  GeometryRow(Geometry geometry, std::string id, Box bbox);
+  GeometryRow(Geometry geometry, int type, std::string id, Box bbox);
   Relations& relations() const;
-  bool strictly_holds_point(const Context& context, const GEOSGeometry* point) const;
+  bool contains_area(const Context& context, const GeometryRow& other) const;
 
   Geometry geometry_;
+  int type_;  // GEOS type id of the geometry
   std::string id_;
   Box bbox_;
   mutable std::unique_ptr<Relations> relations_;  // made on the first exact test
@@ -85,6 +88,12 @@ class GeometryRows {
   std::optional<size_t> wkt_column_;
   size_t position_ = 0;
 };
+
+// The GeometryRow of one row from its id and `wkt_geometry` cells, both
+// trimmed first; none when the text is empty or no WKT, or the geometry has
+// no coordinate.
+std::optional<GeometryRow> geometry_row_of(const Context& context, std::string_view id_cell,
+                                           std::string_view wkt_cell);
 
 // Every GeometryRow of `table`, in row order (GeometryRows).
 std::vector<GeometryRow> parse_geometry_rows(const Context& context, const SodirTable& table,

@@ -149,6 +149,35 @@ TEST(MergeStructuralElementsTest, OutlinesOfTheParts) {
   }
 }
 
+TEST(MergeStructuralElementsTest, OutputsAgree) {
+  geo::Context context;
+  SodirTable table = table_of({"STRUCTID", "KODE", "wkt_geometry"},
+                              {{"12", "A", kWest},
+                               {"12", "A", kEast},
+                               {"7", "A", "MULTIPOLYGON (((2 60, 3 60, 3 61, 2 60)))"},
+                               {"0", "B", "POINT (2 60)"},
+                               {"5", "C", ""}});
+  DerivedCounters counters;
+  std::vector<StructuralElement> both = merge_structural_elements(context, table, counters);
+  std::vector<StructuralElement> cells =
+      merge_structural_elements(context, table, counters, MergeOutput::kCells);
+  std::vector<StructuralElement> outlines =
+      merge_structural_elements(context, table, counters, MergeOutput::kOutlines);
+  ASSERT_EQ(cells.size(), both.size());
+  ASSERT_EQ(outlines.size(), both.size());
+  for (size_t i = 0; i < both.size(); ++i) {
+    EXPECT_EQ(cells[i].cells, both[i].cells) << i;
+    EXPECT_EQ(cells[i].structid, both[i].structid) << i;
+    EXPECT_FALSE(cells[i].geometry) << i;
+    EXPECT_TRUE(outlines[i].cells.empty()) << i;
+    EXPECT_EQ(outlines[i].structid, both[i].structid) << i;
+    EXPECT_EQ(geo::write_wkt(context, outlines[i].geometry.get()),
+              geo::write_wkt(context, both[i].geometry.get()))
+        << i;
+  }
+  EXPECT_EQ(counters.counts.at("structural_elements_parts_merged"), 3u);
+}
+
 TEST(MergeStructuralElementsTest, WhoKeepsAnId) {
   geo::Context context;
   struct Case {

@@ -58,6 +58,10 @@ TEST(GeometryRowContainsTest, PairsOfOutlines) {
       {kNotched, "POLYGON((4 6,6 6,6 7,4 7,4 6))", false},  // across the V
       // A multipolygon inside a polygon: every part must be.
       {kSquare, "MULTIPOLYGON(((1 1,2 1,2 2,1 2,1 1)),((3 3,4 3,4 4,3 4,3 3)))", true},
+      // GEOS gives a ring without area an interior of its own.
+      {kSquare, "POLYGON((1 1,2 2,3 3,1 1))", true},
+      {kHoled, "MULTIPOLYGON(((1 1,2 2,3 3,1 1)),((7 7,8 8,9 9,7 7)))", true},
+      {kHoled, "POLYGON((1 1,5 5,9 9,1 1))", false},
       {kHoled, "MULTIPOLYGON(((1 1,2 1,2 2,1 2,1 1)),((4.5 4.5,5.5 4.5,5.5 5.5,4.5 5.5,4.5 4.5)))",
        false},
       // Multipolygon containers: the area their parts cover.
@@ -174,6 +178,60 @@ TEST(GeometryRowsTest, NextWalksToTheEnd) {
   EXPECT_EQ(second->id(), "d");
   EXPECT_FALSE(walk.next());
   EXPECT_FALSE(walk.next());
+}
+
+// A closed star-shaped ring about (cx, cy).
+std::string star(std::mt19937& random, double cx, double cy, double radius, int vertices) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::string ring = "(";
+  std::string first;
+  for (int k = 0; k < vertices; ++k) {
+    double angle = 2 * M_PI * (k + 0.5 * unit(random)) / vertices;
+    double distance = radius * (0.6 + 0.4 * unit(random));
+    std::string point =
+        fmt::format("{} {}", cx + distance * std::cos(angle), cy + distance * std::sin(angle));
+    if (k == 0) first = point;
+    ring += point + ",";
+  }
+  return ring + first + ")";
+}
+
+TEST(GeometryRowContainsTest, AreasAsTheIntersectionMatrixSays) {
+  Context context;
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<std::string> containers = {
+      "POLYGON(" + star(random, 5, 5, 5, 200) + "," + star(random, 5, 5, 1.5, 30) + ")",
+      "MULTIPOLYGON((" + star(random, 2.5, 5, 2.4, 100) + "),(" + star(random, 7.5, 5, 2.4, 80) +
+          "))",
+      kSquare,
+      kHoled,
+  };
+  int contained = 0;
+  int tested = 0;
+  for (const std::string& wkt : containers) {
+    GeometryRow container = row_of(context, wkt);
+    for (int k = 0; k < 400; ++k) {
+      double radius = 0.05 + 1.5 * unit(random) * unit(random);
+      std::string inner = star(random, 10 * unit(random), 10 * unit(random), radius, 5 + k % 40);
+      if (k % 3 == 0) {
+        inner = "MULTIPOLYGON((" + inner + "),(" +
+                star(random, 10 * unit(random), 10 * unit(random), radius, 8) + "))";
+      } else {
+        inner = "POLYGON(" + inner + ")";
+      }
+      GeometryRow other = row_of(context, inner);
+      bool expected = box_holds(container.bbox(), other.bbox()) &&
+                      GEOSRelatePattern_r(context.handle(), container.geometry(), other.geometry(),
+                                          "T*****FF*") == 1;
+      if (GEOSisValid_r(context.handle(), other.geometry()) != 1) continue;
+      ++tested;
+      contained += expected;
+      EXPECT_EQ(container.contains(context, other), expected) << wkt.substr(0, 40) << " " << inner;
+    }
+  }
+  EXPECT_GT(contained, 200);
+  EXPECT_GT(tested - contained, 200);
 }
 
 TEST(ContainedPairsTest, SameAsNestedLoops) {
