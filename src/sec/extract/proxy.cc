@@ -22,35 +22,6 @@ bool found_nothing(const ProxyFindings& found) {
          !found.pay_ratio && !found.audit_fees && found.related_party.empty();
 }
 
-SecResult<void> write_ownership(const ProxyFindings& found, const DocumentIds& ids,
-                                const Provenance& base, RunContext& run, FormStats& stats) {
-  Provenance row = base;
-  for (size_t i = 0; i < found.ownership.size(); ++i) {
-    const parsers::OwnershipRow& owner = found.ownership[i];
-    std::string key = person_key(owner.holder_name);
-    if (auto written = write_named_person(key, owner.holder_name, run); !written) return written;
-    row.source_page = owner.page;
-    row.source_paragraph = owner.line;
-    std::string shares = owner.shares ? std::to_string(*owner.shares) : std::string();
-    std::string percent =
-        owner.percent_of_class ? shortest_text(*owner.percent_of_class) : std::string();
-    auto written = write_info_row(run.sink.writer(Table::kHolding),
-                                  {fmt::format("{}-{}", ids.accession, i), key, ids.cik,
-                                   "Common Stock", "", shares, percent, "", "0"},
-                                  row);
-    if (!written) return written;
-    ++stats.rows_written;
-    if (owner.holder_class != "director_officer") continue;
-    written = write_info_row(run.sink.writer(Table::kRole),
-                             {fmt::format("{}-{}-{}-role", ids.accession, i, key), key, ids.cik,
-                              "director_or_officer", "", ""},
-                             row);
-    if (!written) return written;
-    ++stats.rows_written;
-  }
-  return {};
-}
-
 SecResult<void> write_compensation(const ProxyFindings& found, const DocumentIds& ids,
                                    const Provenance& base, RunContext& run, FormStats& stats) {
   for (size_t i = 0; i < found.compensation.size(); ++i) {
@@ -121,7 +92,11 @@ SecResult<void> write_proxy_rows(const fs::path& path, const ProxyFindings& foun
                                  FormStats& stats) {
   DocumentIds ids = document_ids(path, found.cik);
   Provenance base = ids.provenance("DEF 14A", run.extracted_at);
-  if (auto written = write_ownership(found, ids, base, run, stats); !written) return written;
+  if (auto written = write_ownership_rows(found.ownership, "", OwnerRoles::kDirectorsAndOfficers,
+                                          ids, base, run, stats);
+      !written) {
+    return written;
+  }
   if (auto written = write_compensation(found, ids, base, run, stats); !written) return written;
   if (auto written = write_governance(found, ids, base, run, stats); !written) return written;
   return write_related_party_rows(found.related_party, ids, base, run, stats);

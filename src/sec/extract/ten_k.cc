@@ -5,9 +5,7 @@
 #include <utility>
 
 #include "sec/extract/document.h"
-#include "sec/extract/number_text.h"
 #include "sec/extract/shared_rows.h"
-#include "sec/extract/slug.h"
 #include "sec/extract/steps.h"
 #include "workdir/workdir.h"
 
@@ -19,35 +17,13 @@ namespace {
 
 constexpr std::string_view kFormLabel = "10-K";
 
-SecResult<void> write_ownership(const TenKFindings& found, const DocumentIds& ids,
-                                const Provenance& base, RunContext& run, FormStats& stats) {
-  Provenance row = base;
-  for (size_t i = 0; i < found.ownership.size(); ++i) {
-    const parsers::OwnershipRow& owner = found.ownership[i];
-    std::string key = person_key(owner.holder_name);
-    if (auto written = write_named_person(key, owner.holder_name, run); !written) return written;
-    row.source_page = owner.page;
-    row.source_paragraph = owner.line;
-    std::string shares = owner.shares ? std::to_string(*owner.shares) : std::string();
-    std::string percent =
-        owner.percent_of_class ? shortest_text(*owner.percent_of_class) : std::string();
-    auto written = write_info_row(run.sink.writer(Table::kHolding),
-                                  {fmt::format("{}-it12-{}", ids.accession, i), key, ids.cik,
-                                   "Common Stock", "", shares, percent, "", "0"},
-                                  row);
-    if (!written) return written;
-    ++stats.rows_written;
-  }
-  return {};
-}
-
 SecResult<void> write_ten_k_rows(const fs::path& path, const TenKFindings& found, RunContext& run,
                                  FormStats& stats) {
   DocumentIds ids = document_ids(path, found.cik);
   Provenance provenance = ids.provenance(kFormLabel, run.extracted_at);
-  if (auto written = write_ownership(found, ids, provenance, run, stats); !written) {
-    return written;
-  }
+  auto written = write_ownership_rows(found.ownership, "it12-", OwnerRoles::kNone, ids, provenance,
+                                      run, stats);
+  if (!written) return written;
   return write_related_party_rows(found.related_party, ids, provenance, run, stats);
 }
 
