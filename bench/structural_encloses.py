@@ -5,7 +5,7 @@ Makes a synthetic Sodir CSV cache in 2-8 E, 56-62 N: 2,000 structural
 elements of 2-4 non-touching parts (one row each, 100-500 vertices),
 10,000 wellbore points, 1,000 discovery polygons (half of them inside a part)
 and 100 play polygons, outlines up to 5,000 vertices. Builds
-bench/structural_encloses_bench in Release mode (build/bench) and runs the
+bench/structural_encloses_bench in Release mode (native_bench) and runs the
 derived-table pass for _derived_structural_elements,
 _derived_structural_encloses and _derived_play_encloses, then the same three
 tables as a Python user would write them in the baseline environment:
@@ -25,9 +25,8 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.join(ROOT, "build", "bench")
-sys.path.insert(0, os.path.join(ROOT, "bench"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from native_bench import build_native  # noqa: E402
 
 ELEMENTS = 2_000
 WELLBORES = 10_000
@@ -156,17 +155,6 @@ def baseline(directory, out):
 
 # --- the comparison ---------------------------------------------------------
 
-def build_bench():
-    subprocess.run(
-        ["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-         "-DPLOXEN_BUILD_MODULE=OFF", "-DPLOXEN_BUILD_BENCH=ON"],
-        check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(
-        ["cmake", "--build", BUILD, "-j", os.environ.get("JOBS", "3"),
-         "--target", "structural_encloses_bench"],
-        check=True, stdout=subprocess.DEVNULL)
-
-
 def key_values(text):
     return dict(line.split(" ", 1) for line in text.splitlines() if " " in line)
 
@@ -194,13 +182,12 @@ def check_same(directory, out):
     return counts
 
 
-def run(scale):
+def run(program, scale):
     from baseline_venv import baseline_python
     with tempfile.TemporaryDirectory() as directory, tempfile.TemporaryDirectory() as out:
         write_cache(directory, scale)
-        native = key_values(subprocess.run(
-            [os.path.join(BUILD, "structural_encloses_bench"), directory], check=True,
-            capture_output=True, text=True).stdout)
+        native = key_values(subprocess.run([program, directory], check=True,
+                                           capture_output=True, text=True).stdout)
         python = key_values(subprocess.run(
             [baseline_python(), os.path.abspath(__file__), "--baseline", directory, out],
             check=True, capture_output=True, text=True).stdout)
@@ -221,9 +208,9 @@ def main():
         baseline(sys.argv[2], sys.argv[3])
         return
     scales = [int(s) for s in sys.argv[1:]] or [1, 10]
-    build_bench()
+    program = build_native("structural_encloses_bench")
     for scale in scales:
-        run(scale)
+        run(program, scale)
 
 
 if __name__ == "__main__":

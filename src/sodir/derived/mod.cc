@@ -9,6 +9,7 @@
 #include "sodir/derived/anchors.h"
 #include "sodir/derived/enclosures.h"
 #include "sodir/derived/field.h"
+#include "sodir/derived/formations.h"
 #include "sodir/derived/reserves.h"
 #include "sodir/derived/status.h"
 #include "sodir/derived/structural.h"
@@ -35,8 +36,8 @@ const std::array<DerivedEntry, 20> DERIVED_TABLES = {{
     {"_derived_structural_elements", "structural_elements", build_structural_elements},
     {"_derived_structural_encloses", "structural_elements", build_structural_encloses},
     {"_derived_play_encloses", "play", build_play_encloses},
-    {"_derived_hc_in_formation", "discovery", nullptr},
-    {"_derived_play_has_formation", "discovery", nullptr},
+    {"_derived_hc_in_formation", "discovery", build_hc_in_formation},
+    {"_derived_play_has_formation", "discovery", build_play_has_formation},
 }};
 
 namespace {

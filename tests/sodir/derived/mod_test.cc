@@ -177,18 +177,22 @@ TEST(RunEntriesTest, FirstErrorEndsThePass) {
   EXPECT_EQ(ReadFile(dir.path() / "_t6.csv"), "old\n");
 }
 
-TEST(RunRegistryTest, UnbuiltBuildersFailOnlyWhenTheyWouldRun) {
+TEST(RunRegistryTest, EveryRowHasABuilderThatRunsOnlyWithItsSource) {
+  for (const DerivedEntry& entry : DERIVED_TABLES) EXPECT_NE(entry.build, nullptr) << entry.name;
   ScratchDir dir;
   WriteFile(dir.path() / "_derived_field.csv", "stale\n");
   std::vector<std::string_view> requested = {"_derived_field", "_derived_hc_in_formation"};
   SodirResult<DerivedCounters> counters = run_registry(dir.path(), requested);
   ASSERT_TRUE(counters) << message(counters.error());
   EXPECT_FALSE(fs::exists(dir.path() / "_derived_field.csv"));
+  EXPECT_TRUE(counters->counts.empty());
 
   WriteFile(dir.path() / "discovery.csv", "a\n");
   counters = run_registry(dir.path(), requested);
-  ASSERT_FALSE(counters);
-  EXPECT_EQ(message(counters.error()), "malformed: _derived_hc_in_formation: not built yet");
+  ASSERT_TRUE(counters) << message(counters.error());
+  EXPECT_EQ(ReadFile(dir.path() / "_derived_hc_in_formation.csv"),
+            "dscNpdidDiscovery,lsuNpdidLithoStrat,hc_rank\n");
+  EXPECT_EQ(counters->counts.at("hc_in_formation"), 0u);
 }
 
 }  // namespace
