@@ -92,8 +92,8 @@ SecResult<void> write_proxy_rows(const fs::path& path, const ProxyFindings& foun
                                  FormStats& stats) {
   DocumentIds ids = document_ids(path, found.cik);
   Provenance base = ids.provenance("DEF 14A", run.extracted_at);
-  if (auto written = write_ownership_rows(found.ownership, "", OwnerRoles::kDirectorsAndOfficers,
-                                          ids, base, run, stats);
+  if (auto written = write_ownership_table_rows(
+          found.ownership, "", HolderRoles::kDirectorsAndOfficers, ids, base, run, stats);
       !written) {
     return written;
   }

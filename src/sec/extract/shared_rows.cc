@@ -14,10 +14,10 @@ SecResult<void> write_named_person(std::string_view key, std::string_view name, 
   return write_identity_row(run.sink.writer(Table::kPerson), {key, name, ""});
 }
 
-SecResult<void> write_ownership_rows(std::span<const parsers::OwnershipRow> ownership,
-                                     std::string_view id_tag, OwnerRoles roles,
-                                     const DocumentIds& ids, const Provenance& base,
-                                     RunContext& run, FormStats& stats) {
+SecResult<void> write_ownership_table_rows(std::span<const parsers::OwnershipRow> ownership,
+                                           std::string_view id_tag, HolderRoles roles,
+                                           const DocumentIds& ids, const Provenance& base,
+                                           RunContext& run, FormStats& stats) {
   Provenance row = base;
   for (size_t i = 0; i < ownership.size(); ++i) {
     const parsers::OwnershipRow& owner = ownership[i];
@@ -34,7 +34,7 @@ SecResult<void> write_ownership_rows(std::span<const parsers::OwnershipRow> owne
                                   row);
     if (!written) return written;
     ++stats.rows_written;
-    if (roles != OwnerRoles::kDirectorsAndOfficers || owner.holder_class != "director_officer") {
+    if (roles != HolderRoles::kDirectorsAndOfficers || owner.holder_class != "director_officer") {
       continue;
     }
     written = write_info_row(run.sink.writer(Table::kRole),

@@ -19,8 +19,8 @@ namespace sec::extract {
 // when `key` is new to the run's person keys. Not counted.
 SecResult<void> write_named_person(std::string_view key, std::string_view name, RunContext& run);
 
-// Which owners of an ownership table also get a role row.
-enum class OwnerRoles { kNone, kDirectorsAndOfficers };
+// Which holders of an ownership table also get a role row.
+enum class HolderRoles { kNone, kDirectorsAndOfficers };
 
 // Writes each owner of an ownership table, in order: the holder as a named
 // person and a common-stock holding row "{accession}-{id_tag}{i}", with
@@ -28,10 +28,10 @@ enum class OwnerRoles { kNone, kDirectorsAndOfficers };
 // owner of the class "director_officer" also a role row
 // "{accession}-{i}-{key}-role" beside it. Each holding and role row adds to
 // rows_written.
-SecResult<void> write_ownership_rows(std::span<const parsers::OwnershipRow> ownership,
-                                     std::string_view id_tag, OwnerRoles roles,
-                                     const DocumentIds& ids, const Provenance& base,
-                                     RunContext& run, FormStats& stats);
+SecResult<void> write_ownership_table_rows(std::span<const parsers::OwnershipRow> ownership,
+                                           std::string_view id_tag, HolderRoles roles,
+                                           const DocumentIds& ids, const Provenance& base,
+                                           RunContext& run, FormStats& stats);
 
 // Writes one related_party_transaction row "{accession}-rpt-{i}" per
 // transaction, in order, with `provenance`; each adds to rows_written.

@@ -21,8 +21,8 @@ SecResult<void> write_ten_k_rows(const fs::path& path, const TenKFindings& found
                                  FormStats& stats) {
   DocumentIds ids = document_ids(path, found.cik);
   Provenance provenance = ids.provenance(kFormLabel, run.extracted_at);
-  auto written = write_ownership_rows(found.ownership, "it12-", OwnerRoles::kNone, ids, provenance,
-                                      run, stats);
+  auto written = write_ownership_table_rows(found.ownership, "it12-", HolderRoles::kNone, ids,
+                                            provenance, run, stats);
   if (!written) return written;
   return write_related_party_rows(found.related_party, ids, provenance, run, stats);
 }
