@@ -68,23 +68,31 @@ SecResult<void> write_holding(CsvWriter& writer, std::string_view nid, const Own
   return written;
 }
 
+// Writes a holding row "{accession}-{tag}-{j}" per entry of the statement's
+// holdings table, as of its period of report, in lots from `first_lot` on.
+SecResult<void> write_statement_holdings(const parsers::Form4Doc& statement,
+                                         const OwnerRoles& owner, std::string_view accession,
+                                         std::string_view tag, size_t first_lot, TableSink& sink) {
+  Provenance row = owner.provenance;
+  for (size_t j = 0; j < statement.holdings.size(); ++j) {
+    const parsers::Form4Holding& holding = statement.holdings[j];
+    row.source_lot = first_lot + j;
+    auto written = write_holding(
+        sink.writer(Table::kHolding), fmt::format("{}-{}-{}", accession, tag, j), owner,
+        holding.security_title, statement.period_of_report, holding.shares_owned_following,
+        holding.direct_indirect, holding.is_derivative, row);
+    if (!written) return written;
+  }
+  return {};
+}
+
 SecResult<void> write_form3_rows(const parsers::Form4Doc& statement, const OwnerRoles& owner,
                                  std::string_view accession, TableSink& sink) {
   auto roles = write_roles(statement, [&](std::string_view role, std::string_view title) {
     return write_initial_role(owner, role, title);
   });
   if (!roles) return roles;
-  Provenance row = owner.provenance;
-  for (size_t j = 0; j < statement.holdings.size(); ++j) {
-    const parsers::Form4Holding& holding = statement.holdings[j];
-    row.source_lot = j;
-    auto written = write_holding(sink.writer(Table::kHolding), fmt::format("{}-h-{}", accession, j),
-                                 owner, holding.security_title, statement.period_of_report,
-                                 holding.shares_owned_following, holding.direct_indirect,
-                                 holding.is_derivative, row);
-    if (!written) return written;
-  }
-  return {};
+  return write_statement_holdings(statement, owner, accession, "h", 0, sink);
 }
 
 // The direction of an acquired/disposed code, exactly "A" or "D"; empty for
@@ -126,16 +134,7 @@ SecResult<void> write_form4_rows(const parsers::Form4Doc& statement, const Owner
                       transaction.direct_indirect, transaction.is_derivative, row);
     if (!written) return written;
   }
-  for (size_t j = 0; j < statement.holdings.size(); ++j) {
-    const parsers::Form4Holding& holding = statement.holdings[j];
-    row.source_lot = transaction_count + j;
-    auto written = write_holding(
-        sink.writer(Table::kHolding), fmt::format("{}-sh-{}", accession, j), owner,
-        holding.security_title, statement.period_of_report, holding.shares_owned_following,
-        holding.direct_indirect, holding.is_derivative, row);
-    if (!written) return written;
-  }
-  return {};
+  return write_statement_holdings(statement, owner, accession, "sh", transaction_count, sink);
 }
 
 SecResult<void> write_statement_rows(const parsers::Form4Doc& statement, std::string_view accession,
