@@ -46,6 +46,32 @@ void put_digits(char* end, int32_t value, int width) {
 
 }  // namespace
 
+int64_t epoch_millis_to_days(int64_t millis) { return floor_div(millis, 86'400'000); }
+
+CivilDay civil_day_from_days(int64_t days) {
+  days += 719468;
+  int64_t era = floor_div(days, 146097);
+  int64_t day_of_era = days - era * 146097;
+  int64_t year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  int64_t shifted_month = (5 * day_of_year + 2) / 153;  // 0 is March
+  int64_t day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
+  int64_t month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+  int64_t year = year_of_era + era * 400 + (month <= 2);
+  return {year, static_cast<int32_t>(month), static_cast<int32_t>(day)};
+}
+
+std::string format_civil_day(const CivilDay& day) {
+  if (day.year > 9999) return fmt::format("+{}-{:02}-{:02}", day.year, day.month, day.day);
+  if (day.year < 0) return fmt::format("-{:04}-{:02}-{:02}", -day.year, day.month, day.day);
+  std::string text = "0000-00-00";
+  put_digits(text.data() + 4, static_cast<int32_t>(day.year), 4);
+  put_digits(text.data() + 7, day.month, 2);
+  put_digits(text.data() + 10, day.day, 2);
+  return text;
+}
+
 std::optional<Date> Date::from_ymd(int64_t year, int64_t month, int64_t day) {
   if (year < kMinYear || year > kMaxYear || month < 1 || month > 12 || day < 1 ||
       day > days_in_month(year, month)) {
@@ -56,21 +82,12 @@ std::optional<Date> Date::from_ymd(int64_t year, int64_t month, int64_t day) {
 
 std::optional<Date> Date::from_days(int64_t days) {
   if (days < kMinDays || days > kMaxDays) return std::nullopt;
-  days += 719468;
-  int64_t era = floor_div(days, 146097);
-  int64_t day_of_era = days - era * 146097;
-  int64_t year_of_era =
-      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  int64_t shifted_month = (5 * day_of_year + 2) / 153;
-  int64_t day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
-  int64_t month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
-  int64_t year = year_of_era + era * 400 + (month <= 2);
-  return Date(static_cast<int32_t>(year), static_cast<int32_t>(month), static_cast<int32_t>(day));
+  CivilDay civil = civil_day_from_days(days);
+  return Date(static_cast<int32_t>(civil.year), civil.month, civil.day);
 }
 
 std::optional<Date> Date::from_epoch_millis(int64_t millis) {
-  return from_days(floor_div(floor_div(millis, 1000), 86400));
+  return from_days(epoch_millis_to_days(millis));
 }
 
 std::optional<Date> Date::parse_iso(std::string_view text) {
@@ -91,14 +108,6 @@ std::optional<Date> Date::plus_days(int64_t n) const {
   return from_days(days + n);
 }
 
-std::string Date::to_string() const {
-  if (year_ > 9999) return fmt::format("+{}-{:02}-{:02}", year_, month_, day_);
-  if (year_ < 0) return fmt::format("-{:04}-{:02}-{:02}", -year_, month_, day_);
-  std::string text = "0000-00-00";
-  put_digits(text.data() + 4, year_, 4);
-  put_digits(text.data() + 7, month_, 2);
-  put_digits(text.data() + 10, day_, 2);
-  return text;
-}
+std::string Date::to_string() const { return format_civil_day({year_, month_, day_}); }
 
 }  // namespace util

@@ -2,7 +2,8 @@
 #define PLOXEN_UTIL_DATE_H_
 
 // Calendar dates of the proleptic Gregorian calendar, years kMinYear to
-// kMaxYear, with whole-day arithmetic.
+// kMaxYear, with whole-day arithmetic; and the calendar's days by their
+// fields for any year, for texts whose range differs from Date's.
 
 #include <compare>
 #include <cstdint>
@@ -11,6 +12,28 @@
 #include <string_view>
 
 namespace util {
+
+// A day of the proleptic Gregorian calendar by its fields.
+struct CivilDay {
+  int64_t year;
+  int32_t month;  // 1 to 12
+  int32_t day;    // 1 to the month's length
+
+  friend bool operator==(const CivilDay&, const CivilDay&) = default;
+};
+
+// The number of the UTC day that holds the instant `millis` milliseconds
+// after 1970-01-01T00:00:00Z: days since 1970-01-01, divided rounding toward
+// minus infinity (-1 is day -1, 1969-12-31).
+int64_t epoch_millis_to_days(int64_t millis);
+
+// The day `days` days after 1970-01-01 (before it when negative), for counts
+// of magnitude below 2^62.
+CivilDay civil_day_from_days(int64_t days);
+
+// "%Y-%m-%d": a four-digit zero-padded year, "+" and the digits for years
+// above 9999, "-" and at least four digits before year 0.
+std::string format_civil_day(const CivilDay& day);
 
 class Date {
  public:

@@ -80,5 +80,27 @@ TEST(DateTest, ParseIsoTakesOnlyTheFullForm) {
   }
 }
 
+TEST(CivilDayTest, DaysBeyondTheDateRangeAreWritten) {
+  struct Case {
+    int64_t days;
+    CivilDay day;
+    const char* text;
+  } cases[] = {
+      {0, {1970, 1, 1}, "1970-01-01"},
+      {-1, {1969, 12, 31}, "1969-12-31"},
+      {-719529, {-1, 12, 31}, "-0001-12-31"},
+      {2932897, {10000, 1, 1}, "+10000-01-01"},
+      {-96465658, {-262144, 1, 1}, "-262144-01-01"},
+      {95026601, {262143, 12, 31}, "+262143-12-31"},
+      {-365962028, {-1000000, 1, 1}, "-1000000-01-01"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(civil_day_from_days(c.days), c.day) << c.text;
+    EXPECT_EQ(format_civil_day(c.day), c.text);
+  }
+  EXPECT_EQ(epoch_millis_to_days(-1), -1);
+  EXPECT_EQ(epoch_millis_to_days(86'400'000), 1);
+}
+
 }  // namespace
 }  // namespace util
