@@ -35,6 +35,31 @@ int parse_two_digits(std::string_view s) {
   return digits ? (s[0] - '0') * 10 + (s[1] - '0') : -1;
 }
 
+// The value of `text` when it is ASCII digits only (at most 18), or none.
+std::optional<int64_t> parse_digits(std::string_view text) {
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// The year of a day's year text as format_civil_day writes it, at most six
+// digits; none for any other text.
+std::optional<int64_t> parse_year(std::string_view text) {
+  if (text.size() == 4) return parse_digits(text);
+  if (text.size() < 5 || text.size() > 7 || (text[0] != '+' && text[0] != '-')) return std::nullopt;
+  std::string_view digits = text.substr(1);
+  if (digits.size() > 4 && digits[0] == '0') return std::nullopt;
+  std::optional<int64_t> year = parse_digits(digits);
+  if (!year) return std::nullopt;
+  if (text[0] == '+') return *year > 9999 ? year : std::nullopt;
+  if (*year == 0) return std::nullopt;
+  return -*year;
+}
+
 // Writes the last `width` decimal digits of `value` (not negative) to the
 // `width` bytes before `end`.
 void put_digits(char* end, int32_t value, int width) {
@@ -70,6 +95,19 @@ std::string format_civil_day(const CivilDay& day) {
   put_digits(text.data() + 7, day.month, 2);
   put_digits(text.data() + 10, day.day, 2);
   return text;
+}
+
+std::optional<CivilDay> parse_civil_day(std::string_view text) {
+  if (text.size() < 10 || text[text.size() - 6] != '-' || text[text.size() - 3] != '-') {
+    return std::nullopt;
+  }
+  std::optional<int64_t> year = parse_year(text.substr(0, text.size() - 6));
+  int month = parse_two_digits(text.substr(text.size() - 5, 2));
+  int day = parse_two_digits(text.substr(text.size() - 2, 2));
+  if (!year || month < 1 || month > 12 || day < 1 || day > days_in_month(*year, month)) {
+    return std::nullopt;
+  }
+  return CivilDay{*year, month, day};
 }
 
 std::optional<Date> Date::from_ymd(int64_t year, int64_t month, int64_t day) {

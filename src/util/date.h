@@ -35,6 +35,10 @@ CivilDay civil_day_from_days(int64_t days);
 // above 9999, "-" and at least four digits before year 0.
 std::string format_civil_day(const CivilDay& day);
 
+// Reads a day as format_civil_day writes it, years of at most six digits;
+// none for any other text or a day that does not exist.
+std::optional<CivilDay> parse_civil_day(std::string_view text);
+
 class Date {
  public:
   static constexpr int32_t kMinYear = -262143;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 namespace util {
 namespace {
 
@@ -80,7 +82,7 @@ TEST(DateTest, ParseIsoTakesOnlyTheFullForm) {
   }
 }
 
-TEST(CivilDayTest, DaysBeyondTheDateRangeAreWritten) {
+TEST(CivilDayTest, DaysBeyondTheDateRangeAreWrittenAndReadBack) {
   struct Case {
     int64_t days;
     CivilDay day;
@@ -98,8 +100,19 @@ TEST(CivilDayTest, DaysBeyondTheDateRangeAreWritten) {
     EXPECT_EQ(civil_day_from_days(c.days), c.day) << c.text;
     EXPECT_EQ(format_civil_day(c.day), c.text);
   }
+  for (const Case& c : std::span(cases, 6)) EXPECT_EQ(parse_civil_day(c.text), c.day) << c.text;
   EXPECT_EQ(epoch_millis_to_days(-1), -1);
   EXPECT_EQ(epoch_millis_to_days(86'400'000), 1);
+}
+
+TEST(CivilDayTest, ParseTakesOnlyWhatFormatWrites) {
+  EXPECT_EQ(parse_civil_day("0000-02-29"), (CivilDay{0, 2, 29}));
+  EXPECT_EQ(parse_civil_day("+999999-12-31"), (CivilDay{999999, 12, 31}));
+  for (const char* text : {"2100-02-29", "+09999-01-01", "+9999-01-01", "-0000-01-01",
+                           "-00044-01-01", "+1000000-01-01", "999-01-01", "2021-13-01", "2021-1-01",
+                           " 2021-01-01", "2021-01-01 ", "2021/01/01", ""}) {
+    EXPECT_FALSE(parse_civil_day(text)) << text;
+  }
 }
 
 }  // namespace
