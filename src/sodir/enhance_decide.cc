@@ -48,6 +48,12 @@ void append_match_cells(CellRow& row, const WellboreAgePoint& wellbore,
   row.emplace_back(kDistanceMethod);
 }
 
+// Cells 6 to 12 of a row without a geometric match: no distance, coverage or
+// method, and empty age lists.
+void append_no_match_cells(CellRow& row) {
+  row.insert(row.end(), {"", "", "[]", "[]", "[]", "[]", ""});
+}
+
 // Whether the discovery's rows name two or more distinct pairs of
 // (designated wellbore, field), blank cells counting as empty.
 bool rows_disagree(std::span<const CsvRow* const> rows) {
@@ -144,24 +150,12 @@ CellRow designated_wellbore_link(std::string_view discovery_id, const WellboreAg
 }
 
 CellRow curated_link(std::string_view discovery_id, const CuratedPlayRow& curated) {
-  return {std::string(discovery_id),
-          std::to_string(curated.play_id),
-          "",
-          std::string(curated.source_label),
-          "published_discovery_example",
-          "",
-          "",
-          "[]",
-          "[]",
-          "[]",
-          "[]",
-          "",
-          "false",
-          "1",
-          "false",
-          "discovery_published_example",
-          std::string(curated.source_url),
-          std::string(curated.accessed_on)};
+  CellRow row = {std::string(discovery_id), std::to_string(curated.play_id), "",
+                 std::string(curated.source_label), "published_discovery_example"};
+  append_no_match_cells(row);
+  row.insert(row.end(), {"false", "1", "false", "discovery_published_example",
+                         std::string(curated.source_url), std::string(curated.accessed_on)});
+  return row;
 }
 
 CellRow rejected_candidate_row(std::string_view discovery_id, const WellboreAgePoint& wellbore,
@@ -178,18 +172,9 @@ CellRow rejected_candidate_row(std::string_view discovery_id, const WellboreAgeP
 }
 
 CellRow conflicting_discovery_row(std::string_view discovery_id) {
-  return {std::string(discovery_id),
-          "",
-          "",
-          "conflicting_discovery_rows",
-          "",
-          "",
-          "",
-          "[]",
-          "[]",
-          "[]",
-          "[]",
-          ""};
+  CellRow row = {std::string(discovery_id), "", "", "conflicting_discovery_rows", ""};
+  append_no_match_cells(row);
+  return row;
 }
 
 DecisionCounts decide_discovery(const geo::Context& context, std::string_view discovery_id,
