@@ -6,7 +6,9 @@
 // A GeometryRow is the geometry of one table row (its `wkt_geometry` cell),
 // the row's id and the geometry's bounding rectangle, computed once. Whether
 // one row's geometry lies inside another's is decided by the rectangles
-// first and only then by GEOS.
+// first, then by locating points and segments exactly against the rings
+// (sodir/geo/ring_index.h), and by GEOS's intersection matrix where rings
+// touch.
 
 #include <memory>
 #include <optional>
@@ -50,7 +52,9 @@ class GeometryRow {
   //    (polygons whose rectangles keep apart already cover just that area and
   //    are related as they stand);
   //  - nothing else lies inside.
-  // A GEOS failure counts as not inside.
+  // A GEOS failure counts as not inside. What a row needs for these tests is
+  // made on its first test and kept, so a row must not be tested from two
+  // threads at once.
   bool contains(const Context& context, const GeometryRow& other) const;
 
  private:
