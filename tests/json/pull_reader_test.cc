@@ -10,6 +10,7 @@
 #include "json/number_text.h"
 #include "json/reader.h"
 #include "support/fixtures.h"
+#include "support/json_mutation.h"
 
 namespace json {
 namespace {
@@ -396,29 +397,9 @@ TEST(PullReaderTest, RandomMutationsAgreeWithTheTreeReader) {
       "18446744073709551615]\n]",
       R"({"0":{"cik_str":320193,"ticker":"AAPL","title":"Apple Inc."},"1":{"cik_str":1}})",
   };
-  const std::string alphabet = "{}[]\",:\\/ \n\t0123456789.eE+-tfnulrsau\x80\xC3\xFF";
   std::mt19937 random(20261213);
   for (int round = 0; round < 20000; ++round) {
-    std::string text = seeds[round % seeds.size()];
-    int mutations = 1 + static_cast<int>(random() % 4);
-    for (int m = 0; m < mutations && !text.empty(); ++m) {
-      size_t at = random() % text.size();
-      char byte = alphabet[random() % alphabet.size()];
-      switch (random() % 4) {
-        case 0:
-          text[at] = byte;
-          break;
-        case 1:
-          text.insert(text.begin() + at, byte);
-          break;
-        case 2:
-          text.erase(at, 1);
-          break;
-        case 3:
-          text.resize(at);
-          break;
-      }
-    }
+    std::string text = testing_support::MutateJson(seeds[round % seeds.size()], random);
     auto tree = parse(text);
     std::string events = Trace(text);
     if (tree.has_value()) {

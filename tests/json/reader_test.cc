@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
+#include "support/json_mutation.h"
 
 namespace json {
 namespace {
@@ -359,21 +360,9 @@ TEST(JsonReaderTest, RandomMutationsParseOrFailWithASanePosition) {
       "[\n  {\"a\": \"caf\xC3\xA9 \\u00e9 \\uD83D\\uDE00\"},\n  [null, false, 18446744073709551615]\n]",
       R"({"0":{"cik_str":320193,"ticker":"AAPL","title":"Apple Inc."},"1":{"cik_str":1,"ticker":"a\\b"}})",
   };
-  const std::string alphabet = "{}[]\",:\\/ \n\t0123456789.eE+-tfnulrsau\x80\xC3\xFF";
   std::mt19937 random(20261212);
   for (int round = 0; round < 20000; ++round) {
-    std::string text = seeds[round % seeds.size()];
-    int mutations = 1 + static_cast<int>(random() % 4);
-    for (int m = 0; m < mutations && !text.empty(); ++m) {
-      size_t at = random() % text.size();
-      char byte = alphabet[random() % alphabet.size()];
-      switch (random() % 4) {
-        case 0: text[at] = byte; break;
-        case 1: text.insert(text.begin() + at, byte); break;
-        case 2: text.erase(at, 1); break;
-        case 3: text.resize(at); break;
-      }
-    }
+    std::string text = testing_support::MutateJson(seeds[round % seeds.size()], random);
     auto result = parse(text);
     if (result.has_value()) {
       // Whatever was accepted reads back to the same tree once written out.
