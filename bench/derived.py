@@ -35,6 +35,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from baseline_venv import baseline_python  # noqa: E402
 from native_bench import ROOT, build_native, run_child  # noqa: E402
+from sodir_cache import DAY_MS, EPOCH_ORDINAL, iso, write_table  # noqa: E402
 
 PANDAS_SCRIPT = os.path.join(ROOT, "bench", "derived_pandas.py")
 
@@ -54,8 +55,6 @@ FIRST_FIFTEEN = [
     "_derived_seismic_acquisition", "_derived_block",
 ]
 
-DAY_MS = 86_400_000
-EPOCH_ORDINAL = 719163  # date(1970, 1, 1).toordinal()
 AREAS = ["Nordsjøen", "Norskehavet", "Barentshavet sør", "straße nord"]
 COMPANIES = ["Equinor Energy AS", "Aker BP ASA", "Vår Energi ASA", "ConocoPhillips Skandinavia AS",
              "Wintershall Dea Norge AS", "Petoro AS", "DNO Norge AS", "OKEA ASA"]
@@ -67,11 +66,6 @@ WELL_STATUSES = (["P&A"] * 30 + ["PLUGGED"] * 8 + ["PRODUCING"] * 15 + ["INJECTI
                     "RE-CLASS TO SIDETRACK", "", "Abandoned"])
 FACILITY_PHASES = (["IN SERVICE"] * 6 + ["SHUT DOWN"] * 2 + ["REMOVED"] * 2
                    + ["FUTURE", "INSTALLATION", "FABRICATION", "DECOMMISSIONED", "ABANDONED IN PLACE"])
-
-
-def iso(days):
-    import datetime
-    return datetime.date.fromordinal(EPOCH_ORDINAL + days).isoformat()
 
 
 def day_of(year):
@@ -86,19 +80,6 @@ def date_cell(rng, days):
 
 def maybe(rng, probability, cell):
     return cell if rng.random() < probability else ""
-
-
-def quote(cell):
-    if any(c in cell for c in ',"\r\n'):
-        return '"' + cell.replace('"', '""') + '"'
-    return cell
-
-
-def write_table(csv_dir, name, header, rows):
-    with open(os.path.join(csv_dir, name + ".csv"), "w", encoding="utf-8", newline="") as f:
-        f.write(",".join(header) + "\n")
-        for row in rows:
-            f.write(",".join(quote(cell) for cell in row) + "\n")
 
 
 def wellbores(rng, count):

@@ -23,6 +23,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from baseline_venv import baseline_python  # noqa: E402
 from native_bench import ROOT, build_native, run_child  # noqa: E402
+from sodir_cache import DAY_MS, iso, write_table  # noqa: E402
 
 PANDAS_SCRIPT = os.path.join(ROOT, "bench", "preprocess_pandas.py")
 
@@ -77,13 +78,6 @@ COMPANIES = ["Equinor Energy AS", "Aker BP ASA", "Vår Energi ASA", "ConocoPhill
 MESSAGES = ["Tillatelsen er forlenget til 2030.", "Andel overdratt, med virkning fra 1. januar.",
             "Endring av operatør; godkjent av departementet.", "Melding om \"sammenslåing\"",
             "Rettighetshaverne har fått samtykke."]
-DAY_MS = 86_400_000
-EPOCH_ORDINAL = 719163  # date(1970, 1, 1).toordinal()
-
-
-def iso(days):
-    import datetime
-    return datetime.date.fromordinal(EPOCH_ORDINAL + days).isoformat()
 
 
 def date_cell(rng, days):
@@ -112,19 +106,6 @@ def polygon(rng):
     points = [(x + 0.1 * rng.random(), y + 0.1 * rng.random()) for _ in range(19)]
     points.append(points[0])
     return "POLYGON ((" + ", ".join(f"{px:.6f} {py:.6f}" for px, py in points) + "))"
-
-
-def quote(cell):
-    if any(c in cell for c in ',"\r\n'):
-        return '"' + cell.replace('"', '""') + '"'
-    return cell
-
-
-def write_table(csv_dir, name, header, rows):
-    with open(os.path.join(csv_dir, name + ".csv"), "w", encoding="utf-8", newline="") as f:
-        f.write(",".join(header) + "\n")
-        for row in rows:
-            f.write(",".join(quote(cell) for cell in row) + "\n")
 
 
 def temporal_rows(rng, spec, count, ids):
