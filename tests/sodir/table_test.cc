@@ -2,12 +2,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
+#include "support/file_size_limit.h"
 #include "support/fixtures.h"
 #include "support/scratch_dir.h"
 
@@ -18,6 +17,7 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
+using testing_support::WithFileSizeLimit;
 using testing_support::WriteFile;
 
 SodirTable ReadText(const std::string& content) {
@@ -178,21 +178,6 @@ TEST(SodirTableTest, UncreatableFileIsAnOpenError) {
   ASSERT_FALSE(written.has_value());
   EXPECT_EQ(written.error().kind, SodirErrorKind::Csv);
   EXPECT_THAT(written.error().text, HasSubstr("open " + path.string() + ": "));
-}
-
-// Runs `body` with the file-size limit set to `bytes`; a write beyond it fails
-// with EFBIG instead of raising SIGXFSZ.
-template <typename Body>
-void WithFileSizeLimit(rlim_t bytes, Body body) {
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limited = old;
-  limited.rlim_cur = bytes;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  body();
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, old_handler);
 }
 
 TEST(SodirTableTest, FailedFlushIsAnIoErrorAndKeepsTheOldFile) {

@@ -2,9 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <limits>
 #include <string>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "sodir/epoch_date.h"
 #include "sodir/table.h"
 #include "support/fake_factmaps.h"
+#include "support/file_size_limit.h"
 #include "support/fixtures.h"
 #include "support/scratch_dir.h"
 
@@ -30,6 +29,7 @@ using testing_support::Feature;
 using testing_support::NumberedFeatures;
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
+using testing_support::WithFileSizeLimit;
 using testing_support::WriteFile;
 
 class LayerDownloadTest : public ::testing::Test {
@@ -438,15 +438,8 @@ TEST(WriteLayerCsvTest, FailedFlushIsAnIoError) {
   fs::path path = dir.path() / "x.csv";
   WriteFile(path, "old\n");
   LayerTable table{{"a"}, std::vector<std::vector<CellValue>>(50, {std::string("0123456789")})};
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limited = old;
-  limited.rlim_cur = 64;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  auto written = write_layer_csv(path, table);
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, old_handler);
+  SodirResult<void> written;
+  WithFileSizeLimit(64, [&] { written = write_layer_csv(path, table); });
   ASSERT_FALSE(written.has_value());
   EXPECT_EQ(written.error().kind, SodirErrorKind::Io);
   EXPECT_THAT(written.error().text, HasSubstr("File too large"));
