@@ -13,12 +13,14 @@
 #include "support/file_time.h"
 #include "support/fixtures.h"
 #include "support/scratch_dir.h"
+#include "support/sodir_table.h"
 
 namespace sodir::preprocess {
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::ReadFile;
+using testing_support::ReadSodirTable;
 using testing_support::ScratchDir;
 using testing_support::WriteFile;
 using Files = std::map<std::string, std::string>;
@@ -211,12 +213,6 @@ void CopyFixture(const fs::path& dir, const std::string& name,
   ASSERT_TRUE(table->write(dir / name));
 }
 
-SodirTable ReadTable(const fs::path& path) {
-  SodirResult<SodirTable> table = SodirTable::read(path);
-  EXPECT_TRUE(table) << message(table.error());
-  return table ? std::move(*table) : SodirTable{};
-}
-
 TEST(ForeignKeyPassesTest, RealPetregLicencesJoinEveryChild) {
   ScratchDir dir;
   std::map<std::string, std::string> key = {{"ptlName", "ptlPetregLicenceID"}};
@@ -227,7 +223,7 @@ TEST(ForeignKeyPassesTest, RealPetregLicencesJoinEveryChild) {
   PreprocessReport report = Preprocess(dir.path());
   EXPECT_EQ(report.petreg_licence_pk, 0u);
 
-  SodirTable parent = ReadTable(dir.path() / "petreg_licence.csv");
+  SodirTable parent = ReadSodirTable(dir.path() / "petreg_licence.csv");
   ASSERT_EQ(parent.headers.back(), "ptl_id");
   std::map<std::string, std::string> number_of;
   for (size_t i = 0; i < parent.rows.size(); ++i) {
@@ -238,7 +234,7 @@ TEST(ForeignKeyPassesTest, RealPetregLicencesJoinEveryChild) {
   size_t children = 0;
   for (const char* name : {"petreg_licence_licensee.csv", "petreg_licence_operator.csv",
                            "petreg_licence_message.csv"}) {
-    SodirTable child = ReadTable(dir.path() / name);
+    SodirTable child = ReadSodirTable(dir.path() / name);
     ASSERT_EQ(child.headers.back(), "ptl_id");
     size_t key_column = *child.column_index("ptlPetregLicenceID");
     for (const CsvRow& row : child.rows) EXPECT_EQ(row.back(), number_of.at(row[key_column]));
@@ -263,7 +259,7 @@ TEST(ForeignKeyPassesTest, RealFilesAsExportedMissTheirKeys) {
 
 TEST(ForeignKeyPassesTest, RealSurveyNamesGiveBackTheirIds) {
   ScratchDir dir;
-  SodirTable original = ReadTable(
+  SodirTable original = ReadSodirTable(
       testing_support::FixturePath("sodir/factpages-2013/seismic_acquisition_progress.csv"));
   CopyFixture(dir.path(), "seismic_acquisition.csv");
   CopyFixture(dir.path(), "seismic_acquisition_progress.csv",
@@ -271,7 +267,7 @@ TEST(ForeignKeyPassesTest, RealSurveyNamesGiveBackTheirIds) {
   PreprocessReport report = Preprocess(dir.path());
   EXPECT_EQ(report.seismic_progress_fk, 3u);
 
-  SodirTable joined = ReadTable(dir.path() / "seismic_acquisition_progress.csv");
+  SodirTable joined = ReadSodirTable(dir.path() / "seismic_acquisition_progress.csv");
   ASSERT_EQ(joined.headers.size(), original.headers.size());
   size_t id = *joined.column_index("seaNpdidSurvey");
   size_t name = *joined.column_index("seaSurveyName");

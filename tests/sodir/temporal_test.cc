@@ -10,6 +10,7 @@
 #include "sodir/table.h"
 #include "support/fixtures.h"
 #include "support/scratch_dir.h"
+#include "support/sodir_table.h"
 
 namespace sodir::temporal {
 namespace {
@@ -91,6 +92,7 @@ TEST(TemporalSpecsTest, TablesAreDistinct) {
 
 namespace fs = std::filesystem;
 using testing_support::ReadFile;
+using testing_support::ReadSodirTable;
 using testing_support::ScratchDir;
 using testing_support::WriteFile;
 
@@ -106,12 +108,6 @@ void CopyFixture(const fs::path& dir, const std::string& name) {
   fs::copy_file(testing_support::FixturePath("sodir/factpages-2013/" + name), dir / name);
 }
 
-SodirTable ReadTable(const fs::path& path) {
-  SodirResult<SodirTable> table = SodirTable::read(path);
-  EXPECT_TRUE(table) << message(table.error());
-  return table ? std::move(*table) : SodirTable{};
-}
-
 TEST(TemporalCopiesTest, RealFieldStatusHistoryDropsItsInvertedRow) {
   ScratchDir dir;
   CopyFixture(dir.path(), "field_activity_status_hst.csv");
@@ -120,8 +116,8 @@ TEST(TemporalCopiesTest, RealFieldStatusHistoryDropsItsInvertedRow) {
   EXPECT_EQ(counts.rows_kept, 206u);
   EXPECT_EQ(counts.empty_kept, 0u);
   EXPECT_EQ(counts.inverted_dropped, 1u);
-  SodirTable source = ReadTable(dir.path() / "field_activity_status_hst.csv");
-  SodirTable copy = ReadTable(dir.path() / "_derived_temporal_field_activity_status_hst.csv");
+  SodirTable source = ReadSodirTable(dir.path() / "field_activity_status_hst.csv");
+  SodirTable copy = ReadSodirTable(dir.path() / "_derived_temporal_field_activity_status_hst.csv");
   EXPECT_EQ(copy.headers, source.headers);
   source.rows.erase(source.rows.begin() + 27);
   EXPECT_EQ(copy.rows, source.rows);
@@ -142,7 +138,7 @@ TEST(TemporalCopiesTest, RealPipelineOwnersDropTwentyFourRows) {
   EXPECT_EQ(counts.rows_kept, 650u - 24u);
   EXPECT_EQ(counts.empty_kept, 0u);
   EXPECT_EQ(counts.inverted_dropped, 24u);
-  SodirTable rejects = ReadTable(dir.path() / "_derived_temporal_rejects.csv");
+  SodirTable rejects = ReadSodirTable(dir.path() / "_derived_temporal_rejects.csv");
   std::vector<std::string> rows;
   for (const CsvRow& row : rejects.rows) {
     EXPECT_EQ(row[0], "tuf_owner_hst");
@@ -191,7 +187,7 @@ TEST(TemporalCopiesTest, IntervalsEndingTheDayBeforeTheyStartAreKept) {
             "4,2020-03-10,NULL,Z\n"
             "6,junk,2020-03-08,V\n"
             "7,2020-03-10,2020-03-10,U\n");
-  SodirTable rejects = ReadTable(dir.path() / "_derived_temporal_rejects.csv");
+  SodirTable rejects = ReadSodirTable(dir.path() / "_derived_temporal_rejects.csv");
   ASSERT_EQ(rejects.rows.size(), 2u);
   EXPECT_EQ(rejects.rows[0], (CsvRow{"tuf", "2", "inverted", "2", "2020-03-10", "2020-03-08",
                                      R"({"nmaName":"x","tufDateValidFrom":"2020-03-10",)"
@@ -207,7 +203,7 @@ TEST(TemporalCopiesTest, RecordLeavesOutGeometryAndKeepsTheLaterOfTwoColumns) {
             "2,,POINT (1 2),2020-01-02,2019-01-01,s,g,3\n");
   TemporalCounts counts = Build(dir.path(), {"afex_area"});
   EXPECT_EQ(counts.inverted_dropped, 1u);
-  SodirTable rejects = ReadTable(dir.path() / "_derived_temporal_rejects.csv");
+  SodirTable rejects = ReadSodirTable(dir.path() / "_derived_temporal_rejects.csv");
   ASSERT_EQ(rejects.rows.size(), 1u);
   EXPECT_EQ(rejects.rows[0][3], "");  // no afxNpdidAfexArea column
   EXPECT_EQ(rejects.rows[0][6],
@@ -218,7 +214,7 @@ TEST(TemporalCopiesTest, RecordLeavesOutGeometryAndKeepsTheLaterOfTwoColumns) {
             "b,a,wkt_geometry,afxDateValidFrom,afxDateValidTo\n"
             "2,,POINT (1 2),2020-01-02,2019-01-01\n");
   Build(small.path(), {"afex_area"});
-  EXPECT_EQ(ReadTable(small.path() / "_derived_temporal_rejects.csv").rows[0][6],
+  EXPECT_EQ(ReadSodirTable(small.path() / "_derived_temporal_rejects.csv").rows[0][6],
             R"({"a":"","afxDateValidFrom":"2020-01-02","afxDateValidTo":"2019-01-01","b":"2"})");
 }
 
@@ -227,7 +223,7 @@ TEST(TemporalCopiesTest, RecordEscapesAsJsonRequires) {
   WriteFile(dir.path() / "tuf.csv",
             "tufDateValidFrom,tufDateValidTo,t\n2020-01-02,2019-01-01,\"q\"\"\\\t\x01ø\"\n");
   Build(dir.path(), {"tuf"});
-  EXPECT_EQ(ReadTable(dir.path() / "_derived_temporal_rejects.csv").rows[0][6],
+  EXPECT_EQ(ReadSodirTable(dir.path() / "_derived_temporal_rejects.csv").rows[0][6],
             "{\"t\":\"q\\\"\\\\\\t\\u0001ø\",\"tufDateValidFrom\":\"2020-01-02\","
             "\"tufDateValidTo\":\"2019-01-01\"}");
 }
@@ -264,7 +260,7 @@ TEST(TemporalCopiesTest, CopiesAreBuiltInTableOrderOnce) {
   TemporalCounts counts = Build(dir.path(), {"afex_area", "tuf", "afex_area"});
   EXPECT_EQ(counts.tables, 2u);
   EXPECT_EQ(counts.inverted_dropped, 2u);
-  SodirTable rejects = ReadTable(dir.path() / "_derived_temporal_rejects.csv");
+  SodirTable rejects = ReadSodirTable(dir.path() / "_derived_temporal_rejects.csv");
   ASSERT_EQ(rejects.rows.size(), 2u);
   EXPECT_EQ(rejects.rows[0][0], "tuf");
   EXPECT_EQ(rejects.rows[1][0], "afex_area");
