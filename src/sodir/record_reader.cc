@@ -37,8 +37,7 @@ uint64_t line_breaks(std::string_view s) {
 
 RecordReader::RecordReader(std::filesystem::path path, int fd, size_t buffer_size)
     : path_(std::move(path)), fd_(fd) {
-  buffer_.resize(std::max<size_t>(buffer_size, 1));
-  scratch_.reserve(buffer_.size());
+  grow_buffer(std::max<size_t>(buffer_size, 1));
 }
 
 RecordReader::RecordReader(RecordReader&& other) noexcept
@@ -213,10 +212,7 @@ bool RecordReader::fill() {
     end_ -= begin_;
     begin_ = 0;
   }
-  if (end_ == buffer_.size()) {
-    buffer_.resize(buffer_.size() * 2);
-    scratch_.reserve(buffer_.size());
-  }
+  if (end_ == buffer_.size()) grow_buffer(buffer_.size() * 2);
   ssize_t n;
   do {
     n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
@@ -225,6 +221,13 @@ bool RecordReader::fill() {
   if (n == 0) eof_ = true;
   end_ += static_cast<size_t>(n);
   return true;
+}
+
+// Makes the buffer `size` bytes long, keeping its bytes; what it gains is not
+// cleared (fill() reads into it), and the scratch room grows with it.
+void RecordReader::grow_buffer(size_t size) {
+  buffer_.resize_and_overwrite(size, [](char*, size_t n) { return n; });
+  scratch_.reserve(size);
 }
 
 SodirError RecordReader::invalid(std::string_view step, std::span<const std::string_view> fields,

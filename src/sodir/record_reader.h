@@ -58,6 +58,7 @@ class RecordReader {
   SodirResult<bool> read_record(std::vector<std::string_view>& fields, std::string_view step);
   Step parse(std::vector<std::string_view>& fields, size_t& record_start, uint64_t& record_line);
   bool fill();
+  void grow_buffer(size_t size);
   SodirError invalid(std::string_view step, std::span<const std::string_view> fields,
                      size_t record_start, uint64_t record_line) const;
 

@@ -31,7 +31,8 @@ SodirResult<SodirTable> build_field(const std::filesystem::path& csv_dir,
                                     DerivedCounters& counters);
 
 // The text of a positive production sum: rounded to six decimals (halves
-// away from zero) and written as the shortest plain decimal ("0.3", "3", "0").
+// away from zero) and written as the shortest plain decimal ("0.3", "3", "0");
+// a sum too large to scale keeps its value, an infinite one is "inf".
 std::string produced_text(double sum);
 
 }  // namespace sodir::derived

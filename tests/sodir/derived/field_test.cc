@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -171,7 +172,8 @@ TEST(ProducedTextTest, RoundsToSixDecimals) {
                {3.0000004, "3"},
                {0.0000004, "0"},
                {0.0000005, "0.000001"},
-               {2.5e-7 + 2.5e-7, "0.000001"}};
+               {2.5e-7 + 2.5e-7, "0.000001"},
+               {std::numeric_limits<double>::infinity(), "inf"}};
   for (const Case& c : cases) EXPECT_EQ(produced_text(c.sum), c.text) << c.sum;
 }
 
