@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "sodir/geo/ring_index.h"
 #include "sodir/geo/wkt.h"
 #include "text/white_space.h"
 
@@ -50,41 +49,83 @@ bool parts_apart(const Context& context, const GEOSGeometry* multipolygon) {
   return true;
 }
 
-// The first coordinate of a polygon's or multipolygon's first non-empty
-// polygon.
-std::optional<std::pair<double, double>> first_coordinate(const Context& context,
-                                                          const GEOSGeometry* polygonal) {
-  GEOSContextHandle_t handle = context.handle();
-  bool single = GEOSGeomTypeId_r(handle, polygonal) == GEOS_POLYGON;
-  int parts = single ? 1 : GEOSGetNumGeometries_r(handle, polygonal);
-  for (int i = 0; i < parts; ++i) {
-    const GEOSGeometry* polygon = single ? polygonal : GEOSGetGeometryN_r(handle, polygonal, i);
-    if (polygon == nullptr || GEOSisEmpty_r(handle, polygon) == 1) continue;
-    const GEOSGeometry* shell = GEOSGetExteriorRing_r(handle, polygon);
-    const GEOSCoordSequence* sequence =
-        shell == nullptr ? nullptr : GEOSGeom_getCoordSeq_r(handle, shell);
-    double x = 0;
-    double y = 0;
-    if (sequence != nullptr && GEOSCoordSeq_getXY_r(handle, sequence, 0, &x, &y)) {
-      return std::pair(x, y);
-    }
-  }
-  return std::nullopt;
-}
-
 std::string_view cell(const CsvRow& row, std::optional<size_t> column) {
   if (!column || *column >= row.size()) return {};
   return row[*column];
 }
 
+// A polygon as the point test sees it: its exterior ring as a polygon of its
+// own and each hole as another, all prepared. A polygon without holes is its
+// own shell.
+struct PolygonParts {
+  std::vector<Geometry> rings;  // shell and holes made as polygons
+  Prepared shell;
+  std::vector<Prepared> holes;
+};
+
+// The polygon that `ring` bounds, without holes; null when GEOS fails.
+Geometry polygon_of_ring(const Context& context, const GEOSGeometry* ring) {
+  GEOSContextHandle_t handle = context.handle();
+  GEOSGeometry* shell = ring == nullptr ? nullptr : GEOSGeom_clone_r(handle, ring);
+  if (shell == nullptr) return adopt(context, nullptr);
+  // The polygon owns the shell from the call on, also when it fails.
+  return adopt(context, GEOSGeom_createPolygon_r(handle, shell, nullptr, 0));
+}
+
+std::optional<PolygonParts> polygon_parts(const Context& context, const GEOSGeometry* polygon) {
+  GEOSContextHandle_t handle = context.handle();
+  int holes = GEOSGetNumInteriorRings_r(handle, polygon);
+  if (holes < 0) return std::nullopt;
+  PolygonParts parts;
+  if (holes == 0) {
+    parts.shell = prepare(context, polygon);
+    if (!parts.shell) return std::nullopt;
+    return parts;
+  }
+  Geometry shell = polygon_of_ring(context, GEOSGetExteriorRing_r(handle, polygon));
+  parts.shell = prepare(context, shell.get());
+  if (!parts.shell) return std::nullopt;
+  parts.rings.push_back(std::move(shell));
+  for (int h = 0; h < holes; ++h) {
+    Geometry hole = polygon_of_ring(context, GEOSGetInteriorRingN_r(handle, polygon, h));
+    Prepared prepared = prepare(context, hole.get());
+    if (!prepared) return std::nullopt;
+    parts.rings.push_back(std::move(hole));
+    parts.holes.push_back(std::move(prepared));
+  }
+  return parts;
+}
+
+// Whether `point` lies strictly inside the polygon: in its shell's interior,
+// and neither inside nor on any hole.
+bool strictly_inside(const Context& context, const PolygonParts& polygon,
+                     const GEOSGeometry* point) {
+  GEOSContextHandle_t handle = context.handle();
+  if (GEOSPreparedContains_r(handle, polygon.shell.get(), point) != 1) return false;
+  for (const Prepared& hole : polygon.holes) {
+    if (GEOSPreparedIntersects_r(handle, hole.get(), point) != 0) return false;
+  }
+  return true;
+}
+
+bool has_holes(const Context& context, const GEOSGeometry* polygonal) {
+  GEOSContextHandle_t handle = context.handle();
+  if (GEOSGeomTypeId_r(handle, polygonal) == GEOS_POLYGON) {
+    return GEOSGetNumInteriorRings_r(handle, polygonal) != 0;
+  }
+  int parts = GEOSGetNumGeometries_r(handle, polygonal);
+  for (int i = 0; i < parts; ++i) {
+    const GEOSGeometry* polygon = GEOSGetGeometryN_r(handle, polygonal, i);
+    if (polygon == nullptr || GEOSGetNumInteriorRings_r(handle, polygon) != 0) return true;
+  }
+  return parts < 0;
+}
+
 }  // namespace
 
 // What the exact tests need of a row, each made once, when first needed.
+// Geometries come before what is prepared from them, so that they outlive it.
 struct GeometryRow::Relations {
-  // The row's own polygons, to locate points.
-  bool polygons_done = false;
-  std::optional<RingIndex> polygons;
-
   // The row as an area: a polygon itself, a multipolygon as the union of its
   // polygons (or as it stands when they keep apart); null for other kinds or
   // when the union fails.
@@ -92,24 +133,16 @@ struct GeometryRow::Relations {
   Geometry merged;
   const GEOSGeometry* area = nullptr;
 
-  bool area_index_done = false;
-  std::optional<RingIndex> merged_index;
-  const RingIndex* area_index = nullptr;
-
   bool prepared_area_done = false;
   Prepared prepared_area;
 
-  // The row as a contained area: one of its coordinates.
-  bool probe_done = false;
-  std::optional<std::pair<double, double>> probe;
-
-  const RingIndex* polygons_of(const Context& context, const GEOSGeometry* geometry) {
-    if (!polygons_done) {
-      polygons_done = true;
-      polygons = RingIndex::build(context, geometry);
-    }
-    return polygons ? &*polygons : nullptr;
-  }
+  // The row's own polygons, to locate points: the prepared area itself when
+  // it is the row's geometry and has no holes (its interior is then that of
+  // one polygon at each point); else each polygon, split into shell and
+  // holes.
+  bool points_done = false;
+  const GEOSPreparedGeometry* point_area = nullptr;
+  std::vector<PolygonParts> polygons;
 
   const GEOSGeometry* area_of(const Context& context, const GEOSGeometry* geometry) {
     if (area_done) return area;
@@ -132,19 +165,6 @@ struct GeometryRow::Relations {
     return area;
   }
 
-  const RingIndex* area_index_of(const Context& context, const GEOSGeometry* geometry) {
-    if (area_index_done) return area_index;
-    area_index_done = true;
-    const GEOSGeometry* outline = area_of(context, geometry);
-    if (outline == geometry) {
-      area_index = polygons_of(context, geometry);
-    } else if (outline != nullptr) {
-      merged_index = RingIndex::build(context, outline);
-      if (merged_index) area_index = &*merged_index;
-    }
-    return area_index;
-  }
-
   const GEOSPreparedGeometry* prepared_area_of(const Context& context,
                                                const GEOSGeometry* geometry) {
     if (!prepared_area_done) {
@@ -154,10 +174,33 @@ struct GeometryRow::Relations {
     return prepared_area.get();
   }
 
-  void find_probe(const Context& context, const GEOSGeometry* geometry) {
-    if (probe_done) return;
-    probe_done = true;
-    probe = first_coordinate(context, geometry);
+  bool strictly_holds(const Context& context, const GEOSGeometry* geometry,
+                      const GEOSGeometry* point) {
+    if (!points_done) find_polygons(context, geometry);
+    if (point_area != nullptr) {
+      return GEOSPreparedContains_r(context.handle(), point_area, point) == 1;
+    }
+    return std::ranges::any_of(polygons, [&](const PolygonParts& polygon) {
+      return strictly_inside(context, polygon, point);
+    });
+  }
+
+  void find_polygons(const Context& context, const GEOSGeometry* geometry) {
+    points_done = true;
+    GEOSContextHandle_t handle = context.handle();
+    if (area_of(context, geometry) == geometry && !has_holes(context, geometry)) {
+      point_area = prepared_area_of(context, geometry);
+      return;
+    }
+    bool single = GEOSGeomTypeId_r(handle, geometry) == GEOS_POLYGON;
+    int parts = single ? 1 : GEOSGetNumGeometries_r(handle, geometry);
+    for (int i = 0; i < parts; ++i) {
+      const GEOSGeometry* polygon = single ? geometry : GEOSGetGeometryN_r(handle, geometry, i);
+      if (polygon == nullptr) continue;
+      if (std::optional<PolygonParts> split = polygon_parts(context, polygon)) {
+        polygons.push_back(std::move(*split));
+      }
+    }
   }
 };
 
@@ -185,44 +228,18 @@ bool GeometryRow::contains(const Context& context, const GeometryRow& other) con
   if (!box_holds(bbox_, other.bbox_)) return false;
   if (type_ != GEOS_POLYGON && type_ != GEOS_MULTIPOLYGON) return false;
   switch (other.type_) {
-    case GEOS_POINT: {
-      // A point's rectangle is the point.
-      const RingIndex* polygons = relations().polygons_of(context, geometry());
-      return polygons != nullptr &&
-             polygons->strictly_inside_some_polygon(context, other.bbox_.min_x, other.bbox_.min_y);
-    }
+    case GEOS_POINT:
+      return relations().strictly_holds(context, geometry(), other.geometry());
     case GEOS_POLYGON:
-    case GEOS_MULTIPOLYGON:
-      return contains_area(context, other);
+    case GEOS_MULTIPOLYGON: {
+      const GEOSGeometry* inner = other.relations().area_of(context, other.geometry());
+      const GEOSPreparedGeometry* outer = relations().prepared_area_of(context, geometry());
+      return inner != nullptr && outer != nullptr &&
+             GEOSPreparedContains_r(context.handle(), outer, inner) == 1;
+    }
     default:
       return false;
   }
-}
-
-bool GeometryRow::contains_area(const Context& context, const GeometryRow& other) const {
-  if (const RingIndex* rings = relations().area_index_of(context, geometry())) {
-    // Where no ring of this area passes near the other's rectangle, the
-    // rectangle, and with it the other area, lies wholly inside or wholly
-    // outside: one of its coordinates tells which.
-    if (!rings->may_cross(other.bbox_)) {
-      Relations& probe = other.relations();
-      probe.find_probe(context, other.geometry());
-      if (probe.probe) {
-        auto [x, y] = *probe.probe;
-        return rings->strictly_inside_some_polygon(context, x, y);
-      }
-    }
-    // Rings that cross or keep apart decide; rings that touch are left to
-    // the intersection matrix.
-    const RingIndex* inner = other.relations().area_index_of(context, other.geometry());
-    if (inner != nullptr) {
-      if (std::optional<bool> held = rings->holds_area(context, *inner)) return *held;
-    }
-  }
-  const GEOSGeometry* inner = other.relations().area_of(context, other.geometry());
-  const GEOSPreparedGeometry* outer = relations().prepared_area_of(context, geometry());
-  return inner != nullptr && outer != nullptr &&
-         GEOSPreparedContains_r(context.handle(), outer, inner) == 1;
 }
 
 GeometryRows::GeometryRows(const Context& context, const SodirTable& table,

@@ -6,9 +6,8 @@
 // A GeometryRow is the geometry of one table row (its `wkt_geometry` cell),
 // the row's id and the geometry's bounding rectangle, computed once. Whether
 // one row's geometry lies inside another's is decided by the rectangles
-// first, then by locating points and segments exactly against the rings
-// (sodir/geo/ring_index.h), and by GEOS's intersection matrix where rings
-// touch.
+// first, then by GEOS's prepared geometries: point location for points, the
+// intersection matrix's "contains" for areas.
 
 #include <memory>
 #include <optional>
@@ -62,7 +61,6 @@ class GeometryRow {
 
   GeometryRow(Geometry geometry, int type, std::string id, Box bbox);
   Relations& relations() const;
-  bool contains_area(const Context& context, const GeometryRow& other) const;
 
   Geometry geometry_;
   int type_;  // GEOS type id of the geometry

@@ -44,6 +44,14 @@ TEST(GeometryRowContainsTest, PairsOfOutlines) {
       {kHoled, "POINT(4 5)", false},    // on the hole's ring
       {kHoled, "POINT(0 5)", false},    // on the outer ring
       {kHoled, "POINT(10 10)", false},  // on a corner
+      // Holes that overlap, or lie outside the outer ring, still exclude
+      // their points.
+      {"POLYGON((0 0,10 0,10 10,0 10,0 0),(2 2,6 2,6 6,2 6,2 2),(4 4,8 4,8 8,4 8,4 4))",
+       "POINT(5 5)", false},
+      {"POLYGON((0 0,10 0,10 10,0 10,0 0),(2 2,6 2,6 6,2 6,2 2),(4 4,8 4,8 8,4 8,4 4))",
+       "POINT(7 7)", false},
+      {"POLYGON((0 0,4 0,4 4,0 4,0 0),(6 6,8 6,8 8,6 8,6 6))", "POINT(7 7)", false},
+      {"POLYGON((0 0,4 0,4 4,0 4,0 0),(6 6,8 6,8 8,6 8,6 6))", "POINT(2 2)", true},
       // Polygons with a hole in the container.
       {kHoled, "POLYGON((1 1,3 1,3 3,1 3,1 1))", true},
       {kHoled, "POLYGON((3 3,5 3,5 5,3 5,3 3))", false},                       // overlaps the hole
