@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "sodir/geo/simple_wkt.h"
 #include "text/ascii_case.h"
 #include "text/white_space.h"
 
@@ -43,7 +42,6 @@ bool passes_wkt_prescan(std::string_view text) {
 
 Geometry read_wkt(const Context& context, std::string_view text) {
   if (!passes_wkt_prescan(text)) return adopt(context, nullptr);
-  if (Geometry simple = read_simple_wkt(context, text)) return simple;
   std::string terminated(text);
   return adopt(context,
                GEOSWKTReader_read_r(context.handle(), context.wkt_reader(), terminated.c_str()));
