@@ -145,7 +145,7 @@ SecResult<RunTelemetry> run_all(const fs::path& workdir, const ExtractFilter& fi
   FilingForms forms = load_run_forms(workdir, index->filing_index);
   RunContext run{workdir, filter, forms, *sink, identities, std::string(extracted_at)};
   {
-    WorkerPoolScope pool;
+    util::WorkerPoolScope pool;
     if (auto done = run_steps(run, telemetry); !done) return std::unexpected(done.error());
   }
   if (auto finished = finish_outputs(*sink, index->filing_index, *sic); !finished) {

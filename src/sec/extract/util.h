@@ -25,6 +25,7 @@
 #include "sec/error.h"
 #include "sec/extract/telemetry.h"
 #include "sec/extract/text_set.h"
+#include "util/worker_pool.h"
 
 namespace sec::extract {
 
@@ -94,25 +95,6 @@ using DocumentOutcome = std::variant<Skipped, Failed, Parsed>;
 // Documents parsed at once before their rows are written.
 inline constexpr size_t kChunkSize = 256;
 
-// Holds the process-wide worker pool for the length of a run; on destruction
-// waits until the pool's worker threads have ended, so that no thread of the
-// run outlives it.
-class WorkerPoolScope {
- public:
-  WorkerPoolScope();
-  ~WorkerPoolScope();
-  WorkerPoolScope(const WorkerPoolScope&) = delete;
-  WorkerPoolScope& operator=(const WorkerPoolScope&) = delete;
-
- private:
-  struct Handle;
-  std::unique_ptr<Handle> handle_;
-};
-
-// Runs task(0) ... task(count - 1) on the worker pool and returns when all
-// have ended. The tasks must not throw.
-void run_in_parallel(size_t count, const std::function<void(size_t)>& task);
-
 // Parses `items` in chunks of kChunkSize: body(item) runs on the worker pool
 // (it may only read its item and shared read-only state); then, on the
 // calling thread and in input order, handle(item, outcome) takes each
@@ -126,7 +108,7 @@ SecResult<void> run_chunked(std::span<const Item> items, Body&& body, Handle&& h
     size_t count = std::min(kChunkSize, items.size() - start);
     outcomes.clear();
     outcomes.resize(count);
-    run_in_parallel(count, [&](size_t i) {
+    util::run_in_parallel(count, [&](size_t i) {
       try {
         outcomes[i] = body(items[start + i]);
       } catch (...) {

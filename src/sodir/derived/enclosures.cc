@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "sodir/derived/cells.h"
 #include "sodir/derived/load.h"
+#include "util/worker_pool.h"
 
 namespace sodir::derived {
 namespace {
@@ -23,21 +25,45 @@ constexpr Target kTargets[] = {
     {"discovery", "dscNpdidDiscovery", "Discovery"},
 };
 
+// Rows are read in batches of this many, whose geometries are then read in
+// parallel.
+constexpr size_t kReadBatch = 4096;
+
+// The id and WKT cells of one row, as read.
+struct GeometryCells {
+  std::string id;
+  std::string wkt;
+};
+
+// Appends the GeometryRows of `batch` to `rows` in order and empties it.
+void read_batch(geo::ContextPool& contexts, std::vector<GeometryCells>& batch,
+                std::vector<geo::GeometryRow>& rows) {
+  std::vector<std::optional<geo::GeometryRow>> read(batch.size());
+  util::run_in_parallel(batch.size(), [&](size_t i) {
+    read[i] = geo::geometry_row_of(contexts.local(), batch[i].id, batch[i].wkt);
+  });
+  for (std::optional<geo::GeometryRow>& row : read) {
+    if (row) rows.push_back(std::move(*row));
+  }
+  batch.clear();
+}
+
 // The usable rows of a dataset as GeometryRows (geo::parse_geometry_rows),
 // read row by row.
-SodirResult<std::vector<geo::GeometryRow>> read_geometry_rows(const geo::Context& context,
+SodirResult<std::vector<geo::GeometryRow>> read_geometry_rows(geo::ContextPool& contexts,
                                                               RecordReader& reader,
                                                               std::string_view id_column) {
   std::vector<geo::GeometryRow> rows;
   Column id(reader.headers(), id_column);
   Column wkt(reader.headers(), "wkt_geometry");
   if (!wkt.present()) return rows;
+  std::vector<GeometryCells> batch;
   SodirResult<void> read = for_each_row(reader, [&](const auto& fields) {
-    if (auto row = geo::geometry_row_of(context, id.cell(fields), wkt.cell(fields))) {
-      rows.push_back(std::move(*row));
-    }
+    batch.push_back({std::string(id.cell(fields)), std::string(wkt.cell(fields))});
+    if (batch.size() == kReadBatch) read_batch(contexts, batch, rows);
   });
   if (!read) return std::unexpected(std::move(read.error()));
+  read_batch(contexts, batch, rows);
   return rows;
 }
 
@@ -64,13 +90,14 @@ std::vector<geo::GeometryRow> element_geometries(const geo::Context& context,
 
 SodirResult<SodirTable> build_structural_encloses(const std::filesystem::path& csv_dir,
                                                   DerivedCounters& counters) {
-  geo::Context context;
+  geo::ContextPool contexts;
   DerivedCounters merge_counters;  // reported by the elements table alone
   SodirResult<LoadedStructuralElements> loaded =
-      load_structural_elements(context, csv_dir, merge_counters, MergeOutput::kOutlines);
+      load_structural_elements(contexts, csv_dir, merge_counters, MergeOutput::kOutlines);
   if (!loaded) return std::unexpected(std::move(loaded.error()));
   loaded->table = {};
-  std::vector<geo::GeometryRow> elements = element_geometries(context, std::move(loaded->elements));
+  std::vector<geo::GeometryRow> elements =
+      element_geometries(contexts.local(), std::move(loaded->elements));
 
   SodirTable output = SodirTable::with_headers({"STRUCTID", "target_type", "target_id"});
   for (const Target& target : kTargets) {
@@ -78,9 +105,9 @@ SodirResult<SodirTable> build_structural_encloses(const std::filesystem::path& c
     if (!reader) return std::unexpected(std::move(reader.error()));
     if (!*reader) continue;
     SodirResult<std::vector<geo::GeometryRow>> rows =
-        read_geometry_rows(context, **reader, target.id_column);
+        read_geometry_rows(contexts, **reader, target.id_column);
     if (!rows) return std::unexpected(std::move(rows.error()));
-    std::vector<std::pair<size_t, size_t>> pairs = geo::contained_pairs(context, elements, *rows);
+    std::vector<std::pair<size_t, size_t>> pairs = geo::contained_pairs(contexts, elements, *rows);
     for (auto [element, row] : pairs) {
       output.rows.push_back({elements[element].id(), std::string(target.type), (*rows)[row].id()});
     }
@@ -91,11 +118,11 @@ SodirResult<SodirTable> build_structural_encloses(const std::filesystem::path& c
 
 SodirResult<SodirTable> build_play_encloses(const std::filesystem::path& csv_dir,
                                             DerivedCounters& counters) {
-  geo::Context context;
+  geo::ContextPool contexts;
   SodirResult<RecordReader> reader = open_table(csv_dir, "play");
   if (!reader) return std::unexpected(std::move(reader.error()));
   SodirResult<std::vector<geo::GeometryRow>> plays =
-      read_geometry_rows(context, *reader, "plyNPDID");
+      read_geometry_rows(contexts, *reader, "plyNPDID");
   if (!plays) return std::unexpected(std::move(plays.error()));
 
   SodirTable output = SodirTable::with_headers({"plyNPDID", "STRUCTID"});
@@ -105,10 +132,10 @@ SodirResult<SodirTable> build_play_encloses(const std::filesystem::path& csv_dir
   if (*table) {
     DerivedCounters merge_counters;  // reported by the elements table alone
     std::vector<geo::GeometryRow> elements = element_geometries(
-        context,
-        merge_structural_elements(context, **table, merge_counters, MergeOutput::kOutlines));
+        contexts.local(),
+        merge_structural_elements(contexts, **table, merge_counters, MergeOutput::kOutlines));
     table->reset();
-    for (auto [play, element] : geo::contained_pairs(context, *plays, elements)) {
+    for (auto [play, element] : geo::contained_pairs(contexts, *plays, elements)) {
       output.rows.push_back({(*plays)[play].id(), elements[element].id()});
     }
   }

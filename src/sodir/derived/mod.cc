@@ -14,6 +14,7 @@
 #include "sodir/derived/status.h"
 #include "sodir/derived/structural.h"
 #include "text/upper_case.h"
+#include "util/worker_pool.h"
 
 namespace sodir::derived {
 
@@ -95,6 +96,7 @@ SodirResult<DerivedCounters> run_registry(const std::filesystem::path& csv_dir,
 SodirResult<DerivedCounters> run_entries(const std::filesystem::path& csv_dir,
                                          std::span<const std::string_view> requested,
                                          std::span<const DerivedEntry> entries) {
+  util::WorkerPoolScope pool;  // the geometry builders read and test in parallel
   DerivedCounters counters;
   for (const DerivedEntry& entry : entries) {
     if (std::ranges::find(requested, entry.name) == requested.end()) continue;

@@ -59,7 +59,8 @@ void upper_case_name_columns(SodirTable& table);
 // once: with <source>.csv a regular file (links followed) the builder runs and
 // its table is written to <name>.csv; otherwise a regular file <name>.csv is
 // removed. With nothing requested no file is looked at. The first builder,
-// write or removal error (Io) is returned and the counters dropped.
+// write or removal error (Io) is returned and the counters dropped. Builders
+// may map their rows on the worker pool, whose threads have ended on return.
 SodirResult<DerivedCounters> run_registry(const std::filesystem::path& csv_dir,
                                           std::span<const std::string_view> requested);
 

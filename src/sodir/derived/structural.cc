@@ -10,6 +10,7 @@
 #include "sodir/geo/wkt.h"
 #include "sodir/geo/wkt_writer.h"
 #include "util/decimal.h"
+#include "util/worker_pool.h"
 
 namespace sodir::derived {
 namespace {
@@ -165,7 +166,7 @@ std::optional<size_t> next_reassigned_element(std::span<const StructKey> groups,
   return std::nullopt;
 }
 
-std::vector<StructuralElement> merge_structural_elements(const geo::Context& context,
+std::vector<StructuralElement> merge_structural_elements(geo::ContextPool& contexts,
                                                          const SodirTable& table,
                                                          DerivedCounters& counters,
                                                          MergeOutput output) {
@@ -177,31 +178,30 @@ std::vector<StructuralElement> merge_structural_elements(const geo::Context& con
   std::vector<std::optional<std::string>> ids = fresh_ids(groups.keys, index);
   counters.add("structural_elements_ids_reassigned",
                std::ranges::count_if(ids, [](const auto& id) { return id.has_value(); }));
-  std::vector<StructuralElement> elements;
-  elements.reserve(groups.keys.size());
-  for (size_t g = 0; g < groups.keys.size(); ++g) {
-    elements.push_back(make_element(context, table, columns, groups.keys[g], groups.rows[g],
-                                    std::move(ids[g]), output));
-  }
+  std::vector<StructuralElement> elements(groups.keys.size());
+  util::run_in_parallel(groups.keys.size(), [&](size_t g) {
+    elements[g] = make_element(contexts.local(), table, columns, groups.keys[g], groups.rows[g],
+                               std::move(ids[g]), output);
+  });
   return elements;
 }
 
-SodirResult<LoadedStructuralElements> load_structural_elements(const geo::Context& context,
+SodirResult<LoadedStructuralElements> load_structural_elements(geo::ContextPool& contexts,
                                                                const std::filesystem::path& csv_dir,
                                                                DerivedCounters& counters,
                                                                MergeOutput output) {
   SodirResult<SodirTable> table = SodirTable::read(table_path(csv_dir, "structural_elements"));
   if (!table) return std::unexpected(std::move(table.error()));
   LoadedStructuralElements loaded{std::move(*table), {}};
-  loaded.elements = merge_structural_elements(context, loaded.table, counters, output);
+  loaded.elements = merge_structural_elements(contexts, loaded.table, counters, output);
   return loaded;
 }
 
 SodirResult<SodirTable> build_structural_elements(const std::filesystem::path& csv_dir,
                                                   DerivedCounters& counters) {
-  geo::Context context;
+  geo::ContextPool contexts;
   SodirResult<LoadedStructuralElements> loaded =
-      load_structural_elements(context, csv_dir, counters, MergeOutput::kCells);
+      load_structural_elements(contexts, csv_dir, counters, MergeOutput::kCells);
   if (!loaded) return std::unexpected(std::move(loaded.error()));
   SodirTable output;
   output.headers = loaded->table.headers;

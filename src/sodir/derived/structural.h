@@ -20,7 +20,7 @@
 
 #include "sodir/derived/mod.h"
 #include "sodir/error.h"
-#include "sodir/geo/context.h"
+#include "sodir/geo/context_pool.h"
 #include "sodir/table.h"
 
 namespace sodir::derived {
@@ -73,12 +73,13 @@ std::optional<size_t> next_reassigned_element(std::span<const StructKey> groups,
 enum class MergeOutput { kCellsAndOutlines, kCells, kOutlines };
 
 // Folds the parts of `table` (columns STRUCTID, KODE, LEVEL, wkt_geometry,
-// each optional) into elements in order of first appearance; outlines are
-// read with `context`. Adds rows minus groups to
+// each optional) into elements in order of first appearance; the groups are
+// merged in parallel, their outlines read in the contexts of `contexts`,
+// which must outlive the elements. Adds rows minus groups to
 // structural_elements_parts_merged and the fresh ids to
 // structural_elements_ids_reassigned, 0 included.
 std::vector<StructuralElement> merge_structural_elements(
-    const geo::Context& context, const SodirTable& table, DerivedCounters& counters,
+    geo::ContextPool& contexts, const SodirTable& table, DerivedCounters& counters,
     MergeOutput output = MergeOutput::kCellsAndOutlines);
 
 // `structural_elements.csv` as read and its merged elements.
@@ -90,7 +91,7 @@ struct LoadedStructuralElements {
 // Reads <csv_dir>/structural_elements.csv (its read error unchanged) and
 // merges it.
 SodirResult<LoadedStructuralElements> load_structural_elements(
-    const geo::Context& context, const std::filesystem::path& csv_dir, DerivedCounters& counters,
+    geo::ContextPool& contexts, const std::filesystem::path& csv_dir, DerivedCounters& counters,
     MergeOutput output = MergeOutput::kCellsAndOutlines);
 
 // The table `_derived_structural_elements`: the source headers and

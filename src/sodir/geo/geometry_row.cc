@@ -6,6 +6,7 @@
 
 #include "sodir/geo/wkt.h"
 #include "text/white_space.h"
+#include "util/worker_pool.h"
 
 namespace sodir::geo {
 namespace {
@@ -47,6 +48,24 @@ bool parts_apart(const Context& context, const GEOSGeometry* multipolygon) {
     open.push_back(box);
   }
   return true;
+}
+
+// Makes GEOS compute now the envelopes it caches in `geometry` and its parts
+// on first use.
+void compute_envelopes(GEOSContextHandle_t handle, const GEOSGeometry* geometry) {
+  if (geometry == nullptr) return;
+  double x = 0;
+  GEOSGeom_getXMin_r(handle, geometry, &x);
+  int type = GEOSGeomTypeId_r(handle, geometry);
+  if (type == GEOS_POLYGON) {
+    compute_envelopes(handle, GEOSGetExteriorRing_r(handle, geometry));
+    int holes = GEOSGetNumInteriorRings_r(handle, geometry);
+    for (int h = 0; h < holes; ++h) compute_envelopes(handle, GEOSGetInteriorRingN_r(handle, geometry, h));
+  } else if (type == GEOS_MULTIPOINT || type == GEOS_MULTILINESTRING ||
+             type == GEOS_MULTIPOLYGON || type == GEOS_GEOMETRYCOLLECTION) {
+    int parts = GEOSGetNumGeometries_r(handle, geometry);
+    for (int i = 0; i < parts; ++i) compute_envelopes(handle, GEOSGetGeometryN_r(handle, geometry, i));
+  }
 }
 
 std::string_view cell(const CsvRow& row, std::optional<size_t> column) {
@@ -242,6 +261,14 @@ bool GeometryRow::contains(const Context& context, const GeometryRow& other) con
   }
 }
 
+void GeometryRow::prepare_as_inner(const Context& context) const {
+  compute_envelopes(context.handle(), geometry());
+  if (type_ == GEOS_POLYGON || type_ == GEOS_MULTIPOLYGON) {
+    const GEOSGeometry* area = relations().area_of(context, geometry());
+    if (area != geometry()) compute_envelopes(context.handle(), area);
+  }
+}
+
 GeometryRows::GeometryRows(const Context& context, const SodirTable& table,
                            std::string_view id_column)
     : context_(context),
@@ -275,20 +302,27 @@ std::vector<GeometryRow> parse_geometry_rows(const Context& context, const Sodir
   return rows;
 }
 
-std::vector<std::pair<size_t, size_t>> contained_pairs(const Context& context,
+std::vector<std::pair<size_t, size_t>> contained_pairs(ContextPool& contexts,
                                                        std::span<const GeometryRow> containers,
                                                        std::span<const GeometryRow> others) {
   std::vector<Box> boxes;
   boxes.reserve(others.size());
   for (const GeometryRow& other : others) boxes.push_back(other.bbox());
   BoxIndex index(boxes);
-  std::vector<std::pair<size_t, size_t>> pairs;
-  std::vector<size_t> candidates;
-  for (size_t c = 0; c < containers.size(); ++c) {
+  util::run_in_parallel(others.size(),
+                        [&](size_t o) { others[o].prepare_as_inner(contexts.local()); });
+  std::vector<std::vector<size_t>> held(containers.size());
+  util::run_in_parallel(containers.size(), [&](size_t c) {
+    const Context& context = contexts.local();
+    std::vector<size_t> candidates;
     index.held_by(containers[c].bbox(), candidates);
     for (size_t o : candidates) {
-      if (containers[c].contains(context, others[o])) pairs.emplace_back(c, o);
+      if (containers[c].contains(context, others[o])) held[c].push_back(o);
     }
+  });
+  std::vector<std::pair<size_t, size_t>> pairs;
+  for (size_t c = 0; c < containers.size(); ++c) {
+    for (size_t o : held[c]) pairs.emplace_back(c, o);
   }
   return pairs;
 }

@@ -19,6 +19,7 @@
 
 #include "sodir/geo/box.h"
 #include "sodir/geo/context.h"
+#include "sodir/geo/context_pool.h"
 #include "sodir/table.h"
 
 namespace sodir::geo {
@@ -52,9 +53,15 @@ class GeometryRow {
   //    are related as they stand);
   //  - nothing else lies inside.
   // A GEOS failure counts as not inside. What a row needs for these tests is
-  // made on its first test and kept, so a row must not be tested from two
-  // threads at once.
+  // made on its first test and kept (in `context`, which must outlive the
+  // row), so a row must not be tested from two threads at once, unless it is
+  // the inner row of every such test and prepare_as_inner has run.
   bool contains(const Context& context, const GeometryRow& other) const;
+
+  // Makes now what tests of this row inside others need, and the envelopes
+  // GEOS caches in a geometry, so that several threads may then test this
+  // row inside different containers at once.
+  void prepare_as_inner(const Context& context) const;
 
  private:
   struct Relations;
@@ -104,8 +111,10 @@ std::vector<GeometryRow> parse_geometry_rows(const Context& context, const Sodir
 // The pairs (container position, other position) for which
 // containers[c].contains(others[o]), in the order of the nested loops "for
 // each container, for each other": by container, then by other. Only the
-// others whose rectangles lie within a container's are tested.
-std::vector<std::pair<size_t, size_t>> contained_pairs(const Context& context,
+// others whose rectangles lie within a container's are tested, the
+// containers in parallel, each thread with its context of `contexts`, which
+// must outlive the rows.
+std::vector<std::pair<size_t, size_t>> contained_pairs(ContextPool& contexts,
                                                        std::span<const GeometryRow> containers,
                                                        std::span<const GeometryRow> others);
 

@@ -160,7 +160,7 @@ TEST(RunChunkedTest, ParsesInChunksOf256AndHandlesInInputOrder) {
   for (int i = 0; i < 600; ++i) items[i] = i;
   for (size_t workers : {1, 8}) {
     tbb::global_control limit(tbb::global_control::max_allowed_parallelism, workers);
-    WorkerPoolScope pool;
+    util::WorkerPoolScope pool;
     std::atomic<size_t> handled_count{0};
     std::vector<size_t> chunk_of(600);
     std::vector<int> handled;
@@ -207,7 +207,7 @@ TEST(RunChunkedTest, ParsesInChunksOf256AndHandlesInInputOrder) {
 }
 
 TEST(RunChunkedTest, AHandlingErrorStopsTheRun) {
-  WorkerPoolScope pool;
+  util::WorkerPoolScope pool;
   std::vector<int> items(600, 0);
   std::atomic<int> parsed{0};
   size_t handled = 0;
@@ -224,38 +224,6 @@ TEST(RunChunkedTest, AHandlingErrorStopsTheRun) {
   EXPECT_EQ(message(result.error()), "malformed entry: write info row: full");
   EXPECT_EQ(handled, 10);
   EXPECT_EQ(parsed.load(), 256);
-}
-
-size_t thread_count() {
-  size_t count = 0;
-  for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task")) ++count;
-  return count;
-}
-
-// Polls the process's thread count until it is one. A joined thread may still
-// be listed for a moment while the kernel reaps it, which a loaded machine
-// stretches; a worker still running never leaves.
-bool becomes_single_threaded() {
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    if (thread_count() == 1) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-// The test process runs on its main thread alone once the pool has ended,
-// whatever earlier tests of the process started.
-TEST(WorkerPoolScopeTest, TheWorkersHaveEndedWhenTheScopeEnds) {
-  {
-    WorkerPoolScope pool;
-    std::atomic<int> sum{0};
-    run_in_parallel(64, [&](size_t i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      sum += static_cast<int>(i);
-    });
-    EXPECT_EQ(sum.load(), 64 * 63 / 2);
-  }
-  EXPECT_TRUE(becomes_single_threaded());
 }
 
 }  // namespace

@@ -147,13 +147,14 @@ TEST(EnclosuresTest, ReadErrorsEndTheBuild) {
 }
 
 TEST(ElementGeometriesTest, ElementsWithoutOutlineAreDropped) {
-  geo::Context context;
+  geo::ContextPool contexts;
+  const geo::Context& context = contexts.local();
   SodirTable table;
   table.headers = {"STRUCTID", "wkt_geometry"};
   table.rows = {{"1", "POINT(2 60)"}, {"2", ""}, {"3", "POLYGON EMPTY"}, {"4", kWest}};
   DerivedCounters counters;
   std::vector<geo::GeometryRow> rows =
-      element_geometries(context, merge_structural_elements(context, table, counters));
+      element_geometries(context, merge_structural_elements(contexts, table, counters));
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].id(), "1");
   EXPECT_EQ(rows[1].id(), "4");

@@ -101,7 +101,8 @@ TEST(BuildStructuralElementsTest, EmptyTableAndReadErrors) {
 }
 
 TEST(MergeStructuralElementsTest, OutlinesOfTheParts) {
-  geo::Context context;
+  geo::ContextPool contexts;
+  const geo::Context& context = contexts.local();
   struct Case {
     std::vector<std::string> parts;
     const char* cell;  // the element's wkt_geometry cell
@@ -135,7 +136,7 @@ TEST(MergeStructuralElementsTest, OutlinesOfTheParts) {
     for (const std::string& part : c.parts) rows.push_back({"12", "A", part});
     SodirTable table = table_of({"STRUCTID", "KODE", "wkt_geometry"}, std::move(rows));
     DerivedCounters counters;
-    std::vector<StructuralElement> elements = merge_structural_elements(context, table, counters);
+    std::vector<StructuralElement> elements = merge_structural_elements(contexts, table, counters);
     ASSERT_EQ(elements.size(), 1u);
     const StructuralElement& element = elements[0];
     EXPECT_EQ(element.cells, (std::vector<std::string>{"12", "A", c.cell, "12"})) << c.parts[0];
@@ -150,7 +151,8 @@ TEST(MergeStructuralElementsTest, OutlinesOfTheParts) {
 }
 
 TEST(MergeStructuralElementsTest, OutputsAgree) {
-  geo::Context context;
+  geo::ContextPool contexts;
+  const geo::Context& context = contexts.local();
   SodirTable table = table_of({"STRUCTID", "KODE", "wkt_geometry"},
                               {{"12", "A", kWest},
                                {"12", "A", kEast},
@@ -158,11 +160,11 @@ TEST(MergeStructuralElementsTest, OutputsAgree) {
                                {"0", "B", "POINT (2 60)"},
                                {"5", "C", ""}});
   DerivedCounters counters;
-  std::vector<StructuralElement> both = merge_structural_elements(context, table, counters);
+  std::vector<StructuralElement> both = merge_structural_elements(contexts, table, counters);
   std::vector<StructuralElement> cells =
-      merge_structural_elements(context, table, counters, MergeOutput::kCells);
+      merge_structural_elements(contexts, table, counters, MergeOutput::kCells);
   std::vector<StructuralElement> outlines =
-      merge_structural_elements(context, table, counters, MergeOutput::kOutlines);
+      merge_structural_elements(contexts, table, counters, MergeOutput::kOutlines);
   ASSERT_EQ(cells.size(), both.size());
   ASSERT_EQ(outlines.size(), both.size());
   for (size_t i = 0; i < both.size(); ++i) {
@@ -179,7 +181,8 @@ TEST(MergeStructuralElementsTest, OutputsAgree) {
 }
 
 TEST(MergeStructuralElementsTest, WhoKeepsAnId) {
-  geo::Context context;
+  geo::ContextPool contexts;
+  const geo::Context& context = contexts.local();
   struct Case {
     std::vector<CsvRow> rows;  // STRUCTID, KODE, LEVEL
     std::vector<std::string> ids;
@@ -202,24 +205,25 @@ TEST(MergeStructuralElementsTest, WhoKeepsAnId) {
   for (const Case& c : cases) {
     SodirTable table = table_of({"STRUCTID", "KODE", "LEVEL"}, c.rows);
     DerivedCounters counters;
-    std::vector<StructuralElement> elements = merge_structural_elements(context, table, counters);
+    std::vector<StructuralElement> elements = merge_structural_elements(contexts, table, counters);
     EXPECT_EQ(ids_of(elements), c.ids) << c.rows[0][0] << c.rows[0][1];
   }
 }
 
 TEST(MergeStructuralElementsTest, MissingColumnsAndWideRows) {
-  geo::Context context;
+  geo::ContextPool contexts;
+  const geo::Context& context = contexts.local();
   DerivedCounters counters;
   SodirTable no_ids =
       table_of({"KODE", "wkt_geometry"}, {{"A", kWest}, {"B", kEast}, {"A", "POINT(2 60)"}});
-  std::vector<StructuralElement> elements = merge_structural_elements(context, no_ids, counters);
+  std::vector<StructuralElement> elements = merge_structural_elements(contexts, no_ids, counters);
   EXPECT_EQ(ids_of(elements), (std::vector<std::string>{"-1", "-2"}));
   EXPECT_EQ(elements[1].cells, (std::vector<std::string>{"B", kEast, ""}));
   EXPECT_EQ(counters.counts.at("structural_elements_ids_reassigned"), 2u);
 
   // Cells past the headers are not carried, so the row keeps the table's width.
   SodirTable wide = table_of({"STRUCTID", "KODE"}, {{"3", "A", "extra"}, {"4"}});
-  elements = merge_structural_elements(context, wide, counters);
+  elements = merge_structural_elements(contexts, wide, counters);
   ASSERT_EQ(elements.size(), 2u);
   EXPECT_EQ(elements[0].cells, (std::vector<std::string>{"3", "A", "3"}));
   EXPECT_EQ(elements[1].cells, (std::vector<std::string>{"4", "", "4"}));

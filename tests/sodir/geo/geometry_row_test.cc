@@ -252,6 +252,7 @@ TEST(ContainedPairsTest, SameAsNestedLoops) {
     double s = size * unit(random);
     return fmt::format("POLYGON(({0} {1},{2} {1},{2} {3},{0} {3},{0} {1}))", x, y, x + s, y + s);
   };
+  ContextPool contexts;  // outlives the rows it prepares
   std::vector<GeometryRow> containers;
   std::vector<GeometryRow> others;
   for (int i = 0; i < 60; ++i) {
@@ -269,6 +270,7 @@ TEST(ContainedPairsTest, SameAsNestedLoops) {
   others.push_back(row_of(context, "POINT(NaN 1)"));
   others.push_back(row_of(context, "POINT(5 5)"));
   others.push_back(row_of(context, "POINT(5 5)"));
+  std::vector<std::pair<size_t, size_t>> pairs = contained_pairs(contexts, containers, others);
   std::vector<std::pair<size_t, size_t>> expected;
   for (size_t c = 0; c < containers.size(); ++c) {
     for (size_t o = 0; o < others.size(); ++o) {
@@ -276,7 +278,7 @@ TEST(ContainedPairsTest, SameAsNestedLoops) {
     }
   }
   EXPECT_GT(expected.size(), 100u);
-  EXPECT_EQ(contained_pairs(context, containers, others), expected);
+  EXPECT_EQ(pairs, expected);
 }
 
 }  // namespace
