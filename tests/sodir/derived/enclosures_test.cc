@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "support/scratch_dir.h"
+#include "support/threads.h"
 
 namespace sodir::derived {
 namespace {
@@ -99,6 +102,39 @@ TEST(EnclosuresTest, PartsActAsTheAreaTheyCover) {
                       {"structural_encloses_discovery", 5},
                       {"structural_encloses_wellbore", west == kWest ? 4u : 5u}}));
   }
+}
+
+// More rows than one parallel read batch, some unusable: pairs come by
+// element, then by row, as the nested loops give them; no worker thread
+// outlives the pass.
+TEST(EnclosuresTest, ManyRowsKeepTheirOrder) {
+  ScratchDir dir;
+  std::string elements = "STRUCTID,KODE,LEVEL,wkt_geometry\n";
+  for (int i = 1; i <= 20; ++i) {
+    elements += fmt::format("{0},A,1,\"POLYGON(({0} 60, {1} 60, {1} 61, {0} 61, {0} 60))\"\n", i, i + 1);
+  }
+  WriteFile(dir.path() / "structural_elements.csv", elements);
+  std::string wellbores = "wlbNpdidWellbore,wkt_geometry\n";
+  std::vector<std::vector<int>> inside(21);
+  for (int k = 0; k < 9000; ++k) {
+    if (k % 7 == 3) {
+      wellbores += fmt::format("{},POINT(1 2) x\n", k);
+      continue;
+    }
+    double x = (k % 200) * 0.1 + 0.05;
+    wellbores += fmt::format("{},POINT ({} 60.5)\n", k, x);
+    if (x > 1 && x < 21) inside[static_cast<int>(x)].push_back(k);
+  }
+  WriteFile(dir.path() / "wellbore.csv", wellbores);
+  std::string expected = "STRUCTID,target_type,target_id\n";
+  for (int i = 1; i <= 20; ++i) {
+    for (int k : inside[i]) expected += fmt::format("{},Wellbore,{}\n", i, k);
+  }
+
+  SodirResult<DerivedCounters> counters = run(dir.path(), {"_derived_structural_encloses"});
+  ASSERT_TRUE(counters) << message(counters.error());
+  EXPECT_EQ(ReadFile(dir.path() / "_derived_structural_encloses.csv"), expected);
+  EXPECT_TRUE(testing_support::BecomesSingleThreaded());
 }
 
 TEST(EnclosuresTest, CountersFollowTheFilesRead) {
