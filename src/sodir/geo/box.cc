@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "sodir/geo/walk.h"
+
 namespace sodir::geo {
 namespace {
 
@@ -47,39 +49,12 @@ bool add_sequence(GEOSContextHandle_t handle, const GEOSCoordSequence* sequence,
   return true;
 }
 
+// Adds every coordinate of `geometry` (holes included: a NaN in them still
+// counts).
 bool add_geometry(GEOSContextHandle_t handle, const GEOSGeometry* geometry, Bounds& bounds) {
-  switch (GEOSGeomTypeId_r(handle, geometry)) {
-    case GEOS_POINT:
-    case GEOS_LINESTRING:
-    case GEOS_LINEARRING:
-      return add_sequence(handle, GEOSGeom_getCoordSeq_r(handle, geometry), bounds);
-    case GEOS_POLYGON: {
-      // The holes lie within the exterior ring, but a NaN in them still counts.
-      const GEOSGeometry* exterior = GEOSGetExteriorRing_r(handle, geometry);
-      if (exterior == nullptr || !add_geometry(handle, exterior, bounds)) return false;
-      int holes = GEOSGetNumInteriorRings_r(handle, geometry);
-      if (holes < 0) return false;
-      for (int i = 0; i < holes; ++i) {
-        const GEOSGeometry* ring = GEOSGetInteriorRingN_r(handle, geometry, i);
-        if (ring == nullptr || !add_geometry(handle, ring, bounds)) return false;
-      }
-      return true;
-    }
-    case GEOS_MULTIPOINT:
-    case GEOS_MULTILINESTRING:
-    case GEOS_MULTIPOLYGON:
-    case GEOS_GEOMETRYCOLLECTION: {
-      int parts = GEOSGetNumGeometries_r(handle, geometry);
-      if (parts < 0) return false;
-      for (int i = 0; i < parts; ++i) {
-        const GEOSGeometry* part = GEOSGetGeometryN_r(handle, geometry, i);
-        if (part == nullptr || !add_geometry(handle, part, bounds)) return false;
-      }
-      return true;
-    }
-    default:
-      return false;
-  }
+  return for_each_sequence(handle, geometry, [&](const GEOSCoordSequence* sequence) {
+    return add_sequence(handle, sequence, bounds);
+  });
 }
 
 bool has_nan(const Box& box) {

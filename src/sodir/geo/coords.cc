@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "sodir/geo/walk.h"
+
 namespace sodir::geo {
 namespace {
 
@@ -21,37 +23,9 @@ bool sequence_in_range(GEOSContextHandle_t handle, const GEOSCoordSequence* sequ
 }
 
 bool geometry_in_range(GEOSContextHandle_t handle, const GEOSGeometry* geometry) {
-  switch (GEOSGeomTypeId_r(handle, geometry)) {
-    case GEOS_POINT:
-    case GEOS_LINESTRING:
-    case GEOS_LINEARRING:
-      return sequence_in_range(handle, GEOSGeom_getCoordSeq_r(handle, geometry));
-    case GEOS_POLYGON: {
-      const GEOSGeometry* exterior = GEOSGetExteriorRing_r(handle, geometry);
-      if (exterior == nullptr || !geometry_in_range(handle, exterior)) return false;
-      int holes = GEOSGetNumInteriorRings_r(handle, geometry);
-      if (holes < 0) return false;
-      for (int i = 0; i < holes; ++i) {
-        const GEOSGeometry* ring = GEOSGetInteriorRingN_r(handle, geometry, i);
-        if (ring == nullptr || !geometry_in_range(handle, ring)) return false;
-      }
-      return true;
-    }
-    case GEOS_MULTIPOINT:
-    case GEOS_MULTILINESTRING:
-    case GEOS_MULTIPOLYGON:
-    case GEOS_GEOMETRYCOLLECTION: {
-      int parts = GEOSGetNumGeometries_r(handle, geometry);
-      if (parts < 0) return false;
-      for (int i = 0; i < parts; ++i) {
-        const GEOSGeometry* part = GEOSGetGeometryN_r(handle, geometry, i);
-        if (part == nullptr || !geometry_in_range(handle, part)) return false;
-      }
-      return true;
-    }
-    default:
-      return false;
-  }
+  return for_each_sequence(handle, geometry, [&](const GEOSCoordSequence* sequence) {
+    return sequence_in_range(handle, sequence);
+  });
 }
 
 }  // namespace
