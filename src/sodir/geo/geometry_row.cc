@@ -269,6 +269,8 @@ void GeometryRow::prepare_as_inner(const Context& context) const {
   }
 }
 
+void GeometryRow::release_prepared() const { relations_.reset(); }
+
 GeometryRows::GeometryRows(const Context& context, const SodirTable& table,
                            std::string_view id_column)
     : context_(context),
@@ -319,6 +321,7 @@ std::vector<std::pair<size_t, size_t>> contained_pairs(ContextPool& contexts,
     for (size_t o : candidates) {
       if (containers[c].contains(context, others[o])) held[c].push_back(o);
     }
+    containers[c].release_prepared();
   });
   std::vector<std::pair<size_t, size_t>> pairs;
   for (size_t c = 0; c < containers.size(); ++c) {

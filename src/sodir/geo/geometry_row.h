@@ -63,6 +63,10 @@ class GeometryRow {
   // row inside different containers at once.
   void prepare_as_inner(const Context& context) const;
 
+  // Frees what tests have made of this row (prepared geometries, the union of
+  // its parts); later tests make them again.
+  void release_prepared() const;
+
  private:
   struct Relations;
 
@@ -113,7 +117,9 @@ std::vector<GeometryRow> parse_geometry_rows(const Context& context, const Sodir
 // each container, for each other": by container, then by other. Only the
 // others whose rectangles lie within a container's are tested, the
 // containers in parallel, each thread with its context of `contexts`, which
-// must outlive the rows.
+// must outlive the others. What a container's tests made is freed once it is
+// done with, so that memory holds the prepared geometry of a few containers
+// at a time.
 std::vector<std::pair<size_t, size_t>> contained_pairs(ContextPool& contexts,
                                                        std::span<const GeometryRow> containers,
                                                        std::span<const GeometryRow> others);
