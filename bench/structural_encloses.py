@@ -12,7 +12,7 @@ tables as a Python user would write them in the baseline environment:
 read_csv, from_wkt, the parts gathered per (STRUCTID, KODE) into
 multipolygons, STRTree.query(..., predicate="contains"), to_csv. Checks that
 both give the same elements and the same pairs in the same order, and prints
-the times and ratios at 1x and 10x every input.
+the times, their ratios and the peak memory of both at 1x and 10x every input.
 
 Usage: python3 bench/structural_encloses.py [scale ...]   (default: 1 10)
 """
@@ -20,13 +20,12 @@ import csv
 import math
 import os
 import random
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from native_bench import build_native  # noqa: E402
+from native_bench import build_native, run_child  # noqa: E402
 
 ELEMENTS = 2_000
 WELLBORES = 10_000
@@ -186,11 +185,11 @@ def run(program, scale):
     from baseline_venv import baseline_python
     with tempfile.TemporaryDirectory() as directory, tempfile.TemporaryDirectory() as out:
         write_cache(directory, scale)
-        native = key_values(subprocess.run([program, directory], check=True,
-                                           capture_output=True, text=True).stdout)
-        python = key_values(subprocess.run(
-            [baseline_python(), os.path.abspath(__file__), "--baseline", directory, out],
-            check=True, capture_output=True, text=True).stdout)
+        native_out, _, native_usage = run_child([program, directory])
+        python_out, _, python_usage = run_child(
+            [baseline_python(), os.path.abspath(__file__), "--baseline", directory, out])
+        native = key_values(native_out)
+        python = key_values(python_out)
         structural, play = check_same(directory, out)
     ours = float(native["pass_seconds"])
     theirs = float(python["baseline_seconds"])
@@ -200,6 +199,9 @@ def run(program, scale):
     print(f"  pandas + shapely {theirs:.3f} s | ours {ours:.3f} s (ratio {theirs / ours:.2f}) | "
           f"ours by row: 15 {float(native['row15_seconds']):.3f} s, "
           f"16 {float(native['row16_seconds']):.3f} s, 17 {float(native['row17_seconds']):.3f} s")
+    print(f"  peak memory: pandas + shapely {python_usage.ru_maxrss / 1024:.0f} MiB | "
+          f"ours {native_usage.ru_maxrss / 1024:.0f} MiB (our program runs the pass and then "
+          f"each row alone)")
     return ours, theirs
 
 
