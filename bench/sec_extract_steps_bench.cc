@@ -28,6 +28,7 @@
 #include "sec/extract/steps.h"
 #include "sec/extract/tables.h"
 #include "sec/extract/util.h"
+#include "util/worker_pool.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ long peak_rss_kib() {
 // Busy work of a few milliseconds per task, nothing shared.
 FormStats spin() {
   std::vector<double> sums(2048);
-  run_in_parallel(sums.size(), [&](size_t i) {
+  util::run_in_parallel(sums.size(), [&](size_t i) {
     volatile double sum = 0;
     for (int k = 0; k < 300'000; ++k) sum = sum + k * 1e-9;
     sums[i] = sum;
@@ -63,7 +64,7 @@ FormStats parse_xml_only(const RunContext& run) {
       walk_filing_documents(run.workdir / "raw" / "filings",
                             [](std::string_view name) { return name.ends_with(".xml"); });
   std::vector<char> parsed(paths.size());
-  run_in_parallel(paths.size(), [&](size_t i) {
+  util::run_in_parallel(paths.size(), [&](size_t i) {
     parsed[i] = parse_ownership_xml(paths[i], nullptr).has_value();
   });
   FormStats stats;
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
   RunContext run{workdir, filter, forms, *sink, identities, "2024-05-01T12:34:56Z"};
   sec::SecResult<FormStats> stats;
   {
-    WorkerPoolScope pool;
+    util::WorkerPoolScope pool;
     stats = run_step(step, run);
   }
   if (!stats) fail(sec::message(stats.error()));
