@@ -43,20 +43,40 @@ void ignore_error(void*, const char*, ...) {}
 
 // Silences, for its lifetime and on this thread, the diagnostics that libxml2
 // prints without a parser context (encoding and input/output failures); the
-// reader's own errors reach State::on_error instead.
+// reader's own errors reach State::on_error instead. Scopes nest: the
+// outermost one on a thread replaces the handler and puts it back, so a
+// reader sets it twice in its life, not on every event. (On the process's
+// first libxml2 thread the handler is a global beside the flag that every
+// libxml2 allocation of every thread reads; writing it per event made the
+// parallel XML step stall on that cache line.)
 class QuietLibxml {
  public:
-  QuietLibxml() : handler_(xmlGenericError), context_(xmlGenericErrorContext) {
+  QuietLibxml() {
+    Saved& saved = saved_;
+    if (saved.depth++ > 0) return;
+    saved.handler = xmlGenericError;
+    saved.context = xmlGenericErrorContext;
     xmlSetGenericErrorFunc(nullptr, &ignore_error);
   }
-  ~QuietLibxml() { xmlSetGenericErrorFunc(context_, handler_); }
+  ~QuietLibxml() {
+    Saved& saved = saved_;
+    if (--saved.depth == 0) xmlSetGenericErrorFunc(saved.context, saved.handler);
+  }
   QuietLibxml(const QuietLibxml&) = delete;
   QuietLibxml& operator=(const QuietLibxml&) = delete;
 
  private:
-  xmlGenericErrorFunc handler_;
-  void* context_;
+  // The open scopes of this thread and the handler the outermost replaced,
+  // which the last to close puts back.
+  struct Saved {
+    int depth = 0;
+    xmlGenericErrorFunc handler = nullptr;
+    void* context = nullptr;
+  };
+  static thread_local Saved saved_;
 };
+
+thread_local QuietLibxml::Saved QuietLibxml::saved_;
 
 std::string_view view(const xmlChar* s) {
   return s == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(s));
@@ -65,6 +85,7 @@ std::string_view view(const xmlChar* s) {
 }  // namespace
 
 struct XmlReader::State {
+  QuietLibxml quiet;  // first made, last destroyed: covers the reader's whole life
   xmlTextReaderPtr reader = nullptr;
   std::istream* stream = nullptr;
   std::string head;        // stream bytes read ahead for the declaration probe
@@ -80,7 +101,6 @@ struct XmlReader::State {
   std::string final_error;
 
   ~State() {
-    QuietLibxml quiet;
     if (reader != nullptr) xmlFreeTextReader(reader);
   }
 
@@ -169,7 +189,6 @@ XmlReader::~XmlReader() = default;
 
 XmlReader XmlReader::over_memory(std::string_view bytes) {
   init_libxml_once();
-  QuietLibxml quiet;
   auto state = std::make_unique<State>();
   bytes.remove_prefix(displaced_declaration_offset(bytes.substr(0, kProbeSize)));
   if (bytes.size() <= static_cast<size_t>(std::numeric_limits<int>::max())) {
@@ -182,7 +201,6 @@ XmlReader XmlReader::over_memory(std::string_view bytes) {
 
 XmlReader XmlReader::over_stream(std::istream& in) {
   init_libxml_once();
-  QuietLibxml quiet;
   auto state = std::make_unique<State>();
   state->stream = &in;
   state->reader =
@@ -204,7 +222,6 @@ std::expected<XmlEvent, std::string> XmlReader::next() {
     s.final_error = s.error_text();
     return std::unexpected(s.final_error);
   }
-  QuietLibxml quiet;
   for (;;) {
     int rc = xmlTextReaderRead(s.reader);
     if (rc == 0) {

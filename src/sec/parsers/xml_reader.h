@@ -11,6 +11,8 @@
 // in front of an XML declaration (some filers' documents start with a line
 // feed). An end tag that does not match its start tag, input that ends while
 // elements are still open, and text after the root element are errors.
+// A reader is used and destroyed on the thread that made it: for its life it
+// keeps libxml2's diagnostics on that thread silent.
 
 #include <expected>
 #include <istream>

@@ -1,6 +1,8 @@
 #include "sec/parsers/xml_reader.h"
 
 #include <gtest/gtest.h>
+#include <libxml/globals.h>
+#include <libxml/xmlerror.h>
 
 #include <sstream>
 #include <string>
@@ -187,6 +189,34 @@ TEST(XmlReaderTest, LocalName) {
   EXPECT_EQ(local_name("infoTable"), "infoTable");
   EXPECT_EQ(local_name("a:b:c"), "b:c");
   EXPECT_EQ(local_name(":x"), "x");
+}
+
+// libxml2's diagnostics without a parser context stay silent while a reader
+// lives on this thread, and the thread's own handler is back once the last
+// reader has gone, in whatever order they go.
+int diagnostics_printed = 0;
+void count_diagnostic(void*, const char*, ...) { ++diagnostics_printed; }
+
+TEST(XmlReaderTest, TheThreadsDiagnosticHandlerIsBackAfterTheLastReader) {
+  EXPECT_EQ(trace(XmlReader::over_memory("<x/>")), "<x/ END");  // libxml2 set up
+  int context = 0;
+  xmlSetGenericErrorFunc(&context, &count_diagnostic);
+  std::string first_document = "<a>1</a>";
+  std::string second_document = "<b><c/></b>";
+  {
+    auto first = std::make_unique<XmlReader>(XmlReader::over_memory(first_document));
+    XmlReader second = XmlReader::over_memory(second_document);
+    ASSERT_TRUE(first->next().has_value());
+    EXPECT_NE(xmlGenericError, &count_diagnostic);
+    xmlGenericError(xmlGenericErrorContext, "silenced\n");
+    first.reset();
+    EXPECT_NE(xmlGenericError, &count_diagnostic);
+    EXPECT_EQ(trace(std::move(second)), "<b <c/ </b END");
+  }
+  EXPECT_EQ(xmlGenericError, &count_diagnostic);
+  EXPECT_EQ(xmlGenericErrorContext, &context);
+  EXPECT_EQ(diagnostics_printed, 0);
+  xmlSetGenericErrorFunc(nullptr, nullptr);
 }
 
 }  // namespace
