@@ -60,11 +60,15 @@ void compute_envelopes(GEOSContextHandle_t handle, const GEOSGeometry* geometry)
   if (type == GEOS_POLYGON) {
     compute_envelopes(handle, GEOSGetExteriorRing_r(handle, geometry));
     int holes = GEOSGetNumInteriorRings_r(handle, geometry);
-    for (int h = 0; h < holes; ++h) compute_envelopes(handle, GEOSGetInteriorRingN_r(handle, geometry, h));
+    for (int h = 0; h < holes; ++h) {
+      compute_envelopes(handle, GEOSGetInteriorRingN_r(handle, geometry, h));
+    }
   } else if (type == GEOS_MULTIPOINT || type == GEOS_MULTILINESTRING ||
              type == GEOS_MULTIPOLYGON || type == GEOS_GEOMETRYCOLLECTION) {
     int parts = GEOSGetNumGeometries_r(handle, geometry);
-    for (int i = 0; i < parts; ++i) compute_envelopes(handle, GEOSGetGeometryN_r(handle, geometry, i));
+    for (int i = 0; i < parts; ++i) {
+      compute_envelopes(handle, GEOSGetGeometryN_r(handle, geometry, i));
+    }
   }
 }
 

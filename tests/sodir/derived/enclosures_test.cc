@@ -111,7 +111,8 @@ TEST(EnclosuresTest, ManyRowsKeepTheirOrder) {
   ScratchDir dir;
   std::string elements = "STRUCTID,KODE,LEVEL,wkt_geometry\n";
   for (int i = 1; i <= 20; ++i) {
-    elements += fmt::format("{0},A,1,\"POLYGON(({0} 60, {1} 60, {1} 61, {0} 61, {0} 60))\"\n", i, i + 1);
+    elements +=
+        fmt::format("{0},A,1,\"POLYGON(({0} 60, {1} 60, {1} 61, {0} 61, {0} 60))\"\n", i, i + 1);
   }
   WriteFile(dir.path() / "structural_elements.csv", elements);
   std::string wellbores = "wlbNpdidWellbore,wkt_geometry\n";
