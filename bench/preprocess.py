@@ -108,8 +108,8 @@ def polygon(rng):
     return "POLYGON ((" + ", ".join(f"{px:.6f} {py:.6f}" for px, py in points) + "))"
 
 
-def temporal_rows(rng, spec, count, ids):
-    table, from_column, to_column, id_column, _, name_column, polygons = spec
+def temporal_rows(rng, layout, count, ids):
+    table, from_column, to_column, id_column, _, name_column, polygons = layout
     header = [table[:3] + "Name", "cmpLongName", from_column, to_column, table[:3] + "Share",
               id_column, "cmpNpdidCompany", table[:3] + "DateUpdated", "dateSyncNPD"]
     if name_column:
@@ -134,17 +134,16 @@ def temporal_rows(rng, spec, count, ids):
 def generate(csv_dir, scale, seed=15):
     rng = random.Random(seed)
     licences = [f"PL{i:05d}" for i in range(543 * scale)]
-    for spec in TEMPORAL:
-        count = spec[4] * scale
-        if spec[0] == "petreg_licence":
-            ids = licences
-            header, rows = temporal_rows(rng, spec, count, ids)
+    for layout in TEMPORAL:
+        table, count = layout[0], layout[4] * scale
+        if table == "petreg_licence":
+            header, rows = temporal_rows(rng, layout, count, licences)
             for row, licence in zip(rows, licences):
                 row[5] = licence
         else:
             ids = [str(rng.randrange(10000, 9000000)) for _ in range(max(1, count // 8))]
-            header, rows = temporal_rows(rng, spec, count, ids)
-        write_table(csv_dir, spec[0], header, rows)
+            header, rows = temporal_rows(rng, layout, count, ids)
+        write_table(csv_dir, table, header, rows)
 
     def licence_key():
         return "PL-UNKNOWN" if rng.random() < 0.02 else rng.choice(licences)

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<std::string_view> temporal;
-  for (const auto& spec : sodir::temporal::TEMPORAL_SPECS) temporal.push_back(spec.table);
+  for (const auto& copy_rule : sodir::temporal::TEMPORAL_SPECS) temporal.push_back(copy_rule.table);
   auto start = std::chrono::steady_clock::now();
   auto report = sodir::preprocess::preprocess(argv[1], false, temporal, {});
   double seconds =

@@ -131,19 +131,19 @@ Interval classify(std::string_view from_cell, std::string_view to_cell) {
 }
 
 // Drops the inverted rows of `table` into `rejects` and counts what it kept.
-void filter_rows(const TemporalSpec& spec, SodirTable& table, std::vector<CsvRow>& rejects,
+void filter_rows(const TemporalSpec& copy_rule, SodirTable& table, std::vector<CsvRow>& rejects,
                  TemporalCounts& counts) {
-  std::optional<size_t> from = table.column_index(spec.from_column);
-  std::optional<size_t> to = table.column_index(spec.to_column);
+  std::optional<size_t> from = table.column_index(copy_rule.from_column);
+  std::optional<size_t> to = table.column_index(copy_rule.to_column);
   if (!from || !to) return;
-  std::optional<size_t> id = table.column_index(spec.id_column);
+  std::optional<size_t> id = table.column_index(copy_rule.id_column);
   std::vector<CsvRow> kept;
   kept.reserve(table.rows.size());
   for (size_t i = 0; i < table.rows.size(); ++i) {
     CsvRow& row = table.rows[i];
     Interval interval = classify(row[*from], row[*to]);
     if (interval == Interval::Inverted) {
-      rejects.push_back({std::string(spec.table), std::to_string(i + 1), "inverted",
+      rejects.push_back({std::string(copy_rule.table), std::to_string(i + 1), "inverted",
                          id ? row[*id] : std::string(), row[*from], row[*to],
                          record_json(table, row)});
       ++counts.inverted_dropped;
@@ -155,14 +155,14 @@ void filter_rows(const TemporalSpec& spec, SodirTable& table, std::vector<CsvRow
   table.rows = std::move(kept);
 }
 
-SodirResult<void> build_copy(const std::filesystem::path& csv_dir, const TemporalSpec& spec,
+SodirResult<void> build_copy(const std::filesystem::path& csv_dir, const TemporalSpec& copy_rule,
                              std::vector<CsvRow>& rejects, TemporalCounts& counts) {
-  std::filesystem::path source = csv_dir / fmt::format("{}.csv", spec.table);
-  std::filesystem::path copy = csv_dir / fmt::format("{}{}.csv", kCopyPrefix, spec.table);
+  std::filesystem::path source = csv_dir / fmt::format("{}.csv", copy_rule.table);
+  std::filesystem::path copy = csv_dir / fmt::format("{}{}.csv", kCopyPrefix, copy_rule.table);
   if (!is_present(source)) return remove_stale(copy);
   SodirResult<SodirTable> table = SodirTable::read(source);
   if (!table) return std::unexpected(std::move(table.error()));
-  filter_rows(spec, *table, rejects, counts);
+  filter_rows(copy_rule, *table, rejects, counts);
   derived::upper_case_name_columns(*table);
   if (auto written = table->write(copy); !written) return written;
   ++counts.tables;
@@ -177,9 +177,9 @@ SodirResult<TemporalCounts> build_temporal_copies(const std::filesystem::path& c
   TemporalCounts counts;
   if (requested.empty()) return counts;
   std::vector<CsvRow> rejects;
-  for (const TemporalSpec& spec : TEMPORAL_SPECS) {
-    if (std::ranges::find(requested, spec.table) == requested.end()) continue;
-    if (auto built = build_copy(csv_dir, spec, rejects, counts); !built) {
+  for (const TemporalSpec& copy_rule : TEMPORAL_SPECS) {
+    if (std::ranges::find(requested, copy_rule.table) == requested.end()) continue;
+    if (auto built = build_copy(csv_dir, copy_rule, rejects, counts); !built) {
       return std::unexpected(std::move(built.error()));
     }
   }
@@ -194,8 +194,8 @@ SodirResult<TemporalCounts> build_temporal_copies(const std::filesystem::path& c
 std::optional<std::string_view> temporal_source(std::string_view name) {
   if (!name.starts_with(kCopyPrefix)) return std::nullopt;
   name.remove_prefix(kCopyPrefix.size());
-  for (const TemporalSpec& spec : TEMPORAL_SPECS) {
-    if (spec.table == name) return spec.table;
+  for (const TemporalSpec& copy_rule : TEMPORAL_SPECS) {
+    if (copy_rule.table == name) return copy_rule.table;
   }
   return std::nullopt;
 }

@@ -46,7 +46,7 @@ struct TemporalCounts {
   uint64_t inverted_dropped = 0;
 };
 
-// For each table of TEMPORAL_SPECS named in `requested` (in spec order, each
+// For each table of TEMPORAL_SPECS named in `requested` (in their order there, each
 // once): reads <table>.csv from `csv_dir` and writes _derived_temporal_<table>.csv
 // without the rows whose to date lies before the day before their from date,
 // name columns upper-cased; a table lacking its from or to column is copied

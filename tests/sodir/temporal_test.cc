@@ -84,7 +84,7 @@ TEST(TemporalSourceTest, NamesExactlyTheTablesWithCopies) {
 
 TEST(TemporalSpecsTest, TablesAreDistinct) {
   std::set<std::string_view> tables;
-  for (const TemporalSpec& spec : TEMPORAL_SPECS) tables.insert(spec.table);
+  for (const TemporalSpec& copy_rule : TEMPORAL_SPECS) tables.insert(copy_rule.table);
   EXPECT_EQ(tables.size(), TEMPORAL_SPECS.size());
   EXPECT_EQ(TEMPORAL_SPECS.front().table, "field_licensee_hst");
   EXPECT_EQ(TEMPORAL_SPECS.back().table, "seismic_acquisition_fishery");

@@ -187,7 +187,7 @@ constexpr std::string_view kMergerColumns[] = {
 constexpr std::string_view kMetricFactColumns[] = {
     "metric_fact_nid", "issuer_cik", "tag", "ddate", "qtrs", "uom", "value", "dimensional_context"};
 
-constexpr TableSpec kTables[kTableCount] = {
+constexpr TableLayout kTables[kTableCount] = {
     {"company", kCompanyColumns, false},
     {"person", kPersonColumns, false},
     {"security", kSecurityColumns, false},
@@ -233,7 +233,7 @@ SecResult<void> write_info_cells(CsvWriter& writer, Cells cells, const Provenanc
 
 }  // namespace
 
-const TableSpec& table_spec(Table table) { return kTables[static_cast<size_t>(table)]; }
+const TableLayout& table_layout(Table table) { return kTables[static_cast<size_t>(table)]; }
 
 std::expected<CsvWriter, util::FileFailure> start_output_file(const std::filesystem::path& target) {
   std::error_code ignored;
@@ -259,8 +259,8 @@ SecResult<TableSink> TableSink::open(const std::filesystem::path& workdir) {
   if (auto dirs = ensure_sec_dirs(workdir); !dirs) return std::unexpected(dirs.error());
   std::vector<CsvWriter> writers;
   writers.reserve(kTableCount);
-  for (const TableSpec& spec : kTables) {
-    auto writer = open_table_writer(workdir, spec.name);
+  for (const TableLayout& layout : kTables) {
+    auto writer = open_table_writer(workdir, layout.name);
     if (!writer) return std::unexpected(std::move(writer.error()));
     writers.push_back(std::move(*writer));
   }

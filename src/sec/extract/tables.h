@@ -61,13 +61,13 @@ inline constexpr size_t kTableCount = 33;
 
 // A table's file stem ("holding" for processed/holding.csv), its own columns
 // in order and whether it is an info table.
-struct TableSpec {
+struct TableLayout {
   std::string_view name;
   std::span<const std::string_view> columns;
   bool info;
 };
 
-const TableSpec& table_spec(Table table);
+const TableLayout& table_layout(Table table);
 
 // The 33 writers of one run, each writing "<name>.csv.tmp" beside its
 // target. Used on the run's calling thread only. Dropping the sink without

@@ -79,7 +79,7 @@ class CompanyStepTest : public testing::Test {
     fs::create_directories(workdir() / "processed");
     auto company = CsvWriter::create(processed("company"));
     EXPECT_TRUE(company.has_value());
-    EXPECT_TRUE(write_plain_header(*company, table_spec(Table::kCompany).columns));
+    EXPECT_TRUE(write_plain_header(*company, table_layout(Table::kCompany).columns));
     TextSet keys;
     auto index = build_companies_and_filing_index(workdir(), filter, *company, keys);
     if (!index) return std::unexpected(index.error());

@@ -17,7 +17,7 @@ using testing_support::ScratchDir;
 using testing_support::WriteFile;
 
 fs::path table_path(const fs::path& workdir, Table table) {
-  return workdir / "processed" / (std::string(table_spec(table).name) + ".csv");
+  return workdir / "processed" / (std::string(table_layout(table).name) + ".csv");
 }
 
 std::vector<std::string> files_in(const fs::path& dir) {
@@ -52,13 +52,13 @@ TEST(TableSinkTest, WritesTheHeadersOfAllTablesWhenCommitted) {
             "source_form,source_accession,source_document,source_url,source_lot,source_page,"
             "source_paragraph,source_extracted_at\n");
   for (size_t i = 0; i < kTableCount; ++i) {
-    const TableSpec& spec = table_spec(static_cast<Table>(i));
+    const TableLayout& layout = table_layout(static_cast<Table>(i));
     std::string content = ReadFile(table_path(scratch.path(), static_cast<Table>(i)));
-    EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), 1) << spec.name;
+    EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), 1) << layout.name;
     EXPECT_EQ(std::count(content.begin(), content.end(), ','),
-              spec.columns.size() - 1 + (spec.info ? 8 : 0))
-        << spec.name;
-    EXPECT_EQ(spec.info, i >= 4) << spec.name;
+              layout.columns.size() - 1 + (layout.info ? 8 : 0))
+        << layout.name;
+    EXPECT_EQ(layout.info, i >= 4) << layout.name;
   }
 }
 
