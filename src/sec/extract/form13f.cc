@@ -83,11 +83,7 @@ SecResult<FormStats> extract_13f(RunContext& run) {
   FormStats stats;
   fs::path filings_dir = workdir::SecWorkdir{run.workdir}.filings_dir();
   if (!is_directory_path(filings_dir)) return stats;
-  std::vector<fs::path> paths;
-  for (fs::path& path : walk_filing_documents(filings_dir, is_info_table_name)) {
-    std::optional<std::string> accession = accession_of_filing_path(path);
-    if (accession && run.forms.contains(*accession)) paths.push_back(std::move(path));
-  }
+  std::vector<fs::path> paths = list_indexed_documents(filings_dir, run.forms, is_info_table_name);
   auto done = run_documents(
       std::span<const fs::path>(paths),
       [&](const fs::path& path) { return parse_13f_filing(path, run.filter); },

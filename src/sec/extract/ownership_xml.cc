@@ -225,11 +225,7 @@ SecResult<OwnershipStats> extract_ownership_xml(RunContext& run) {
   OwnershipStats stats;
   fs::path filings_dir = workdir::SecWorkdir{run.workdir}.filings_dir();
   if (!is_directory_path(filings_dir)) return stats;
-  std::vector<fs::path> paths;
-  for (fs::path& path : walk_filing_documents(filings_dir, has_xml_extension)) {
-    std::optional<std::string> accession = accession_of_filing_path(path);
-    if (accession && run.forms.contains(*accession)) paths.push_back(std::move(path));
-  }
+  std::vector<fs::path> paths = list_indexed_documents(filings_dir, run.forms, has_xml_extension);
   std::optional<parsers::CikFilter> ciks = xml_cik_filter(run.filter);
   const parsers::CikFilter* cik_set = ciks ? &*ciks : nullptr;
   auto body = [&](const fs::path& path) -> DocumentOutcome<parsers::XmlFiling> {

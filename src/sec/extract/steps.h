@@ -3,7 +3,7 @@
 
 // The extraction steps that run_all calls after the company and filing-index
 // step, in its order. Each one selects its documents (list_filings or
-// walk_filing_documents over run.forms), parses them with run_documents or
+// list_indexed_documents over run.forms), parses them with run_documents or
 // run_chunked, writes its rows through the row writers of tables.h and
 // returns its counters with duration_ms 0 (the driver times it), or the first
 // error met while writing a row, which ends the run. In outline:

@@ -88,13 +88,7 @@ DocumentOutcome<Subsidiaries> parse_exhibit21_filing(const fs::path& path,
 
 std::vector<fs::path> list_exhibit21_documents(const fs::path& filings_dir,
                                                const FilingForms& forms) {
-  std::vector<fs::path> documents;
-  if (forms.empty()) return documents;
-  for (fs::path& path : walk_filing_documents(filings_dir, is_exhibit21_document)) {
-    std::optional<std::string> accession = accession_of_filing_path(path);
-    if (accession && forms.contains(*accession)) documents.push_back(std::move(path));
-  }
-  return documents;
+  return list_indexed_documents(filings_dir, forms, is_exhibit21_document);
 }
 
 SecResult<FormStats> extract_ten_k(RunContext& run) {

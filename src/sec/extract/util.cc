@@ -167,6 +167,17 @@ std::vector<fs::path> walk_filing_documents(const fs::path& filings_dir,
   return documents;
 }
 
+std::vector<fs::path> list_indexed_documents(const fs::path& filings_dir, const FilingForms& forms,
+                                             const std::function<bool(std::string_view)>& take) {
+  std::vector<fs::path> documents;
+  if (forms.empty()) return documents;
+  for (fs::path& path : walk_filing_documents(filings_dir, take)) {
+    std::optional<std::string> accession = accession_of_filing_path(path);
+    if (accession && forms.contains(*accession)) documents.push_back(std::move(path));
+  }
+  return documents;
+}
+
 std::vector<fs::path> list_filings(const fs::path& filings_dir, const FilingForms& forms,
                                    std::span<const std::string_view> form_types) {
   std::vector<fs::path> selected;

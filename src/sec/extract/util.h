@@ -74,6 +74,13 @@ TextSet fetched_accessions(const std::filesystem::path& filings_dir);
 std::vector<std::filesystem::path> walk_filing_documents(
     const std::filesystem::path& filings_dir, const std::function<bool(std::string_view)>& take);
 
+// The files of walk_filing_documents(filings_dir, take) whose filing (the
+// dashed accession of their directory) is listed in `forms`; nothing when
+// `forms` is empty.
+std::vector<std::filesystem::path> list_indexed_documents(
+    const std::filesystem::path& filings_dir, const FilingForms& forms,
+    const std::function<bool(std::string_view)>& take);
+
 // The documents (".htm", ".html" or ".txt" in any case) of the filings whose
 // form type in `forms` is one of `form_types` (exact comparison), in the
 // order of walk_filing_documents. No CIK filter is applied here.
