@@ -5,6 +5,7 @@
 
 #include "json/pull_reader.h"
 #include "json/record_reader.h"
+#include "text/char_class.h"
 #include "util/decimal.h"
 
 namespace sec::extract {
@@ -89,8 +90,6 @@ bool read(json::PullReader& in, json::Event first, RawFilings& out) {
       });
 }
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
 // The CIK text of a "cik" value of any JSON type (see read_submission).
 bool read_cik(json::PullReader& in, json::Event first, std::string& out) {
   out.clear();
@@ -104,7 +103,7 @@ bool read_cik(json::PullReader& in, json::Event first, std::string& out) {
     case json::Event::kString: {
       std::string digits;
       for (char c : in.string()) {
-        if (is_ascii_digit(c)) digits.push_back(c);
+        if (text::is_ascii_digit(c)) digits.push_back(c);
       }
       if (!digits.empty()) out = std::to_string(util::parse_unsigned_decimal(digits).value_or(0));
       return true;

@@ -4,6 +4,7 @@
 
 #include "sec/csv_reader.h"
 #include "text/ascii_case.h"
+#include "text/char_class.h"
 #include "text/utf8.h"
 
 namespace sec::extract {
@@ -11,8 +12,6 @@ namespace sec::extract {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The name of `path`'s last component when it has one and it is UTF-8.
 std::optional<std::string> utf8_name(const fs::path& path) {
@@ -82,7 +81,7 @@ bool all_utf8(const std::vector<std::string_view>& fields) {
 }  // namespace
 
 std::string format_accession(std::string_view name) {
-  if (name.size() != 18 || !std::all_of(name.begin(), name.end(), is_ascii_digit)) {
+  if (name.size() != 18 || !std::all_of(name.begin(), name.end(), text::is_ascii_digit)) {
     return std::string(name);
   }
   std::string dashed;
