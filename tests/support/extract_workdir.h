@@ -5,6 +5,8 @@
 // raw/filings with their filing's form, one run's sink and identity sets, and
 // the tables read back by column name.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -51,6 +53,17 @@ class ExtractWorkdir {
   sec::extract::RunContext& run() { return *context_; }
   // Writes out and puts the tables in place.
   void finish();
+  // Runs `step` (a function of the run's context giving a SecResult of its
+  // counters) alone, between start() and finish(). A step that fails fails
+  // the test and gives zero counters.
+  template <typename Step>
+  auto run_step(Step&& step) {
+    start();
+    auto stats = step(run());
+    EXPECT_TRUE(stats.has_value()) << sec::message(stats.error());
+    finish();
+    return stats.value_or(typename decltype(stats)::value_type{});
+  }
 
   // The rows of processed/<table>.csv after finish(), by column name.
   std::vector<TableRow> rows(std::string_view table) const;

@@ -15,14 +15,6 @@ namespace {
 using testing_support::ExtractWorkdir;
 using testing_support::TableRow;
 
-FormStats run_eight_k_step(ExtractWorkdir& dir) {
-  dir.start();
-  SecResult<FormStats> stats = extract_eight_k(dir.run());
-  EXPECT_TRUE(stats.has_value()) << message(stats.error());
-  dir.finish();
-  return stats.value_or(FormStats{});
-}
-
 const std::string kOfficerReport =
     "<p>Item 5.02 Departure of Directors or Certain Officers.</p>"
     "<p>Ms. JANE Q DOE resigned as Chief Financial Officer.</p>"
@@ -37,7 +29,7 @@ TEST(EightKTest, RealReportBesideItsEarningsExhibit) {
                   "8-K");
   dir.add_fixture("0001084869", "000108486924000011", "ex99.htm",
                   "sec/8k-ex99-buckle-earnings.html", "8-K");
-  FormStats stats = run_eight_k_step(dir);
+  FormStats stats = dir.run_step(extract_eight_k);
   EXPECT_EQ(stats.files_read, 1u);
   EXPECT_EQ(stats.rows_written, 2u);
   EXPECT_EQ(stats.parse_errors, 0u);
@@ -71,7 +63,7 @@ TEST(EightKTest, ItemsOfficerChangesAndReleases) {
   dir.add_document("12345", "000001234524000003", "d.htm",
                    "<p>Ms. Jane Roe resigned as Chief Financial Officer.</p>", "8-K");
   dir.add_document("12345", "filing-x", "e.htm", kOfficerReport, "8-K");
-  FormStats stats = run_eight_k_step(dir);
+  FormStats stats = dir.run_step(extract_eight_k);
   // Four documents with items; d.htm has officer text but no item.
   EXPECT_EQ(stats.files_read, 4u);
   EXPECT_EQ(stats.rows_written, 10u);
@@ -144,7 +136,7 @@ TEST(EightKTest, UnreadableAndFilteredDocuments) {
   dir.add_document("67890", "000006789024000001", "bad.htm", "\xff", "8-K");
   dir.add_document("67890", "000006789024000002", "a.htm", kOfficerReport + kRelease, "8-K");
   dir.filter.ciks = std::set<uint64_t>{12345};
-  FormStats stats = run_eight_k_step(dir);
+  FormStats stats = dir.run_step(extract_eight_k);
   EXPECT_EQ(stats.parse_errors, 2u);
   EXPECT_EQ(stats.files_read, 0u);
   EXPECT_EQ(stats.rows_written, 0u);
@@ -154,7 +146,7 @@ TEST(EightKTest, UnreadableAndFilteredDocuments) {
 TEST(EightKTest, NoFilingsDirectory) {
   ExtractWorkdir dir;
   std::filesystem::remove_all(dir.root() / "raw");
-  FormStats stats = run_eight_k_step(dir);
+  FormStats stats = dir.run_step(extract_eight_k);
   EXPECT_EQ(stats.files_read + stats.parse_errors + stats.rows_written, 0u);
 }
 

@@ -15,14 +15,6 @@ namespace {
 using testing_support::ExtractWorkdir;
 using testing_support::TableRow;
 
-FormStats run_13f_step(ExtractWorkdir& dir) {
-  dir.start();
-  SecResult<FormStats> stats = extract_13f(dir.run());
-  EXPECT_TRUE(stats.has_value()) << message(stats.error());
-  dir.finish();
-  return stats.value_or(FormStats{});
-}
-
 std::string info_table(const std::vector<std::string>& holdings) {
   std::string xml = "<informationTable>";
   for (const std::string& holding : holdings) xml += "<infoTable>" + holding + "</infoTable>";
@@ -42,7 +34,7 @@ TEST(Form13fTest, RealInformationTable) {
   ExtractWorkdir dir;
   dir.add_fixture("0000054321", "000005432124000001", "form13fInfoTable.xml",
                   "sec/13f-infotable-sec-sample.xml", "13F-HR");
-  FormStats stats = run_13f_step(dir);
+  FormStats stats = dir.run_step(extract_13f);
   EXPECT_EQ(stats.files_read, 1u);
   EXPECT_EQ(stats.rows_written, 169u);
   EXPECT_EQ(stats.parse_errors, 0u);
@@ -89,7 +81,7 @@ TEST(Form13fTest, HoldingsWithoutCusipAndSharedSecurities) {
   dir.add_document("67890", "000006789024000001", "infotable.xml",
                    info_table({"<nameOfIssuer>A again</nameOfIssuer><cusip>912345AB7</cusip>"}),
                    "13F-HR");
-  FormStats stats = run_13f_step(dir);
+  FormStats stats = dir.run_step(extract_13f);
   EXPECT_EQ(stats.files_read, 2u);
   EXPECT_EQ(stats.rows_written, 4u);
   EXPECT_EQ(dir.rows("security").size(), 3u);
@@ -121,7 +113,7 @@ TEST(Form13fTest, WhatIsCounted) {
   dir.add_document("12345", "000001234524000002", "primary_doc.xml",
                    info_table({"<cusip>912345AB7</cusip>"}), "13F-HR");
   dir.filter.ciks = std::set<uint64_t>{54321};
-  FormStats stats = run_13f_step(dir);
+  FormStats stats = dir.run_step(extract_13f);
   EXPECT_EQ(stats.parse_errors, 1u);
   EXPECT_EQ(stats.files_read, 0u);
   EXPECT_EQ(stats.rows_written, 0u);

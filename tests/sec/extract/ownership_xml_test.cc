@@ -29,19 +29,11 @@ std::vector<TableRow> of_form(const std::vector<TableRow>& rows, const std::stri
   return kept;
 }
 
-OwnershipStats run_xml_step(ExtractWorkdir& dir) {
-  dir.start();
-  SecResult<OwnershipStats> stats = extract_ownership_xml(dir.run());
-  EXPECT_TRUE(stats.has_value()) << message(stats.error());
-  dir.finish();
-  return stats.value_or(OwnershipStats{});
-}
-
 TEST(OwnershipXmlTest, Form4OfARealFiling) {
   ExtractWorkdir dir;
   dir.add_fixture("1402349", "000140234922000003", "form4.xml", "sec/form4-snowflake-2022.xml",
                   "4");
-  OwnershipStats stats = run_xml_step(dir);
+  OwnershipStats stats = dir.run_step(extract_ownership_xml);
   EXPECT_EQ(stats.form4.files_read, 1u);
   EXPECT_EQ(stats.form4.rows_written, 23u);
   EXPECT_EQ(stats.form4.parse_errors, 0u);
@@ -108,7 +100,7 @@ TEST(OwnershipXmlTest, Form4OfARealFiling) {
 TEST(OwnershipXmlTest, Form3HoldingsAndInitialRoles) {
   ExtractWorkdir dir;
   dir.add_fixture("1246215", "000124621520000001", "form4.xml", "sec/form3-snowflake.xml", "3");
-  OwnershipStats stats = run_xml_step(dir);
+  OwnershipStats stats = dir.run_step(extract_ownership_xml);
   EXPECT_EQ(stats.form3.files_read, 1u);
   EXPECT_EQ(stats.form3.rows_written, 7u);
   EXPECT_EQ(stats.form4.files_read, 0u);
@@ -136,7 +128,7 @@ TEST(OwnershipXmlTest, Form144Notice) {
   ExtractWorkdir dir;
   dir.add_fixture("1161286", "000116128622000001", "primary_doc.xml", "sec/form144-sec-sample.xml",
                   "144");
-  OwnershipStats stats = run_xml_step(dir);
+  OwnershipStats stats = dir.run_step(extract_ownership_xml);
   EXPECT_EQ(stats.form144.files_read, 1u);
   EXPECT_EQ(stats.form144.rows_written, 3u);
 
@@ -174,7 +166,7 @@ TEST(OwnershipXmlTest, FormDNotice) {
   ExtractWorkdir dir;
   dir.add_fixture("1961089", "000196108923000001", "primary_doc.xml", "sec/formd-1685reit.xml",
                   "D");
-  OwnershipStats stats = run_xml_step(dir);
+  OwnershipStats stats = dir.run_step(extract_ownership_xml);
   EXPECT_EQ(stats.formd.files_read, 1u);
   std::vector<TableRow> offerings = dir.rows("offering");
   ASSERT_EQ(offerings.size(), 1u);
@@ -250,7 +242,7 @@ TEST(OwnershipXmlTest, TransactionsAndHoldingsOfAStatement) {
                               {"", "1", "1", "74"}},
                              1),
                    "4");
-  OwnershipStats stats = run_xml_step(dir);
+  OwnershipStats stats = dir.run_step(extract_ownership_xml);
   // One role, two transactions, four holdings after them and one more.
   EXPECT_EQ(stats.form4.rows_written, 8u);
 
@@ -290,7 +282,7 @@ TEST(OwnershipXmlTest, KindsAndInitialRoles) {
                    "3");
   dir.add_document("12345", "000001234524000002", "b.xml", statement("5/A", {}, 1), "5/A");
   dir.add_document("12345", "000001234524000003", "c.xml", statement("4/A", {}, 0), "10-K");
-  OwnershipStats stats = run_xml_step(dir);
+  OwnershipStats stats = dir.run_step(extract_ownership_xml);
   EXPECT_EQ(stats.form3.files_read, 1u);
   EXPECT_EQ(stats.form3.rows_written, 4u);  // two roles, two holdings; no transaction
   EXPECT_EQ(stats.form5.files_read, 1u);
@@ -328,7 +320,7 @@ TEST(OwnershipXmlTest, WhichFilesAreReadAndCounted) {
   dir.add_document("12345", "000001234524000005", "broken.xml", "<ownershipDocument>", "4");
   std::filesystem::create_directories(dir.root() / "raw/filings/12345/000001234524000006/d.xml");
   dir.index_filing("000001234524000006", "4");
-  OwnershipStats stats = run_xml_step(dir);
+  OwnershipStats stats = dir.run_step(extract_ownership_xml);
   EXPECT_EQ(stats.form4.files_read, 1u);
   EXPECT_EQ(stats.form4.parse_errors, 3u);
   EXPECT_EQ(stats.form4.rows_written, 2u);
@@ -342,7 +334,7 @@ TEST(OwnershipXmlTest, IssuerOutsideTheCikSetIsNotCounted) {
   // The directory names another company: the issuer inside the document counts.
   dir.add_document("98765", "000009876524000001", "form4.xml", statement("4", {}, 1), "4");
   dir.filter.ciks = std::set<uint64_t>{99999};
-  OwnershipStats stats = run_xml_step(dir);
+  OwnershipStats stats = dir.run_step(extract_ownership_xml);
   EXPECT_EQ(stats.form4.files_read, 0u);
   EXPECT_EQ(stats.form4.parse_errors, 0u);
   EXPECT_EQ(dir.rows("holding").size(), 0u);
@@ -350,13 +342,13 @@ TEST(OwnershipXmlTest, IssuerOutsideTheCikSetIsNotCounted) {
   ExtractWorkdir kept;
   kept.add_document("98765", "000009876524000001", "form4.xml", statement("4", {}, 1), "4");
   kept.filter.ciks = std::set<uint64_t>{12345};
-  EXPECT_EQ(run_xml_step(kept).form4.files_read, 1u);
+  EXPECT_EQ(kept.run_step(extract_ownership_xml).form4.files_read, 1u);
 }
 
 TEST(OwnershipXmlTest, NoFilingsDirectory) {
   ExtractWorkdir dir;
   std::filesystem::remove_all(dir.root() / "raw");
-  OwnershipStats stats = run_xml_step(dir);
+  OwnershipStats stats = dir.run_step(extract_ownership_xml);
   EXPECT_EQ(stats.form4.files_read + stats.form4.parse_errors, 0u);
 }
 

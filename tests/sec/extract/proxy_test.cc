@@ -15,14 +15,6 @@ namespace {
 using testing_support::ExtractWorkdir;
 using testing_support::TableRow;
 
-FormStats run_proxy_step(ExtractWorkdir& dir) {
-  dir.start();
-  SecResult<FormStats> stats = extract_proxy(dir.run());
-  EXPECT_TRUE(stats.has_value()) << message(stats.error());
-  dir.finish();
-  return stats.value_or(FormStats{});
-}
-
 // A proxy statement with an ownership table, a compensation table, a pay
 // ratio, audit fees and a related-person transaction.
 std::string proxy_statement() {
@@ -47,7 +39,7 @@ std::string proxy_statement() {
 TEST(ProxyTest, RowsOfEveryKind) {
   ExtractWorkdir dir;
   dir.add_document("0000012345", "000001234524000067", "proxy.htm", proxy_statement(), "DEF 14A");
-  FormStats stats = run_proxy_step(dir);
+  FormStats stats = dir.run_step(extract_proxy);
   EXPECT_EQ(stats.files_read, 1u);
   EXPECT_EQ(stats.parse_errors, 0u);
 
@@ -128,7 +120,7 @@ TEST(ProxyTest, RealProxyStatementInADefa14aFiling) {
   ExtractWorkdir dir;
   dir.add_fixture("0000016040", "000001604024000011", "def14a.htm", "sec/def14a-cabot.html",
                   "DEFA14A");
-  FormStats stats = run_proxy_step(dir);
+  FormStats stats = dir.run_step(extract_proxy);
   EXPECT_EQ(stats.files_read, 1u);
   EXPECT_EQ(dir.rows("compensation").size(), 6u);
   EXPECT_EQ(dir.rows("proposal").size(), 4u);
@@ -155,7 +147,7 @@ TEST(ProxyTest, SelectionAndCounting) {
   dir.add_document("67890", "000006789024000001", "bad.htm", "\xc3\x28", "DEFA14A");
   dir.add_document("67890", "000006789024000002", "other.htm", statement, "DEFA14A");
   dir.filter.ciks = std::set<uint64_t>{12345};
-  FormStats stats = run_proxy_step(dir);
+  FormStats stats = dir.run_step(extract_proxy);
   // Both copies of one filing give their rows, under the same ids; an
   // unreadable document counts even outside the CIK set.
   EXPECT_EQ(stats.files_read, 2u);

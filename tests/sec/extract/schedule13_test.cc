@@ -15,14 +15,6 @@ namespace {
 using testing_support::ExtractWorkdir;
 using testing_support::TableRow;
 
-FormStats run_schedule13_step(ExtractWorkdir& dir) {
-  dir.start();
-  SecResult<FormStats> stats = extract_schedule13(dir.run());
-  EXPECT_TRUE(stats.has_value()) << message(stats.error());
-  dir.finish();
-  return stats.value_or(FormStats{});
-}
-
 // A plain-text cover page per person: name, type, amount and percent.
 std::string cover_pages(const std::vector<std::vector<std::string>>& persons,
                         std::string_view extra = "") {
@@ -63,7 +55,7 @@ TEST(Schedule13Test, Entities) {
 TEST(Schedule13Test, RealSchedule13G) {
   ExtractWorkdir dir;
   dir.add_fixture("0000012345", "000001234524000011", "sc13g.html", "sec/sc13g.html", "SC 13G");
-  FormStats stats = run_schedule13_step(dir);
+  FormStats stats = dir.run_step(extract_schedule13);
   EXPECT_EQ(stats.files_read, 1u);
   EXPECT_EQ(stats.rows_written, 11u);  // four persons twice, three group links
 
@@ -124,7 +116,7 @@ TEST(Schedule13Test, CellsIdentitiesAndLabels) {
                    "SC 13G");
   dir.add_document("0000012345", "000001234524000014", "other.htm",
                    cover_pages({{"Jane Q. Doe", "IN", "10", "0.5"}}), "SC 13E3");
-  FormStats stats = run_schedule13_step(dir);
+  FormStats stats = dir.run_step(extract_schedule13);
   EXPECT_EQ(stats.files_read, 2u);
   EXPECT_EQ(stats.rows_written, 7u);
   EXPECT_EQ(stats.parse_errors, 0u);
@@ -160,7 +152,7 @@ TEST(Schedule13Test, UnreadableAndFilteredDocuments) {
   dir.add_document("67890", "000006789024000011", "b.htm",
                    cover_pages({{"Jane Q. Doe", "IN", "10", "1"}}), "SC 13G");
   dir.filter.ciks = std::set<uint64_t>{12345};
-  FormStats stats = run_schedule13_step(dir);
+  FormStats stats = dir.run_step(extract_schedule13);
   EXPECT_EQ(stats.parse_errors, 1u);
   EXPECT_EQ(stats.files_read, 0u);
   EXPECT_EQ(dir.rows("activist_filing").size(), 0u);

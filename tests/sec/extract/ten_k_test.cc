@@ -15,14 +15,6 @@ namespace {
 using testing_support::ExtractWorkdir;
 using testing_support::TableRow;
 
-FormStats run_ten_k_step(ExtractWorkdir& dir) {
-  dir.start();
-  SecResult<FormStats> stats = extract_ten_k(dir.run());
-  EXPECT_TRUE(stats.has_value()) << message(stats.error());
-  dir.finish();
-  return stats.value_or(FormStats{});
-}
-
 const std::string kAnnualReport =
     "<p>Item 12. Security Ownership of Certain Beneficial Owners and Management</p>"
     "<table><tr><td>Jane Q. Doe 1,234,567 5%</td></tr>"
@@ -38,7 +30,7 @@ TEST(TenKTest, RealExhibit21InA10kAndInAn8k) {
                   "sec/ex21-apple.html", "10-K");
   dir.add_fixture("0000320193", "000032019324000001", "ex21.htm", "sec/ex21-apple.html", "8-K");
   dir.add_fixture("0000320193", "000032019324000002", "ex21.htm", "sec/ex21-apple.html", "");
-  FormStats stats = run_ten_k_step(dir);
+  FormStats stats = dir.run_step(extract_ten_k);
   EXPECT_EQ(stats.files_read, 2u);
   EXPECT_EQ(stats.parse_errors, 0u);
 
@@ -66,7 +58,7 @@ TEST(TenKTest, OwnershipTableAndRelatedParties) {
   dir.add_document("0000012345", "000001234524000001", "10k.htm", kAnnualReport, "10-K/A");
   dir.add_document("0000012345", "000001234524000001", "10k.txt", kAnnualReport, "10-K/A");
   dir.add_document("0000012345", "000001234524000002", "bad.htm", "\xff", "10-K");
-  FormStats stats = run_ten_k_step(dir);
+  FormStats stats = dir.run_step(extract_ten_k);
   // Annual reports count rows only: no file read, no parse error.
   EXPECT_EQ(stats.files_read, 0u);
   EXPECT_EQ(stats.parse_errors, 0u);
@@ -104,7 +96,7 @@ TEST(TenKTest, Exhibit21DocumentsCountedAndFiltered) {
   dir.add_document("12345", "000001234524000002", "exhibit21.htm", "<p></p>", "10-K");
   dir.add_fixture("67890", "000006789024000001", "ex21.htm", "sec/ex21-apple.html", "10-K");
   dir.filter.ciks = std::set<uint64_t>{12345};
-  FormStats stats = run_ten_k_step(dir);
+  FormStats stats = dir.run_step(extract_ten_k);
   EXPECT_EQ(stats.parse_errors, 1u);
   EXPECT_EQ(stats.files_read, 0u);
   EXPECT_EQ(dir.rows("subsidiary").size(), 0u);
