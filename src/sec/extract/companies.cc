@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "sec/extract/financials.h"
 #include "sec/extract/tables.h"
 #include "sec/extract/util.h"
 #include "sec/extract/zip_archive.h"
@@ -26,9 +27,6 @@ namespace {
 constexpr std::string_view kFilingIndexColumns[] = {
     "accession_number", "cik", "form_type", "filed_date", "report_date", "primary_document"};
 constexpr std::string_view kSicColumns[] = {"sic", "description"};
-
-constexpr std::string_view kFactsPrefix = "companyfacts_CIK";
-constexpr std::string_view kFactsSuffix = ".json";
 
 // Whether `path` is a regular file, links followed.
 bool is_regular_file_at(const fs::path& path) {
@@ -53,13 +51,10 @@ void collect_ciks_on_disk(const workdir::SecWorkdir& dirs, std::set<uint64_t>& c
   for (fs::directory_iterator it(dirs.financials_dir(), error);
        !error && it != fs::directory_iterator(); it.increment(error)) {
     std::string name = it->path().filename().string();
-    if (!text::is_valid_utf8(name) || name.size() <= 20 || !name.starts_with(kFactsPrefix) ||
-        !name.ends_with(kFactsSuffix)) {
-      continue;
-    }
-    std::string_view digits = std::string_view(name).substr(
-        kFactsPrefix.size(), name.size() - kFactsPrefix.size() - kFactsSuffix.size());
-    if (std::optional<uint64_t> cik = util::parse_unsigned_decimal(digits)) ciks.insert(*cik);
+    if (!text::is_valid_utf8(name)) continue;
+    std::optional<std::string_view> digits = company_facts_cik(name);
+    if (!digits) continue;
+    if (std::optional<uint64_t> cik = util::parse_unsigned_decimal(*digits)) ciks.insert(*cik);
   }
 }
 

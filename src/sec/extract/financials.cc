@@ -183,15 +183,6 @@ Facts flatten(Taxonomies& taxonomies) {
   return flat;
 }
 
-// The CIK text of a company-facts file name; none for any other name.
-std::optional<std::string_view> company_facts_cik(std::string_view name) {
-  if (name.size() < kNamePrefix.size() + kNameSuffix.size() || !name.starts_with(kNamePrefix) ||
-      !name.ends_with(kNameSuffix)) {
-    return std::nullopt;
-  }
-  return name.substr(kNamePrefix.size(), name.size() - kNamePrefix.size() - kNameSuffix.size());
-}
-
 SecResult<void> write_fact_rows(const CompanyFacts& company, RunContext& run, FormStats& stats) {
   std::string issuer_cik = strip_cik_zeros(company.cik);
   CsvWriter& writer = run.sink.writer(Table::kMetricFact);
@@ -234,6 +225,14 @@ std::expected<std::vector<FlatFact>, std::string> read_company_facts(
     return std::unexpected("companyfacts JSON: " + json::to_string(in.error()));
   }
   return flatten(taxonomies);
+}
+
+std::optional<std::string_view> company_facts_cik(std::string_view name) {
+  if (name.size() < kNamePrefix.size() + kNameSuffix.size() || !name.starts_with(kNamePrefix) ||
+      !name.ends_with(kNameSuffix)) {
+    return std::nullopt;
+  }
+  return name.substr(kNamePrefix.size(), name.size() - kNamePrefix.size() - kNameSuffix.size());
 }
 
 int fact_quarters(const FlatFact& fact) {

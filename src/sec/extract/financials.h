@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,6 +61,10 @@ struct CompanyFacts {
 // when no fact is kept; Failed when the file cannot be read or parsed.
 DocumentOutcome<CompanyFacts> parse_company_facts_file(const std::filesystem::path& path,
                                                        const ExtractFilter& filter);
+
+// The CIK text of a company-facts file name "companyfacts_CIK{cik}.json"
+// (exact case; the text may be empty); none for any other name.
+std::optional<std::string_view> company_facts_cik(std::string_view name);
 
 // The qtrs cell: 0 without a start; 4 for FY, 1 for Q1 to Q4, else 0.
 int fact_quarters(const FlatFact& fact);
