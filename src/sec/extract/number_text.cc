@@ -17,14 +17,6 @@ std::string non_finite_text(double value) {
   return value < 0 ? "-inf" : "inf";
 }
 
-// The exact decimal digits of a whole double, with a '-' when negative.
-std::string exact_integer_text(double value) {
-  char buffer[400];  // the largest double has 309 digits
-  auto [end, error] =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0);
-  return std::string(buffer, end);
-}
-
 // The shortest decimal digits that read back to `value` (finite), written
 // positionally: whole values are padded with zeros, small ones get leading
 // zeros after the point.
@@ -65,11 +57,11 @@ std::string shortest_padded_text(double value) {
 
 }  // namespace
 
+// The shortest plain text of a whole value is its exact digits: every text
+// with fewer digits before the point reads back to another value.
 std::string number_text(std::optional<double> value) {
   if (!value || *value == 0) return {};
-  if (!std::isfinite(*value)) return non_finite_text(*value);
-  if (std::trunc(*value) == *value) return exact_integer_text(*value);
-  return util::format_shortest_plain(*value);
+  return shortest_text(*value);
 }
 
 std::string shortest_text(double value) {
