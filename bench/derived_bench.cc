@@ -2,12 +2,12 @@
 // Usage: derived_bench <csv_dir> <derived table name>...
 // Prints "seconds <s>" and then one line per counter of the pass.
 // bench/derived.py builds the cache and times pandas beside it.
-#include <chrono>
 #include <cstdio>
 #include <string_view>
 #include <vector>
 
 #include "sodir/derived/mod.h"
+#include "timing.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -15,10 +15,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<std::string_view> names(argv + 2, argv + argc);
-  auto start = std::chrono::steady_clock::now();
+  auto start = bench::Clock::now();
   auto counters = sodir::derived::run_registry(argv[1], names);
-  double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double seconds = bench::seconds_since(start);
   if (!counters) {
     std::fprintf(stderr, "%s\n", sodir::message(counters.error()).c_str());
     return 1;

@@ -8,7 +8,6 @@
 //   "candidate_pairs <count>", followed by the pass counters.
 // bench/discovery_play.py makes the cache and runs pandas + shapely beside it.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,20 +18,14 @@
 #include "sodir/enhance_decide.h"
 #include "sodir/enhance_plays.h"
 #include "sodir/geo/wkt.h"
+#include "timing.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::seconds_since;
 using namespace sodir::enhance;
-
-double median(std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  return samples[samples.size() / 2];
-}
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 std::vector<CsvRow> read_or_exit(const std::filesystem::path& path) {
   auto rows = read_csv_rows(path);

@@ -4,12 +4,12 @@
 // "counts <discovery> <field_fallback> <null>". bench/discovery_volumes.py
 // generates the cache and runs the pandas baseline beside it.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "sodir/volume_pass.h"
+#include "timing.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -20,18 +20,17 @@ int main(int argc, char** argv) {
   std::vector<double> samples;
   sodir::volume::VolumeCounts counts;
   for (int i = 0; i < rounds; ++i) {
-    auto start = std::chrono::steady_clock::now();
+    auto start = bench::Clock::now();
     auto result = sodir::volume::derive_discovery_volumes(argv[1]);
-    auto end = std::chrono::steady_clock::now();
+    double seconds = bench::seconds_since(start);
     if (!result) {
       std::fprintf(stderr, "%s\n", sodir::message(result.error()).c_str());
       return 1;
     }
     counts = *result;
-    samples.push_back(std::chrono::duration<double>(end - start).count());
+    samples.push_back(seconds);
   }
-  std::sort(samples.begin(), samples.end());
-  std::printf("seconds %.6f\n", samples[samples.size() / 2]);
+  std::printf("seconds %.6f\n", bench::median(samples));
   std::printf("counts %llu %llu %llu\n", static_cast<unsigned long long>(counts.discovery),
               static_cast<unsigned long long>(counts.field_fallback),
               static_cast<unsigned long long>(counts.null));

@@ -3,13 +3,13 @@
 // Usage: preprocess_bench <csv_dir>
 // Prints "seconds <s>" and then one line per counter of the report.
 // bench/preprocess.py builds the cache and times a pandas script beside it.
-#include <chrono>
 #include <cstdio>
 #include <string_view>
 #include <vector>
 
 #include "sodir/preprocess.h"
 #include "sodir/temporal.h"
+#include "timing.h"
 
 namespace {
 
@@ -30,10 +30,9 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string_view> temporal;
   for (const auto& copy_rule : sodir::temporal::TEMPORAL_SPECS) temporal.push_back(copy_rule.table);
-  auto start = std::chrono::steady_clock::now();
+  auto start = bench::Clock::now();
   auto report = sodir::preprocess::preprocess(argv[1], false, temporal, {});
-  double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double seconds = bench::seconds_since(start);
   if (!report) {
     std::fprintf(stderr, "%s\n", sodir::message(report.error()).c_str());
     return 1;

@@ -7,7 +7,6 @@
 //     "inflate <entries> <bytes> <seconds to open> <seconds to read the entries>"
 //   sec_extract_bench run <workdir>
 //     a forced extraction run; prints "run <companies> <seconds>"
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,15 +16,13 @@
 #include "sec/extract/driver.h"
 #include "sec/extract/submission.h"
 #include "sec/extract/zip_archive.h"
+#include "timing.h"
 #include "util/read_file.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::seconds_since;
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "%s\n", what.c_str());
@@ -43,8 +40,7 @@ int time_read_submission(const char* path, int rounds) {
     if (!record) fail(sec::message(record.error()));
     if (i > 0) samples.push_back(ns);  // the first round warms up
   }
-  std::sort(samples.begin(), samples.end());
-  std::printf("read_submission %zu %.0f\n", document->size(), samples[samples.size() / 2]);
+  std::printf("read_submission %zu %.0f\n", document->size(), bench::median(samples));
   return 0;
 }
 

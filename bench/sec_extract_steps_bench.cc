@@ -12,9 +12,7 @@
 // `workers`, the worker pool runs at most that many tasks at once.
 // Prints "<step> <seconds> <peak RSS KiB> <files_read> <parse_errors> <rows>".
 #include <oneapi/tbb/global_control.h>
-#include <sys/resource.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,18 +26,13 @@
 #include "sec/extract/steps.h"
 #include "sec/extract/tables.h"
 #include "sec/extract/util.h"
+#include "timing.h"
 #include "util/worker_pool.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace sec::extract;
-
-long peak_rss_kib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "%s\n", what.c_str());
@@ -108,7 +101,7 @@ int main(int argc, char** argv) {
     workers.emplace(tbb::global_control::max_allowed_parallelism, std::atoi(argv[4]));
   }
 
-  auto start = std::chrono::steady_clock::now();
+  auto start = bench::Clock::now();
   FilingForms forms;
   for (const std::string& accession : fetched_accessions(workdir / "raw" / "filings")) {
     forms.emplace(accession, form);
@@ -126,9 +119,9 @@ int main(int argc, char** argv) {
   if (!stats) fail(sec::message(stats.error()));
   if (auto flushed = sink->flush_all(); !flushed) fail(sec::message(flushed.error()));
   if (auto committed = sink->commit_all(); !committed) fail(sec::message(committed.error()));
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%s %.6f %ld %llu %llu %llu\n", std::string(step).c_str(), seconds, peak_rss_kib(),
-              static_cast<unsigned long long>(stats->files_read),
+  double seconds = bench::seconds_since(start);
+  std::printf("%s %.6f %ld %llu %llu %llu\n", std::string(step).c_str(), seconds,
+              bench::peak_rss_kib(), static_cast<unsigned long long>(stats->files_read),
               static_cast<unsigned long long>(stats->parse_errors),
               static_cast<unsigned long long>(stats->rows_written));
   return 0;

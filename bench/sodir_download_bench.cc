@@ -16,7 +16,6 @@
 // columns, texts, a text with a comma, integers, fractions, nulls) and a
 // polygon geometry of 20 to 200 vertices (every tenth with a hole).
 #include <httplib.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -38,10 +37,12 @@
 #include "sodir/client.h"
 #include "sodir/geojson_wkt.h"
 #include "sodir/orchestrator/layer_download.h"
+#include "timing.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::seconds_since;
 
 // A small deterministic generator (64-bit LCG).
 class Random {
@@ -135,12 +136,6 @@ int Serve(int features) {
   return 0;
 }
 
-long PeakRssKib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 int Download(const std::string& root, const std::string& out) {
   http::DatasetClientConfig config;
   config.user_agent = "ploxen-datasets-sodir/1";
@@ -148,12 +143,12 @@ int Download(const std::string& root, const std::string& out) {
   sodir::SodirClient client{3, http::DatasetClient(config), root};
   auto start = Clock::now();
   auto rows = sodir::orchestrator::download_layer(client, "discovery", out);
-  double secs = std::chrono::duration<double>(Clock::now() - start).count();
+  double secs = seconds_since(start);
   if (!rows) {
     std::fprintf(stderr, "%s\n", sodir::message(rows.error()).c_str());
     return 1;
   }
-  std::printf("%llu %.3f %ld\n", static_cast<unsigned long long>(*rows), secs, PeakRssKib());
+  std::printf("%llu %.3f %ld\n", static_cast<unsigned long long>(*rows), secs, bench::peak_rss_kib());
   return 0;
 }
 
@@ -177,7 +172,7 @@ int TimeWkt(const std::string& path, int rounds) {
     bytes = 0;
     auto start = Clock::now();
     for (const auto& geometry : *geometries) bytes += sodir::geojson_to_wkt(geometry)->size();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    best = std::min(best, seconds_since(start));
   }
   std::printf("%zu %.4f %zu\n", geometries->size(), best, bytes);
   return 0;

@@ -8,38 +8,31 @@
 // bench/structural_encloses.py makes the cache and runs pandas + shapely
 // beside it.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
 
 #include "sodir/derived/mod.h"
+#include "timing.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  return samples[samples.size() / 2];
-}
 
 // The median seconds of `rounds` passes over `requested`; exits on an error.
 double time_pass(const std::filesystem::path& dir, std::vector<std::string_view> requested,
                  int rounds, sodir::derived::DerivedCounters& counters) {
   std::vector<double> samples;
   for (int i = 0; i < rounds; ++i) {
-    auto start = Clock::now();
+    auto start = bench::Clock::now();
     auto result = sodir::derived::run_registry(dir, requested);
-    samples.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    samples.push_back(bench::seconds_since(start));
     if (!result) {
       std::fprintf(stderr, "%s\n", sodir::message(result.error()).c_str());
       std::exit(1);
     }
     counters = std::move(*result);
   }
-  return median(samples);
+  return bench::median(samples);
 }
 
 }  // namespace
