@@ -34,7 +34,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from baseline_venv import baseline_python  # noqa: E402
-from native_bench import ROOT, build_native, run_child  # noqa: E402
+from native_bench import ROOT, build_native, run_reporting  # noqa: E402
 from sodir_cache import DAY_MS, EPOCH_ORDINAL, iso, write_table  # noqa: E402
 
 PANDAS_SCRIPT = os.path.join(ROOT, "bench", "derived_pandas.py")
@@ -288,13 +288,6 @@ def generate(csv_dir, scale, seed=16):
                  for i in range(1_000 * scale)])
 
 
-def run(command):
-    """(work seconds the process reported, its counters, peak resident MiB)."""
-    output, _, usage = run_child(command)
-    lines = dict(line.split(" ", 1) for line in output.splitlines())
-    return float(lines.pop("seconds")), lines, usage.ru_maxrss / 1024
-
-
 def rows_digest(path):
     """A digest of the rows of the CSV file at `path` as read back, streamed."""
     digest = hashlib.sha256()
@@ -332,9 +325,9 @@ def main():
             for title, group, names in GROUPS:
                 ours, theirs = [], []
                 for _ in range(rounds):
-                    ours.append(run([ours_binary, cache] + names))
+                    ours.append(run_reporting([ours_binary, cache] + names))
                     kept = {name: rows_digest(os.path.join(cache, name + ".csv")) for name in names}
-                    theirs.append(run([python, PANDAS_SCRIPT, cache, group]))
+                    theirs.append(run_reporting([python, PANDAS_SCRIPT, cache, group]))
                     for name in names:
                         if rows_digest(os.path.join(cache, name + ".csv")) != kept[name]:
                             sys.exit(f"{name}: pandas and ours differ")
@@ -343,11 +336,11 @@ def main():
                 work_ours = statistics.median(r[0] for r in ours)
                 work_theirs = statistics.median(r[0] for r in theirs)
                 print(f"{title:22} {work_ours:8.3f} {work_theirs:9.3f} "
-                      f"{work_theirs / work_ours:5.1f}x {max(r[2] for r in ours):9.0f} "
-                      f"{max(r[2] for r in theirs):10.0f}")
-            whole = [run([ours_binary, cache] + FIRST_FIFTEEN) for _ in range(rounds)]
+                      f"{work_theirs / work_ours:5.1f}x {max(r[3] for r in ours):9.0f} "
+                      f"{max(r[3] for r in theirs):10.0f}")
+            whole = [run_reporting([ours_binary, cache] + FIRST_FIFTEEN) for _ in range(rounds)]
             print(f"{'one pass (rows 0-14)':22} {statistics.median(r[0] for r in whole):8.3f} "
-                  f"{'':9} {'':6} {max(r[2] for r in whole):9.0f}")
+                  f"{'':9} {'':6} {max(r[3] for r in whole):9.0f}")
             print("counters:", ", ".join(f"{k}={v}" for k, v in whole[0][1].items()))
 
 

@@ -23,7 +23,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from native_bench import build_native  # noqa: E402
+from native_bench import build_native, key_values  # noqa: E402
 
 WELLBORES = 10_000
 DISCOVERIES = 5_000
@@ -162,10 +162,6 @@ def baseline(directory):
 
 
 # --- the comparison ---------------------------------------------------------
-
-def key_values(text):
-    return dict(line.split(" ", 1) for line in text.splitlines() if " " in line)
-
 
 def our_distances(directory):
     """(discovery, play) -> distance_m of our link and candidate rows."""

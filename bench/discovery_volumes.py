@@ -24,7 +24,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from baseline_venv import baseline_python  # noqa: E402
-from native_bench import ROOT, build_native  # noqa: E402
+from native_bench import ROOT, build_native, key_values  # noqa: E402
 
 CLASSES = ["19A", "19E", "7F", "3A", "4F", "5A", "6"]
 
@@ -121,7 +121,7 @@ def generate(csv_dir, scale, seed=19):
 def native_seconds(program, csv_dir, rounds):
     out = subprocess.run([program, csv_dir, str(rounds)],
                          check=True, capture_output=True, text=True).stdout
-    fields = dict(line.split(" ", 1) for line in out.splitlines())
+    fields = key_values(out)
     return float(fields["seconds"]), fields["counts"]
 
 

@@ -43,3 +43,16 @@ def run_child(command, env=None):
     if code != 0:
         sys.exit(f"{' '.join(command[:3])} failed with exit code {code}")
     return out, seconds, usage
+
+
+def key_values(text):
+    """The "<name> <value>" lines a benchmark program prints, as value texts by name."""
+    return dict(line.split(" ", 1) for line in text.splitlines() if " " in line)
+
+
+def run_reporting(command):
+    """(work seconds, counters, wall seconds, peak resident MiB) of a child that prints
+    "seconds <s>" and one "<counter> <value>" line per counter."""
+    output, wall, usage = run_child(command)
+    counters = key_values(output)
+    return float(counters.pop("seconds")), counters, wall, usage.ru_maxrss / 1024

@@ -22,7 +22,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from baseline_venv import baseline_python  # noqa: E402
-from native_bench import ROOT, build_native, run_child  # noqa: E402
+from native_bench import ROOT, build_native, run_reporting  # noqa: E402
 from sodir_cache import DAY_MS, iso, write_table  # noqa: E402
 
 PANDAS_SCRIPT = os.path.join(ROOT, "bench", "preprocess_pandas.py")
@@ -190,14 +190,6 @@ def generate(csv_dir, scale, seed=15):
                   iso(rng.randrange(0, 16000))] for _ in range(1500 * scale)])
 
 
-def run(command):
-    """(work seconds the process reported, its counters, wall seconds, peak resident MiB)."""
-    output, wall, usage = run_child(command)
-    lines = dict(line.split(" ", 1) for line in output.splitlines())
-    seconds = float(lines.pop("seconds"))
-    return seconds, lines, wall, usage.ru_maxrss / 1024
-
-
 def same_files(a, b):
     names = sorted(set(os.listdir(a)) | set(os.listdir(b)))
     differing = []
@@ -233,7 +225,7 @@ def main():
                 target = os.path.join(work, name)
                 shutil.rmtree(target, ignore_errors=True)
                 shutil.copytree(cache, target)
-                runs.append(run(command + [target]))
+                runs.append(run_reporting(command + [target]))
             if ours[-1][1] != theirs[-1][1]:
                 sys.exit(f"counters differ: {ours[-1][1]} vs {theirs[-1][1]}")
             differing = same_files(os.path.join(work, "ours"), os.path.join(work, "pandas"))

@@ -25,7 +25,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from native_bench import build_native, run_child  # noqa: E402
+from native_bench import build_native, key_values, run_child  # noqa: E402
 
 ELEMENTS = 2_000
 WELLBORES = 10_000
@@ -153,10 +153,6 @@ def baseline(directory, out):
 
 
 # --- the comparison ---------------------------------------------------------
-
-def key_values(text):
-    return dict(line.split(" ", 1) for line in text.splitlines() if " " in line)
-
 
 def read_csv(path):
     with open(path, newline="") as f:
