@@ -13,40 +13,9 @@ import time
 import numpy as np
 import pandas as pd
 
+from preprocess import TEMPORAL
 from sodir_pandas import parse_dates, path, read, write
 
-TEMPORAL_SPECS = [
-    ("field_licensee_hst", "fldLicenseeFrom", "fldLicenseeTo", "fldNpdidField"),
-    ("field_operator_hst", "fldOperatorFrom", "fldOperatorTo", "fldNpdidField"),
-    ("field_discoveries_incl_hst", "fldDiscoveryInclFromDate", "fldDiscoveryInclToDate",
-     "fldNpdidField"),
-    ("field_activity_status_hst", "fldStatusFromDate", "fldStatusToDate", "fldNpdidField"),
-    ("field_owner_hst", "fldOwnershipFromDate", "fldOwnershipToDate", "fldNpdidField"),
-    ("discovery_operator_hst", "dscOperatorFrom", "dscOperatorTo", "dscNpdidDiscovery"),
-    ("discovery_poly_hst", "dscDateValidFrom", "dscDateValidTo", "dscNpdidDiscovery"),
-    ("licence_licensee_hst", "prlLicenseeDateValidFrom", "prlLicenseeDateValidTo",
-     "prlNpdidLicence"),
-    ("licence_operator_hst", "prlOperDateValidFrom", "prlOperDateValidTo", "prlNpdidLicence"),
-    ("licence_phase_hst", "prlDatePhaseValidFrom", "prlDatePhaseValidTo", "prlNpdidLicence"),
-    ("licence_area_poly_hst", "prlAreaPolyDateValidFrom", "prlAreaPolyDateValidTo",
-     "prlNpdidLicence"),
-    ("tuf", "tufDateValidFrom", "tufDateValidTo", "tufNpdidTuf"),
-    ("tuf_operator_hst", "tufOperDateValidFrom", "tufOperDateValidTo", "tufNpdidTuf"),
-    ("tuf_owner_hst", "tufOwnerDateValidFrom", "tufOwnerDateValidTo", "tufNpdidTuf"),
-    ("business_arrangement_area", "baaDateValidFrom", "baaDateValidTo", "baaNpdidBsnsArrArea"),
-    ("business_arrangement_history", "baaAreaPolyDateValidFrom", "baaAreaPolyDateValidTo",
-     "baaNpdidBsnsArrArea"),
-    ("business_arrangement_licensee_hst", "baaLicenseeDateValidFrom", "baaLicenseeDateValidTo",
-     "baaNpdidBsnsArrArea"),
-    ("business_arrangement_operator", "baaOperatorDateValidFrom", "baaOperatorDateValidTo",
-     "baaNpdidBsnsArrArea"),
-    ("afex_area", "afxDateValidFrom", "afxDateValidTo", "afxNpdidAfexArea"),
-    ("afex_area_history", "afxAreaPolyDateValidFrom", "afxAreaPolyDateValidTo",
-     "afxNpdidAfexArea"),
-    ("petreg_licence", "ptlDateValidFrom", "ptlDateValidTo", "ptlPetregLicenceID"),
-    ("seismic_acquisition_fishery", "seaFisheryExpertFromDate", "seaFisheryExpertToDate",
-     "seaNpdidSurvey"),
-]
 NAME_COLUMNS = {"nmaName", "fldMainArea", "prlMainArea", "blcMainArea"}
 GEOMETRY_COLUMNS = {"SHAPE", "_geometry", "wkt_geometry"}
 
@@ -125,7 +94,7 @@ def record_json(row):
 def temporal_copies(csv_dir):
     tables = kept = empty = dropped = 0
     rejects = []
-    for table, from_column, to_column, id_column in TEMPORAL_SPECS:
+    for table, from_column, to_column, id_column, *_ in TEMPORAL:
         copy = "_derived_temporal_" + table
         if not os.path.isfile(path(csv_dir, table)):
             if os.path.isfile(path(csv_dir, copy)):
