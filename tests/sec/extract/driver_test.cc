@@ -1,16 +1,13 @@
 #include "sec/extract/driver.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <string>
 
+#include "support/file_size_limit.h"
 #include "support/fixtures.h"
 #include "support/scratch_dir.h"
 #include "support/zip_builder.h"
@@ -157,20 +154,13 @@ TEST_F(RunAllTest, AFailedFinalFlushIsAnIoErrorAndKeepsTheOldTables) {
   add_archive();
   ASSERT_TRUE(run_all(workdir(), {}, false, kStamp).has_value());
   std::map<std::string, std::string> files = processed_files(workdir());
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{16 * 1024, 16 * 1024};
-    setrlimit(RLIMIT_FSIZE, &limit);
+  testing_support::WithFileSizeLimit(16 * 1024, [&] {
     auto run = run_all(workdir(), {}, true, kStamp);
-    bool ok = !run && run.error().kind == SecErrorKind::Io &&
-              message(run.error()).find("File too large") != std::string::npos;
-    _exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_FALSE(run.has_value());
+    EXPECT_EQ(run.error().kind, SecErrorKind::Io);
+    EXPECT_NE(message(run.error()).find("File too large"), std::string::npos)
+        << message(run.error());
+  });
   EXPECT_EQ(processed_files(workdir()), files);
 }
 
