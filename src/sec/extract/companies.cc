@@ -181,7 +181,7 @@ SecResult<void> write_company_and_filings(const SubmissionRecord& record,
                                           TextSet& company_keys, CsvWriter& filing_index,
                                           SicMap& sic_descriptions) {
   if (record.cik.empty() || record.name.empty()) return {};
-  if (!filter.admits_cik(util::parse_unsigned_decimal(record.cik).value_or(0))) return {};
+  if (!filter.admits_cik_text(record.cik)) return {};
   std::string cik = strip_cik_zeros(record.cik);
   if (insert_new(company_keys, cik)) {
     std::string tickers = joined(record.tickers);
