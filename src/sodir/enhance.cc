@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "sodir/cache_file.h"
 #include "sodir/enhance_csv.h"
 #include "sodir/enhance_decide.h"
 #include "sodir/enhance_plays.h"
@@ -43,11 +44,6 @@ constexpr std::string_view kLinkPrefix =
 constexpr std::string_view kCandidatePrefix =
     "dscNpdidDiscovery,plyNPDID,wlbNpdidWellbore,rejection_reason,";
 constexpr std::string_view kFieldPlayPrefix = "fldNpdidField,plyNPDID,match_method,inferred,";
-
-bool is_input_present(const fs::path& path) {
-  std::error_code ignored;
-  return fs::is_regular_file(path, ignored);
-}
 
 // Rewrites the outputs of an earlier pass to their header lines.
 SodirResult<void> clear_stale_outputs(const fs::path& csv_dir) {
@@ -154,8 +150,7 @@ SodirResult<EnhanceCounts> enhance_discovery_play(const fs::path& csv_dir,
   fs::path discovery_path = csv_dir / "discovery.csv";
   fs::path wellbore_path = csv_dir / "wellbore.csv";
   fs::path play_path = csv_dir / "play.csv";
-  if (!is_input_present(discovery_path) || !is_input_present(wellbore_path) ||
-      !is_input_present(play_path)) {
+  if (!is_present(discovery_path) || !is_present(wellbore_path) || !is_present(play_path)) {
     if (auto cleared = clear_stale_outputs(csv_dir); !cleared) {
       return std::unexpected(std::move(cleared.error()));
     }

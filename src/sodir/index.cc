@@ -1,7 +1,6 @@
 #include "sodir/index.h"
 
 #include <fmt/format.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cmath>
@@ -11,6 +10,7 @@
 #include "json/pull_reader.h"
 #include "json/record_reader.h"
 #include "json/writer.h"
+#include "sodir/cache_file.h"
 #include "text/utf8.h"
 #include "util/read_file.h"
 #include "util/replacing_file.h"
@@ -108,11 +108,6 @@ void write_entry(json::Writer& out, const DatasetEntry& entry) {
   out.end_object();
 }
 
-bool is_regular_file_at(const std::filesystem::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 }  // namespace
 
 DatasetEntry DatasetEntry::user_supplied(std::string_view name, uint64_t row_count,
@@ -150,7 +145,7 @@ SodirIndex SodirIndex::make_default(std::string_view rest_root) {
 SodirResult<SodirIndex> SodirIndex::load(const std::filesystem::path& workdir,
                                          std::string_view rest_root) {
   std::filesystem::path path = workdir / kIndexFileName;
-  if (!is_regular_file_at(path)) return make_default(rest_root);
+  if (!is_present(path)) return make_default(rest_root);
   errno = 0;
   std::optional<std::string> text = util::read_file(path);
   if (!text) {

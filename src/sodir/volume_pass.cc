@@ -1,9 +1,9 @@
 #include "sodir/volume_pass.h"
 
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "sodir/cache_file.h"
 #include "sodir/enhance_order.h"
 #include "sodir/volume_chronology.h"
 #include "sodir/volume_file.h"
@@ -27,11 +27,6 @@ struct VolumeInputs {
   std::vector<Row> field_inclusion;
   std::vector<Row> wellbores;
 };
-
-bool is_present(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec);
-}
 
 // Reads `name` in `csv_dir` into `rows` when it is present.
 SodirResult<void> read_optional(const fs::path& csv_dir, std::string_view name,
