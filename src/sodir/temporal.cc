@@ -3,13 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "json/writer.h"
@@ -17,6 +14,7 @@
 #include "sodir/derived/mod.h"
 #include "sodir/table.h"
 #include "text/white_space.h"
+#include "util/decimal.h"
 #include "util/float_text.h"
 
 namespace sodir::temporal {
@@ -56,18 +54,6 @@ const std::array<TemporalSpec, 22> TEMPORAL_SPECS = {{
 namespace {
 
 bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// An optional '+' or '-' and decimal digits only, within int64_t.
-std::optional<int64_t> read_integer(std::string_view text) {
-  std::string_view digits = text;
-  bool plus = digits.starts_with('+');
-  if (plus) digits.remove_prefix(1);
-  if (digits.empty() || (plus && digits.starts_with('-'))) return std::nullopt;
-  int64_t value = 0;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  return value;
-}
 
 // A finite decimal float truncated toward zero, held to the int64_t range.
 std::optional<int64_t> read_truncated_float(std::string_view text) {
@@ -206,7 +192,7 @@ std::optional<util::Date> parse_date_cell(std::string_view cell) {
     if (text.size() > 10 && is_continuation_byte(text[10])) return std::nullopt;
     return util::Date::parse_iso(text.substr(0, 10));
   }
-  std::optional<int64_t> value = read_integer(text);
+  std::optional<int64_t> value = util::parse_signed_decimal(text);
   if (!value) value = read_truncated_float(text);
   if (!value) return std::nullopt;
   return date_of_number(*value);

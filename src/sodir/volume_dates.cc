@@ -10,22 +10,6 @@
 namespace sodir::volume {
 namespace {
 
-// The value of a whole signed decimal integer: an optional "+" or "-", then
-// digits only, within the signed 64-bit range.
-std::optional<int64_t> parse_whole_integer(std::string_view cell) {
-  bool negative = false;
-  if (!cell.empty() && (cell[0] == '+' || cell[0] == '-')) {
-    negative = cell[0] == '-';
-    cell.remove_prefix(1);
-  }
-  if (cell.empty() || cell[0] < '0' || cell[0] > '9') return std::nullopt;
-  std::optional<uint64_t> magnitude = util::parse_unsigned_decimal(cell);
-  if (!magnitude) return std::nullopt;
-  constexpr uint64_t kMaxPositive = INT64_MAX;
-  if (*magnitude > kMaxPositive + (negative ? 1 : 0)) return std::nullopt;
-  return negative ? static_cast<int64_t>(0 - *magnitude) : static_cast<int64_t>(*magnitude);
-}
-
 // Whether the whole of `text` is a date written with "%Y-%m-%d" in the form
 // epoch_millis_to_date gives, with a day that exists.
 bool is_calendar_date(std::string_view text) {
@@ -36,7 +20,7 @@ bool is_calendar_date(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> normalize_date_cell(std::string_view cell) {
-  if (std::optional<int64_t> integer = parse_whole_integer(cell)) {
+  if (std::optional<int64_t> integer = util::parse_signed_decimal(cell)) {
     if (*integer >= 10'000'000 && *integer <= 99'999'999) {
       // Year, month and day digits, read as the Sodir date cells are.
       std::optional<util::Date> date = temporal::parse_date_cell(cell);
