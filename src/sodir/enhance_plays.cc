@@ -76,9 +76,9 @@ PlayCandidates::PlayCandidates(const geo::Context& context, std::span<const Play
       frame_(geo::local_frame(wellbore.longitude * geo::kRadiansPerDegree,
                               wellbore.latitude * geo::kRadiansPerDegree)) {
   bool any_age = false;
-  for (size_t k = 0; k < slot_atoms_.size(); ++k) {
-    slot_atoms_[k] = age_atoms_of(wellbore.ages[k]);
-    any_age = any_age || slot_atoms_[k].has_value();
+  for (size_t k = 0; k < slot_masks_.size(); ++k) {
+    if (auto atoms = age_atoms_of(wellbore.ages[k])) slot_masks_[k] = mask_of(*atoms);
+    any_age = any_age || slot_masks_[k] != 0;
   }
   // A wellbore without a known age has no candidate: skip the plays at once.
   if (!any_age) position_ = plays_.size();
@@ -92,14 +92,12 @@ std::optional<PlayCandidate> PlayCandidates::next() {
     AtomMask play_mask = mask_of(*play.age_atoms);
     AtomMask matched = 0;
     PlayCandidate candidate;
-    for (size_t k = 0; k < slot_atoms_.size(); ++k) {
-      if (!slot_atoms_[k]) continue;
-      AtomMask slot_mask = mask_of(*slot_atoms_[k]);
-      AtomMask common = slot_mask & play_mask;
+    for (size_t k = 0; k < slot_masks_.size(); ++k) {
+      AtomMask common = slot_masks_[k] & play_mask;
       if (common == 0) continue;
       matched |= common;
       candidate.matched_slots.push_back(k + 1);
-      if (common == slot_mask) candidate.full = true;
+      if (common == slot_masks_[k]) candidate.full = true;
     }
     if (matched == 0) continue;
     candidate.distance = distance_to(play);

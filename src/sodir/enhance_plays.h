@@ -83,7 +83,8 @@ class PlayCandidates {
   const geo::Context& context_;
   std::span<const PlayShape> plays_;
   size_t position_ = 0;
-  std::array<std::optional<std::span<const AgeAtom>>, 3> slot_atoms_;
+  // The atoms of each hydrocarbon slot as bits by atom code; 0 when it has none.
+  std::array<uint32_t, 3> slot_masks_{};
   double longitude_;       // the wellbore's, degrees
   double latitude_;        // the wellbore's, degrees
   geo::LocalFrame frame_;  // about the wellbore
