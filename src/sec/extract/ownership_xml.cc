@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <array>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -27,6 +29,17 @@ FormStats& statement_stats(std::string_view document_type, OwnershipStats& stats
   return stats.form4;
 }
 
+// What the role rows of one statement share.
+struct OwnerRoles {
+  std::string_view owner_cik;
+  std::string_view issuer_cik;
+  std::string_view person_key;
+  std::string_view period_of_report;  // the since_date of a Form 3 role
+  const Provenance& provenance;
+  CsvWriter& writer;
+  FormStats& stats;
+};
+
 SecResult<void> write_role_row(const OwnerRoles& roles, std::string_view nid, std::string_view role,
                                std::string_view officer_title, std::string_view since_date) {
   auto written = write_info_row(
@@ -34,6 +47,42 @@ SecResult<void> write_role_row(const OwnerRoles& roles, std::string_view nid, st
       roles.provenance);
   if (written) ++roles.stats.rows_written;
   return written;
+}
+
+// Writes the Form 3 role row "{owner}-{issuer}-initial-{role}", dated the
+// period of report.
+SecResult<void> write_initial_role(const OwnerRoles& roles, std::string_view role,
+                                   std::string_view officer_title) {
+  std::string nid = fmt::format("{}-{}-initial-{}", roles.owner_cik, roles.issuer_cik, role);
+  return write_role_row(roles, nid, role, officer_title, roles.period_of_report);
+}
+
+// Writes the Form 4/5 role row "{owner}-{issuer}-{role}", undated.
+SecResult<void> write_role(const OwnerRoles& roles, std::string_view role,
+                           std::string_view officer_title) {
+  std::string nid = fmt::format("{}-{}-{}", roles.owner_cik, roles.issuer_cik, role);
+  return write_role_row(roles, nid, role, officer_title, "");
+}
+
+// The 14 cells of the insider_transaction row of a Form 4/5 transaction.
+std::array<std::string, 14> build_transaction_row(
+    std::string_view transaction_id, std::string_view person_key, std::string_view issuer_cik,
+    const parsers::Form4Transaction& transaction, std::string total_value,
+    std::string_view is_derivative, std::string_view direction) {
+  return {fmt::format("{}-{}", transaction_id, direction),
+          std::string(person_key),
+          std::string(issuer_cik),
+          std::string(direction),
+          transaction.security_title,
+          transaction.transaction_date,
+          transaction.transaction_code,
+          number_text(transaction.shares),
+          number_text(transaction.price_per_share),
+          std::move(total_value),
+          transaction.direct_indirect,
+          std::string(is_derivative),
+          std::string(),
+          std::string()};
 }
 
 // Writes one role row per relationship flag set, in the order director,
@@ -169,38 +218,6 @@ bool has_xml_extension(std::string_view name) { return name.ends_with(".xml"); }
 std::optional<parsers::XmlFiling> parse_ownership_xml(const fs::path& path,
                                                       const parsers::CikFilter* ciks) {
   return parsers::form4::parse_xml_filing(ciks, path);
-}
-
-SecResult<void> write_initial_role(const OwnerRoles& roles, std::string_view role,
-                                   std::string_view officer_title) {
-  std::string nid = fmt::format("{}-{}-initial-{}", roles.owner_cik, roles.issuer_cik, role);
-  return write_role_row(roles, nid, role, officer_title, roles.period_of_report);
-}
-
-SecResult<void> write_role(const OwnerRoles& roles, std::string_view role,
-                           std::string_view officer_title) {
-  std::string nid = fmt::format("{}-{}-{}", roles.owner_cik, roles.issuer_cik, role);
-  return write_role_row(roles, nid, role, officer_title, "");
-}
-
-std::array<std::string, 14> build_transaction_row(
-    std::string_view transaction_id, std::string_view person_key, std::string_view issuer_cik,
-    const parsers::Form4Transaction& transaction, std::string total_value,
-    std::string_view is_derivative, std::string_view direction) {
-  return {fmt::format("{}-{}", transaction_id, direction),
-          std::string(person_key),
-          std::string(issuer_cik),
-          std::string(direction),
-          transaction.security_title,
-          transaction.transaction_date,
-          transaction.transaction_code,
-          number_text(transaction.shares),
-          number_text(transaction.price_per_share),
-          std::move(total_value),
-          transaction.direct_indirect,
-          std::string(is_derivative),
-          std::string(),
-          std::string()};
 }
 
 SecResult<void> write_ownership_rows(parsers::XmlFiling document, const fs::path& path,
