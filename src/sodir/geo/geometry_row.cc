@@ -4,27 +4,13 @@
 #include <utility>
 #include <vector>
 
+#include "sodir/geo/prepared.h"
 #include "sodir/geo/wkt.h"
 #include "text/white_space.h"
 #include "util/worker_pool.h"
 
 namespace sodir::geo {
 namespace {
-
-struct PreparedDeleter {
-  GEOSContextHandle_t handle = nullptr;
-  void operator()(const GEOSPreparedGeometry* prepared) const {
-    GEOSPreparedGeom_destroy_r(handle, prepared);
-  }
-};
-
-using Prepared = std::unique_ptr<const GEOSPreparedGeometry, PreparedDeleter>;
-
-Prepared prepare(const Context& context, const GEOSGeometry* geometry) {
-  const GEOSPreparedGeometry* prepared =
-      geometry == nullptr ? nullptr : GEOSPrepare_r(context.handle(), geometry);
-  return Prepared(prepared, PreparedDeleter{context.handle()});
-}
 
 // Whether the rectangles of a multipolygon's polygons neither overlap nor
 // touch: then the polygons cover exactly the area of their union, which need
@@ -85,15 +71,6 @@ struct PolygonParts {
   Prepared shell;
   std::vector<Prepared> holes;
 };
-
-// The polygon that `ring` bounds, without holes; null when GEOS fails.
-Geometry polygon_of_ring(const Context& context, const GEOSGeometry* ring) {
-  GEOSContextHandle_t handle = context.handle();
-  GEOSGeometry* shell = ring == nullptr ? nullptr : GEOSGeom_clone_r(handle, ring);
-  if (shell == nullptr) return adopt(context, nullptr);
-  // The polygon owns the shell from the call on, also when it fails.
-  return adopt(context, GEOSGeom_createPolygon_r(handle, shell, nullptr, 0));
-}
 
 std::optional<PolygonParts> polygon_parts(const Context& context, const GEOSGeometry* polygon) {
   GEOSContextHandle_t handle = context.handle();

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "sodir/geo/distance.h"
+#include "sodir/geo/prepared.h"
 
 namespace sodir::geo {
 namespace {
@@ -17,15 +18,6 @@ constexpr size_t kChunkSegments = 32;
 // the bound itself, far below anything a distance is written with.
 constexpr double kRelativeSlack = 1e-9;
 constexpr double kAbsoluteSlackM = 1e-6;
-
-struct PreparedDeleter {
-  GEOSContextHandle_t handle = nullptr;
-  void operator()(const GEOSPreparedGeometry* prepared) const {
-    GEOSPreparedGeom_destroy_r(handle, prepared);
-  }
-};
-
-using Prepared = std::unique_ptr<const GEOSPreparedGeometry, PreparedDeleter>;
 
 enum class Where { Exterior, Boundary, Interior };
 
@@ -115,14 +107,8 @@ bool LocalDistanceIndex::add_polygon(const Context& context, const GEOSGeometry*
       }
       ring.chunks.push_back(box);
     }
-    GEOSGeometry* shell = GEOSGeom_clone_r(handle, ring_geometry);
-    if (shell == nullptr) return std::nullopt;
-    ring.area = adopt(context, GEOSGeom_createPolygon_r(handle, shell, nullptr, 0));
-    if (!ring.area) {
-      GEOSGeom_destroy_r(handle, shell);
-      return std::nullopt;
-    }
-    ring.prepared = Prepared(GEOSPrepare_r(handle, ring.area.get()), PreparedDeleter{handle});
+    ring.area = polygon_of_ring(context, ring_geometry);
+    ring.prepared = prepare(context, ring.area.get());
     if (!ring.prepared) return std::nullopt;
     rings_.push_back(std::move(ring));
     return rings_.size() - 1;
