@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "sodir/geo/box.h"
 #include "sodir/geo/distance.h"
 #include "sodir/geo/prepared.h"
 

@@ -43,9 +43,6 @@ class LocalDistanceIndex {
                        double latitude) const;
 
  private:
-  struct Box {
-    double min_x, min_y, max_x, max_y;
-  };
   struct Ring;
   struct Polygon {
     size_t shell;               // index into rings_
