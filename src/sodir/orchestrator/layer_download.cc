@@ -3,13 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <functional>
 #include <iterator>
 #include <limits>
 #include <optional>
 #include <span>
 #include <system_error>
-#include <unordered_map>
 #include <utility>
 
 #include "json/number_text.h"
@@ -23,6 +21,7 @@
 #include "sodir/table.h"
 #include "text/ascii_case.h"
 #include "util/replacing_file.h"
+#include "util/text_hash.h"
 
 namespace sodir {
 
@@ -69,12 +68,7 @@ class ColumnSet {
   const std::vector<std::string>& names() const { return names_; }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-
-  std::unordered_map<std::string, uint32_t, Hash, std::equal_to<>> ids_;
+  util::TextMap<uint32_t> ids_;
   std::vector<std::string> names_;
 };
 
