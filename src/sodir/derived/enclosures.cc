@@ -69,18 +69,13 @@ SodirResult<std::vector<geo::GeometryRow>> read_geometry_rows(geo::ContextPool& 
 
 }  // namespace
 
-std::optional<geo::GeometryRow> collect_element_geometries(const geo::Context& context,
-                                                           StructuralElement&& element) {
-  if (!element.geometry) return std::nullopt;
-  return geo::GeometryRow::make(context, std::move(element.geometry), std::move(element.structid));
-}
-
 std::vector<geo::GeometryRow> element_geometries(const geo::Context& context,
                                                  std::vector<StructuralElement>&& elements) {
   std::vector<geo::GeometryRow> rows;
   rows.reserve(elements.size());
   for (StructuralElement& element : elements) {
-    if (auto row = collect_element_geometries(context, std::move(element))) {
+    if (auto row = geo::GeometryRow::make(context, std::move(element.geometry),
+                                          std::move(element.structid))) {
       rows.push_back(std::move(*row));
     }
   }

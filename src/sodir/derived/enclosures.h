@@ -18,13 +18,9 @@
 
 namespace sodir::derived {
 
-// The GeometryRow of one element, id its structid; none when it has no
-// geometry or its geometry has no coordinate.
-std::optional<geo::GeometryRow> collect_element_geometries(const geo::Context& context,
-                                                           StructuralElement&& element);
-
-// The GeometryRows of `elements` in their order (collect_element_geometries),
-// taking their geometries over.
+// The GeometryRows of `elements` in their order, ids their structids, taking
+// their geometries over; elements without a geometry, or whose geometry has
+// no coordinate, are left out.
 std::vector<geo::GeometryRow> element_geometries(const geo::Context& context,
                                                  std::vector<StructuralElement>&& elements);
 
