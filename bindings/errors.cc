@@ -33,8 +33,7 @@ PyObject* exception_type_for(sodir::SodirErrorKind kind) {
 // Messages may carry outside bytes (a path, a server's text): bytes that are
 // not UTF-8 become U+FFFD rather than turning the error into a decode error.
 PyObject* new_exception(PyObject* type, std::string_view message) {
-  Ref text(
-      PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace"));
+  Ref text(new_lossy_text(message));
   if (!text) return nullptr;
   return PyObject_CallFunctionObjArgs(type, text.get(), nullptr);
 }

@@ -39,12 +39,6 @@ void drop_enhancement_outputs(std::vector<std::string>& stems) {
   });
 }
 
-// A str from a message that may carry outside bytes: those that are not
-// UTF-8 become U+FFFD.
-PyObject* new_message_text(std::string_view text) {
-  return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
-}
-
 PyObject* new_count(std::optional<uint64_t> count) {
   if (!count) Py_RETURN_NONE;
   return new_u64(*count);
@@ -55,7 +49,7 @@ PyObject* new_error_list(const std::vector<std::pair<std::string, std::string>>&
   if (!list) return nullptr;
   for (const auto& [name, message] : errors) {
     Ref name_text(new_text(name));
-    Ref message_text(name_text ? new_message_text(message) : nullptr);
+    Ref message_text(name_text ? new_lossy_text(message) : nullptr);
     if (!message_text) return nullptr;
     if (!list_put(list.get(), PyTuple_Pack(2, name_text.get(), message_text.get()))) {
       return nullptr;

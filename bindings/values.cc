@@ -10,10 +10,11 @@ PyObject* new_text(std::string_view utf8) {
   return PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), "strict");
 }
 
-PyObject* new_path_text(const std::filesystem::path& path) {
-  const std::string& native = path.native();
-  return PyUnicode_DecodeUTF8(native.data(), static_cast<Py_ssize_t>(native.size()), "replace");
+PyObject* new_lossy_text(std::string_view text) {
+  return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
 }
+
+PyObject* new_path_text(const std::filesystem::path& path) { return new_lossy_text(path.native()); }
 
 PyObject* new_bool(bool value) { return PyBool_FromLong(value ? 1 : 0); }
 

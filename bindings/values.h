@@ -16,6 +16,9 @@ namespace py {
 
 // A str from UTF-8 text; invalid UTF-8 is an error (UnicodeDecodeError).
 PyObject* new_text(std::string_view utf8);
+// A str from text that may carry outside bytes: bytes that are not UTF-8
+// become U+FFFD.
+PyObject* new_lossy_text(std::string_view text);
 // A str from a path; bytes that are not UTF-8 become U+FFFD.
 PyObject* new_path_text(const std::filesystem::path& path);
 PyObject* new_bool(bool value);
