@@ -40,7 +40,7 @@ SodirResult<RefreshResult> refresh(const workdir::Workdir& workdir,
     return std::unexpected(SodirError::Io(made.error().message()));
   }
   StemPlan plan = plan_stems(stems);
-  SodirClient client{.max_retries = 3,
+  SodirClient client{.max_retries = service.client_config.max_retries,
                      .http = http::DatasetClient(service.client_config),
                      .rest_root = service.rest_root};
   SodirResult<SodirIndex> index = SodirIndex::load(workdir.root, service.rest_root);
