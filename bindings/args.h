@@ -132,6 +132,11 @@ bool ArgReader::convert_list_items(PyObject* sequence, std::vector<T>* out,
   if (size < 0) return false;
   out->clear();
   if (static_cast<size_t>(size) > out->max_size()) return raise_sequence_too_large(size);
+  auto too_large = [&] {
+    out->clear();
+    out->shrink_to_fit();
+    return raise_sequence_too_large(size);
+  };
   try {
     out->reserve(std::min(static_cast<size_t>(size), kListReserveLimit));
     for (Py_ssize_t i = 0; i < size; ++i) {
@@ -142,13 +147,9 @@ bool ArgReader::convert_list_items(PyObject* sequence, std::vector<T>* out,
       out->push_back(std::move(value));
     }
   } catch (const std::bad_alloc&) {
-    out->clear();
-    out->shrink_to_fit();
-    return raise_sequence_too_large(size);
+    return too_large();
   } catch (const std::length_error&) {
-    out->clear();
-    out->shrink_to_fit();
-    return raise_sequence_too_large(size);
+    return too_large();
   }
   return true;
 }
