@@ -6,6 +6,7 @@
 
 #include "sec/parsers/html_text.h"
 #include "sec/parsers/text.h"
+#include "sec/parsers/text_value.h"
 #include "text/ascii_case.h"
 #include "text/char_class.h"
 #include "text/utf8.h"
@@ -137,7 +138,7 @@ std::string period_end_date(std::string_view area) {
       seen[m] = true;
       std::string_view piece = text::first_chars(area.substr(pos), kPeriodChars);
       if (!std::ranges::any_of(piece, text::is_ascii_digit)) break;
-      return std::string(text::trim(through_year(piece)));
+      return decode_text_value(through_year(piece));
     }
   }
   return {};

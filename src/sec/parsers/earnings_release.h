@@ -21,7 +21,7 @@ struct EarningsRelease {
   std::optional<double> guidance_revenue_high;
   std::optional<double> guidance_eps_low;
   std::optional<double> guidance_eps_high;
-  std::string period_end_date;  // e.g. "March 31, 2024"; empty when none is found
+  std::string period_end_date;  // e.g. "March 31, 2024", a text value; empty when none
   std::string fiscal_period;    // e.g. "fourth quarter"; empty when none is found
 };
 

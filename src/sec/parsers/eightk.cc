@@ -4,6 +4,7 @@
 #include <set>
 #include <tuple>
 
+#include "sec/parsers/text_value.h"
 #include "text/char_class.h"
 #include "text/utf8.h"
 #include "text/white_space.h"
@@ -125,7 +126,7 @@ std::vector<EightKItem> parse_items(std::string_view html) {
     std::string_view title = item_title(piece);
     if (title.empty() || taken.contains(code)) continue;
     taken.insert(code);
-    items.push_back({std::move(code), std::string(title)});
+    items.push_back({std::move(code), decode_text_value(title)});
   }
   std::ranges::sort(items, [](const EightKItem& a, const EightKItem& b) {
     return std::tie(a.item_code, a.description) < std::tie(b.item_code, b.description);

@@ -12,7 +12,8 @@ namespace sec::parsers {
 // One announced item.
 struct EightKItem {
   std::string item_code;    // one digit, ".", two digits: "2.02"
-  std::string description;  // the title after the code, up to its first "." or line end
+  std::string description;  // the title after the code, up to its first "." or line end,
+                            // as a text value (decode_text_value)
 };
 
 // The items of the 8-K primary document `html`, sorted by code, each code

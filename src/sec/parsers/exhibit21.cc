@@ -12,6 +12,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "sec/parsers/text_value.h"
 #include "text/ascii_case.h"
 #include "text/char_class.h"
 #include "text/utf8.h"
@@ -438,11 +439,6 @@ std::string unicode_upper(std::string_view s) {
   return out;
 }
 
-// The document is read as it comes; only the texts kept are made valid UTF-8.
-void repair_utf8(std::string* s) {
-  if (!text::is_valid_utf8(*s)) *s = text::make_valid_utf8(*s);
-}
-
 // Reads the lines of an exhibit, one at a time, into the list of
 // subsidiaries.
 class SubsidiaryList {
@@ -477,9 +473,9 @@ class SubsidiaryList {
                        : split_line(name);
     s.name = std::string(without_trailing_footnote_markers(s.name));
     if (s.name.empty() || is_no_subsidiary(s)) return;
-    repair_utf8(&s.name);
-    repair_utf8(&s.jurisdiction);
-    if (!seen_.insert(unicode_upper(s.name)).second) return;
+    s.name = decode_text_value(s.name);
+    s.jurisdiction = decode_text_value(s.jurisdiction);
+    if (s.name.empty() || !seen_.insert(unicode_upper(s.name)).second) return;
     result_.push_back(std::move(s));
   }
 

@@ -23,7 +23,8 @@ struct Subsidiary {
 // Rows of column headings (every word of the name or jurisdiction one such as
 // "name", "state", "organization", "%"), footnote markers ("(2)", "*") and
 // notes headings ending in ":" are no subsidiaries; a footnote marker "(n)"
-// ending a name is not part of it.
+// ending a name is not part of it. Name and jurisdiction are decoded as text
+// values (decode_text_value) once the line is split.
 std::vector<Subsidiary> parse_subsidiaries(std::string_view document);
 
 }  // namespace sec::parsers

@@ -6,6 +6,7 @@
 #include "sec/parsers/html_text.h"
 #include "sec/parsers/summary_compensation.h"
 #include "sec/parsers/text.h"
+#include "sec/parsers/text_value.h"
 #include "text/ascii_case.h"
 #include "text/char_class.h"
 #include "text/utf8.h"
@@ -116,7 +117,7 @@ std::optional<SellingHolderRow> selling_holder_row(const std::vector<std::string
   std::vector<double> numbers = offering::numeric_cells(cells);
   if (numbers.size() < 2) return std::nullopt;
   SellingHolderRow row;
-  row.holder_name = std::string(text::trim(*name));
+  row.holder_name = decode_text_value(*name);
   row.shares_before = numbers[0];
   row.shares_offered = numbers[1];
   if (numbers.size() > 2) row.shares_after = numbers[2];
@@ -203,12 +204,12 @@ std::optional<UseOfProceeds> parse_use_of_proceeds(std::string_view document) {
   FoldedText doc = folded(html_to_text(document));
   size_t at = doc.lowered.find(kPhrase);
   if (at == std::string::npos) return std::nullopt;
-  std::string section =
-      text::collapse_white_space(text::byte_window(doc.text, at + kPhrase.size(), kProceedsWindow));
-  if (section.size() < kMinNarrativeBytes) return std::nullopt;
+  std::string_view window = text::byte_window(doc.text, at + kPhrase.size(), kProceedsWindow);
+  std::string narrative = decode_text_value(window);
+  if (narrative.size() < kMinNarrativeBytes) return std::nullopt;
   UseOfProceeds use;
-  use.amount_usd = scaled_dollar_amount(section);
-  use.narrative = text::truncate_chars(section, kNarrativeChars);
+  use.amount_usd = scaled_dollar_amount(text::collapse_white_space(window));
+  use.narrative = text::truncate_chars(narrative, kNarrativeChars);
   return use;
 }
 

@@ -33,7 +33,8 @@ struct UnderwriterRow {
 struct UseOfProceeds {
   std::optional<double> amount_usd;
   std::string category;   // always empty
-  std::string narrative;  // at most 400 characters, then "…"
+  std::string narrative;  // a text value (decode_text_value), at most 400 characters,
+                          // then "…"
 };
 
 // One row of the selling-stockholder table.
@@ -41,7 +42,7 @@ struct SellingHolderRow {
   std::optional<double> shares_before;   // always present
   std::optional<double> shares_offered;  // always present
   std::optional<double> shares_after;    // absent when the row has two numbers
-  std::string holder_name;
+  std::string holder_name;  // a text value (decode_text_value)
 };
 
 // The offering terms of `document` (HTML or plain text): none unless it is a
@@ -52,7 +53,8 @@ std::optional<OfferingTerms> parse_offering_terms(std::string_view document);
 // underwriting, in the order of the bank list.
 std::vector<UnderwriterRow> parse_underwriters(std::string_view document);
 
-// The 600 bytes after the first "use of proceeds", white space collapsed.
+// The 600 bytes after the first "use of proceeds" as a text value, when
+// that has at least 20 bytes; its amount is read before the decoding.
 std::optional<UseOfProceeds> parse_use_of_proceeds(std::string_view document);
 
 // Up to 60 rows of the selling-stockholder table (read from the HTML).

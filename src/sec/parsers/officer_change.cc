@@ -6,6 +6,7 @@
 
 #include "sec/parsers/html_text.h"
 #include "sec/parsers/text.h"
+#include "sec/parsers/text_value.h"
 #include "text/ascii_case.h"
 #include "text/char_class.h"
 #include "text/utf8.h"
@@ -169,9 +170,10 @@ std::vector<OfficerChange> parse_officer_changes(std::string_view html) {
       if (type.empty()) continue;
       std::string name = person_name(text, at + courtesy.size());
       if (name.empty() || !seen.emplace(name, type).second) continue;
-      changes.push_back({std::move(name), std::string(type), std::string(position_title(window)),
-                         effective_date(window, lower_window),
-                         text::truncate_chars(text::collapse_white_space(window), kSummaryChars)});
+      changes.push_back({decode_text_value(name), std::string(type),
+                         std::string(position_title(window)),
+                         decode_text_value(effective_date(window, lower_window)),
+                         text::truncate_chars(decode_text_value(window), kSummaryChars)});
       if (changes.size() == kMaxChanges) return changes;
     }
   }

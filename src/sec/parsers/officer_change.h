@@ -22,7 +22,8 @@ struct OfficerChange {
                                // at most 240 characters plus "…"
 };
 
-// The changes announced in the 8-K primary document `html` (HTML or plain):
+// The changes announced in the 8-K primary document `html` (HTML or plain),
+// their texts as text values (decode_text_value), the summary cut after that:
 // at most 25, no two with the same name and change type, those after "Mr."
 // first, then "Ms.", "Mrs." and "Dr.", each in text order. Empty when the
 // text never mentions "Item 5.02" (in any letter case).

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "sec/parsers/html_text.h"
+#include "sec/parsers/text_value.h"
 #include "text/ascii_case.h"
 #include "text/char_class.h"
 #include "text/utf8.h"
@@ -126,7 +127,7 @@ std::vector<RelatedPartyTxn> parse_related_party(std::string_view html) {
       transactions.push_back(
           {"", std::string(relationship(text::ascii_lowercase(sentence))),
            std::string(first_year(sentence)), amount,
-           text::truncate_chars(text::collapse_white_space(sentence), kDescriptionChars)});
+           text::truncate_chars(decode_text_value(sentence), kDescriptionChars)});
       if (transactions.size() == kMaxTransactions) break;
     }
     if (cut == std::string_view::npos) break;

@@ -17,8 +17,8 @@ struct RelatedPartyTxn {
   std::string relationship;       // e.g. "director", "family member"; empty when unknown
   std::string year;               // the first year 1990-2099 of the sentence; may be empty
   std::optional<double> amount_usd;  // always present, at least 1000
-  std::string description;        // the sentence, white space collapsed, at most 240
-                                  // characters plus "…"
+  std::string description;        // the sentence as a text value (decode_text_value),
+                                  // at most 240 characters plus "…"
 };
 
 // The transactions disclosed in the filing document `html`: read from its

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "sec/parsers/html_text.h"
+#include "sec/parsers/text_value.h"
 #include "text/ascii_case.h"
 #include "text/char_class.h"
 #include "text/utf8.h"
@@ -189,8 +190,7 @@ std::string person_name(std::string_view block) {
   if (end == std::string_view::npos) end = text::floor_char_boundary(block, kNameRegionBytes);
   std::string_view name = text::trim(block.substr(0, end));
   name = text::trim(skip_until(name, text::is_alphabetic));
-  name = text::trim(first_line(name));
-  return std::string(name);
+  return decode_text_value(first_line(name));
 }
 
 // The number directly before the first "%" within the first 120 characters
@@ -231,9 +231,8 @@ uint64_t number_in(std::string_view value) {
 // The first line of `value` from its first letter or digit, trimmed, at most
 // 120 characters.
 std::string text_in(std::string_view value) {
-  std::string_view line = first_line(value);
-  return std::string(
-      text::first_chars(text::trim(skip_until(line, text::is_alphanumeric)), kRowChars));
+  std::string line = decode_text_value(first_line(value));
+  return std::string(text::first_chars(skip_until(line, text::is_alphanumeric), kRowChars));
 }
 
 // The end of `phrase` matched at `pos` of the upper-cased `upper`, each
@@ -469,7 +468,7 @@ Schedule13Doc parse_schedule13(std::string_view html) {
   std::string text = strip_tags(html);
   Schedule13Doc doc;
   if (auto purpose = item_section(text, "4")) {
-    doc.purpose_text = text::truncate_chars(*purpose, kPurposeChars);
+    doc.purpose_text = text::truncate_chars(decode_text_value(*purpose), kPurposeChars);
   }
   doc.max_percent = max_percent(text);
   doc.persons = reporting_persons(text);

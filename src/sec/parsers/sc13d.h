@@ -32,7 +32,8 @@ struct ReportingPerson {
                                          // its first "%"
 };
 
-// One Schedule 13D/G document.
+// One Schedule 13D/G document. Its texts, and the names and text rows of its
+// persons, are text values (decode_text_value).
 struct Schedule13Doc {
   std::string purpose_text;               // item 4, at most 1000 characters plus "…"
   std::vector<ReportingPerson> persons;   // in document order
@@ -52,8 +53,9 @@ Schedule13Doc parse_schedule13(std::string_view html);
 // digit. 0 when the marker or a number is missing or the number overflows.
 uint64_t number_after(std::string_view block, std::string_view marker);
 
-// The rest of the line after the first `marker` of `block`, from its first
-// letter or digit, trimmed, at most 120 characters; empty without the marker.
+// The rest of the line after the first `marker` of `block` as a text value,
+// from its first letter or digit, at most 120 characters; empty without the
+// marker.
 std::string text_after(std::string_view block, std::string_view marker);
 
 }  // namespace sec::parsers

@@ -107,6 +107,7 @@ struct PeriodCase {
 TEST(ParseEarningsRelease, PeriodEndAndFiscalPeriod) {
   const PeriodCase cases[] = {
       {"three months ended June 30, 2024", "June 30, 2024", ""},
+      {"three months ended June&#xa0;30, 2024", "June 30, 2024", ""},
       {"for the quarter ended March 31, 2024 compared", "March 31, 2024", ""},
       {"three months ended June 30, 2024, revenue", "June 30, 2024", ""},
       // The month that occurs first wins, not the first in calendar order.

@@ -38,6 +38,9 @@ TEST(ParseItems, ReadsCodesAndTitles) {
       {"Item&nbsp;5.02&nb<b></b>sp;Departure of Directors", {{"5.02", "Departure of Directors"}}},
       {"Item<i>&#1</i>60;7.01 Regulation FD", {{"7.01", "Regulation FD"}}},
       {"Item&<b>amp;</b>nbsp;8.01 Other Events", {}},  // no other entity is decoded
+      // The title's references are decoded once it is cut out.
+      {"Item 8.01 Other Events &#8212; Acme&#8217;s &amp; Co&#8203;\n",
+       {{"8.01", "Other Events \u2014 Acme\u2019s & Co"}}},
       {"Item 2.02. Results", {{"2.02", "Results"}}},
       {"Item 7.01 Regulation FD Disclosure   ", {{"7.01", "Regulation FD Disclosure"}}},
       {"Item 1.01 Entry into Agreement with Acme Inc. and others",

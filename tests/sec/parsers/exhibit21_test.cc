@@ -37,15 +37,20 @@ TEST(Exhibit21Test, LineSplits) {
       {"Acme Holdings, L.L.C.", "Acme Holdings, L.L.C.", ""},
       {"Acme GmbH\tGermany", "Acme GmbH", "Germany"},
       {"Acme Ltd     United Kingdom", "Acme Ltd", "United Kingdom"},
-      {"Acme  Two\tIreland", "Acme  Two", "Ireland"},  // the tab decides
-      {"Acme One  Acme Two   Texas", "Acme One  Acme Two", "Texas"},  // the last run of spaces
+      // The tab decides; the value's white space is collapsed afterwards.
+      {"Acme  Two\tIreland", "Acme Two", "Ireland"},
+      {"Acme One  Acme Two   Texas", "Acme One Acme Two", "Texas"},  // the last run of spaces
       {"Acme Corp,", "Acme Corp,", ""},  // nothing after the comma
       {"Delaware Holdings LLC", "Delaware Holdings LLC", ""},
       {"Pageant Holdings LLC", "Pageant Holdings LLC", ""},   // "page" only inside a word
       {"Kansas Offshore LLC", "Kansas Offshore LLC", ""},     // "as of" only across words
       {"Tom &amp; Jerry LLC", "Tom & Jerry LLC", ""},
-      {"Tom&amp;nbsp;Jerry LLC", "Tom&nbsp;Jerry LLC", ""},  // a decoded '&' is not decoded again
-      {"O&#8217;Brien LLC", "O&#8217;Brien LLC", ""},
+      // The value's references are decoded once the line is split; a '&'
+      // that the line's own decoding gave is read again there.
+      {"Tom&amp;nbsp;Jerry LLC", "Tom Jerry LLC", ""},
+      {"O&#8217;Brien LLC", "O\u2019Brien LLC", ""},
+      {"S.&#224; r.l., Russia&#47;Kazakhstan", "S.\u00E0 r.l.", "Russia/Kazakhstan"},
+      {"JPMorgan Chase &#38; Co.&#8203;", "JPMorgan Chase & Co.", ""},
       {"Acme&nbsp;SA&#xA0;Lux, Luxembourg", "Acme SA Lux", "Luxembourg"},
   };
   for (const Case& c : cases) {
@@ -148,7 +153,7 @@ TEST(Exhibit21Test, NotesHeadingsAndFootnoteMarkersOnLines) {
       {"Acme Holdings LLC, Delaware (1)", {{"Acme Holdings LLC", "Delaware (1)"}}},
       {"Acme Holdings LLC (123)", {{"Acme Holdings LLC (123)", ""}}},  // no footnote marker
       {"Acme (Shanghai) Co. Ltd", {{"Acme (Shanghai) Co. Ltd", ""}}},
-      {"Acme Notes&#59;", {{"Acme Notes&#59;", ""}}},
+      {"Acme Notes&#59;", {{"Acme Notes;", ""}}},
   };
   for (const Case& c : cases) {
     std::vector<::testing::Matcher<const Subsidiary&>> expected;

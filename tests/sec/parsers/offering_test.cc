@@ -134,6 +134,12 @@ TEST(UseOfProceedsTest, NarrativeAndAmount) {
   EXPECT_EQ(use->narrative, "general corporate purposes.");
   EXPECT_FALSE(use->amount_usd);
   EXPECT_FALSE(parse_use_of_proceeds("<p>Use of proceeds</p><p>general use.</p>"));
+  // The narrative's references are decoded; what is left must be long enough.
+  use = parse_use_of_proceeds("<p>Use of proceeds</p><p>for the company&#8217;s&#160;general "
+                              "purposes&#8203;</p>");
+  ASSERT_TRUE(use);
+  EXPECT_EQ(use->narrative, "for the company's general purposes");
+  EXPECT_FALSE(parse_use_of_proceeds("<p>Use of proceeds</p><p>&#8203; &#8203; &#8203;</p>"));
   EXPECT_FALSE(parse_use_of_proceeds("<p>nothing</p>"));
 }
 
@@ -163,8 +169,9 @@ TEST(SellingHoldersTest, Rows) {
       {"Fund 3 LP", "10,000", "10,000"},
       {"Small Holder", "75", "1.5", "1,000"},  // only one number of at least 100
       {"Marker Holder", "1,250,000<sup>1</sup>", "250,000 (2)", "1,000,000"},
+      {"Jos&eacute; Cruz&nbsp;&amp; Sons", "2,000", "1,000"},
   }));
-  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0].holder_name, "John Q. Holder");
   EXPECT_EQ(rows[0].shares_before, 1250000);
   EXPECT_EQ(rows[0].shares_offered, 250000);
@@ -175,6 +182,7 @@ TEST(SellingHoldersTest, Rows) {
   EXPECT_FALSE(rows[1].shares_after);
   EXPECT_EQ(rows[2].shares_before, 1250000);
   EXPECT_EQ(rows[2].shares_offered, 250000);
+  EXPECT_EQ(rows[3].holder_name, "Jos\u00E9 Cruz & Sons");
 }
 
 TEST(SellingHoldersTest, SixtyRowsAtMostAndNoAnchor) {

@@ -72,6 +72,16 @@ TEST(ParseOfficerChanges, FillsTitleDateAndSummary) {
             "Officer, effective March 15, 2024.");
 }
 
+TEST(ParseOfficerChanges, DecodesReferencesInItsValues) {
+  auto changes = parse_officer_changes(
+      kGate + "Mr. Jos&eacute; Smith resigned as Treasurer&#8203;, effective March&#xa0;1, 2024.");
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].person_name, "Jos\u00E9 Smith");
+  EXPECT_EQ(changes[0].effective_date, "March 1, 2024");
+  EXPECT_EQ(changes[0].reason_summary,
+            "Item 5.02 Mr. Jos\u00E9 Smith resigned as Treasurer, effective March 1, 2024.");
+}
+
 TEST(ParseOfficerChanges, WithoutADateAfterEffectiveSearchesTheWindow) {
   std::vector<OfficerChange> changes = parse_officer_changes(
       kGate + "On December 31, 2023 Mr. Al Bo resigned as Vice President, effective at once.");

@@ -26,6 +26,13 @@ TEST(ParseRelatedParty, ReadsOneRecordPerSentenceWithAnAmount) {
   EXPECT_EQ(txns[0].description, "Lee, a director, was paid $120,000 in fees during 2021");
 }
 
+TEST(ParseRelatedParty, DescriptionDecodesReferences) {
+  std::vector<RelatedPartyTxn> txns =
+      from_item13("Mr. Lee&#8217;s firm was paid&#160;$120,000 &#8212; for\n  services.");
+  ASSERT_EQ(txns.size(), 1u);
+  EXPECT_EQ(txns[0].description, "Lee's firm was paid $120,000 \u2014 for services.");
+}
+
 struct AmountCase {
   std::string sentence;
   std::optional<double> amount;  // absent: no record

@@ -128,6 +128,21 @@ TEST(ParseSchedule13, CoverRowsByLabelThenByMarker) {
   }
 }
 
+TEST(ParseSchedule13, DecodesReferencesInItsTexts) {
+  Schedule13Doc doc = parse_schedule13(
+      "NAMES OF REPORTING PERSONS\nJPMorgan Chase &#38; Co.&#8203;\n"
+      "(6) CITIZENSHIP OR PLACE OF ORGANIZATION S.&#224; r.l.&#47;Lux\n"
+      "(14) TYPE OF REPORTING PERSON &#8203;BK\n"
+      "Item 4. Purpose of Transaction&#8212;the Reporting Person&#8217;s   investment.\n"
+      "Item 5. Interest");
+  ASSERT_EQ(doc.persons.size(), 1u);
+  EXPECT_EQ(doc.persons[0].name, "JPMorgan Chase & Co.");
+  EXPECT_EQ(doc.persons[0].citizenship, "S.\u00E0 r.l./Lux");
+  EXPECT_EQ(doc.persons[0].type_of_reporting_person, "BK");
+  EXPECT_EQ(doc.purpose_text,
+            "Purpose of Transaction\u2014the Reporting Person\u2019s investment.");
+}
+
 TEST(ParseSchedule13, BlocksEndAtTheNextHeading) {
   Schedule13Doc doc = parse_schedule13(
       "NAMES OF REPORTING PERSONS First Fund LP\n(7) 10\n"
