@@ -93,11 +93,22 @@ std::string html_to_text(std::string_view html) {
   return out;
 }
 
-std::optional<std::string> item_section(std::string_view text, std::string_view item) {
+HtmlText html_to_text_with_contents(std::string_view html) {
+  HtmlText converted{html_to_text(html), {}};
+  std::vector<ByteRange> tables = contents_tables(html);
+  if (!tables.empty()) {
+    converted.contents = converted_ranges(
+        html, tables, [](std::string_view piece) { return html_to_text(piece).size(); });
+  }
+  return converted;
+}
+
+std::optional<std::string> item_section(std::string_view text, std::string_view item,
+                                        std::span<const ByteRange> contents) {
   std::string upper = text::ascii_uppercase(text);
   std::string needle = "ITEM ";
   needle.append(item);
-  size_t found = text::find_text(upper, needle);
+  size_t found = find_outside_contents(upper, needle, 0, contents);
   if (found == std::string::npos) return std::nullopt;
 
   size_t start = found + needle.size();

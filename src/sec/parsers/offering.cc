@@ -39,6 +39,18 @@ constexpr std::array<std::string_view, 19> kBanks = {
     "Piper Sandler",   "Raymond James",          "Allen & Company",
 };
 
+// A prospectus as its phrases are searched: the converted text, its
+// lower-cased copy and the ranges of its tables of contents.
+struct ProspectusText {
+  FoldedText doc;
+  std::vector<ByteRange> contents;
+};
+
+ProspectusText prospectus_text(std::string_view document) {
+  HtmlText converted = html_to_text_with_contents(document);
+  return {folded(std::move(converted.text)), std::move(converted.contents)};
+}
+
 // The start of the character before byte `pos` of `s` (pos > 0).
 size_t previous_char(std::string_view s, size_t pos) {
   return text::floor_char_boundary(s, pos - 1);
@@ -46,9 +58,10 @@ size_t previous_char(std::string_view s, size_t pos) {
 
 // The share count written right before the first "shares" after "we are
 // offering": digits and commas, at least 1000.
-std::optional<double> shares_offered(std::string_view lowered) {
+std::optional<double> shares_offered(std::string_view lowered,
+                                     std::span<const ByteRange> contents) {
   constexpr std::string_view kPhrase = "we are offering";
-  size_t at = lowered.find(kPhrase);
+  size_t at = find_outside_contents(lowered, kPhrase, 0, contents);
   if (at == std::string_view::npos) return std::nullopt;
   std::string_view w = text::byte_window(lowered, at, kPhrase.size() + kShareCountWindow);
   size_t shares = w.find("shares");
@@ -73,8 +86,9 @@ std::optional<double> shares_offered(std::string_view lowered) {
 
 // The price given in the 40 bytes before the first "per share", else after
 // "offering price".
-std::optional<double> price_per_share(std::string_view text, std::string_view lowered) {
-  size_t at = lowered.find("per share");
+std::optional<double> price_per_share(std::string_view text, std::string_view lowered,
+                                      std::span<const ByteRange> contents) {
+  size_t at = find_outside_contents(lowered, "per share", 0, contents);
   if (at == std::string_view::npos) return std::nullopt;
   size_t start = text::floor_char_boundary(text, at < kPriceLookBack ? 0 : at - kPriceLookBack);
   std::string_view before = text.substr(start, at - start);
@@ -82,7 +96,7 @@ std::optional<double> price_per_share(std::string_view text, std::string_view lo
   if (dollar != std::string_view::npos) {
     if (std::optional<double> price = scaled_dollar_amount(before.substr(dollar))) return price;
   }
-  return amount_after_label(text, lowered, "offering price");
+  return amount_after_label(text, lowered, "offering price", contents);
 }
 
 std::string offering_type(std::string_view lowered) {
@@ -163,33 +177,38 @@ std::optional<double> scaled_dollar_amount(std::string_view text) {
 }
 
 std::optional<double> amount_after_label(std::string_view text, std::string_view lowered,
-                                         std::string_view label) {
-  size_t at = lowered.find(label);
+                                         std::string_view label,
+                                         std::span<const ByteRange> contents) {
+  size_t at = find_outside_contents(lowered, label, 0, contents);
   if (at == std::string_view::npos) return std::nullopt;
   return scaled_dollar_amount(text::byte_window(text, at + label.size(), kLabelWindow));
 }
 
 std::optional<OfferingTerms> parse_offering_terms(std::string_view document) {
-  FoldedText doc = folded(html_to_text(document));
-  std::string_view text = doc.text;
-  std::string_view lowered = doc.lowered;
+  ProspectusText prospectus = prospectus_text(document);
+  std::string_view text = prospectus.doc.text;
+  std::string_view lowered = prospectus.doc.lowered;
+  std::span<const ByteRange> contents = prospectus.contents;
   if (!lowered.contains("prospectus") && !lowered.contains("registration statement")) {
     return std::nullopt;
   }
   OfferingTerms terms;
   terms.offering_type = offering_type(lowered);
-  terms.shares_offered = shares_offered(lowered);
-  terms.price_per_share = price_per_share(text, lowered);
-  terms.gross_proceeds = amount_after_label(text, lowered, "gross proceeds");
-  terms.net_proceeds = amount_after_label(text, lowered, "net proceeds");
+  terms.shares_offered = shares_offered(lowered, contents);
+  terms.price_per_share = price_per_share(text, lowered, contents);
+  terms.gross_proceeds = amount_after_label(text, lowered, "gross proceeds", contents);
+  terms.net_proceeds = amount_after_label(text, lowered, "net proceeds", contents);
   if (!terms.shares_offered && !terms.gross_proceeds && !terms.net_proceeds) return std::nullopt;
   return terms;
 }
 
 std::vector<UnderwriterRow> parse_underwriters(std::string_view document) {
-  FoldedText doc = folded(html_to_text(document));
-  size_t at = doc.lowered.find("underwriting");
-  if (at == std::string::npos) at = doc.lowered.find("underwriter");
+  ProspectusText prospectus = prospectus_text(document);
+  const FoldedText& doc = prospectus.doc;
+  size_t at = find_outside_contents(doc.lowered, "underwriting", 0, prospectus.contents);
+  if (at == std::string::npos) {
+    at = find_outside_contents(doc.lowered, "underwriter", 0, prospectus.contents);
+  }
   if (at == std::string::npos) return {};
   std::string_view section = text::byte_window(doc.text, at, kUnderwritingWindow);
   std::vector<UnderwriterRow> rows;
@@ -201,8 +220,9 @@ std::vector<UnderwriterRow> parse_underwriters(std::string_view document) {
 
 std::optional<UseOfProceeds> parse_use_of_proceeds(std::string_view document) {
   constexpr std::string_view kPhrase = "use of proceeds";
-  FoldedText doc = folded(html_to_text(document));
-  size_t at = doc.lowered.find(kPhrase);
+  ProspectusText prospectus = prospectus_text(document);
+  const FoldedText& doc = prospectus.doc;
+  size_t at = find_outside_contents(doc.lowered, kPhrase, 0, prospectus.contents);
   if (at == std::string::npos) return std::nullopt;
   std::string_view window = text::byte_window(doc.text, at + kPhrase.size(), kProceedsWindow);
   std::string narrative = decode_text_value(window);
@@ -217,8 +237,11 @@ std::vector<SellingHolderRow> parse_selling_holders(std::string_view document) {
   std::string repaired;
   std::string_view doc = text::valid_utf8_view(document, &repaired);
   std::string lowered = text::ascii_lowercase(doc);
-  size_t at = lowered.find("selling stockholder");
-  if (at == std::string::npos) at = lowered.find("selling securityholder");
+  std::vector<ByteRange> contents = contents_tables(doc);
+  size_t at = find_outside_contents(lowered, "selling stockholder", 0, contents);
+  if (at == std::string::npos) {
+    at = find_outside_contents(lowered, "selling securityholder", 0, contents);
+  }
   if (at == std::string::npos) return {};
   size_t end = text::ceil_char_boundary(doc, std::min(doc.size(), at + kSellingSection));
 

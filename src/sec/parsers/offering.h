@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sec/parsers/contents_entry.h"
+
 namespace sec::parsers {
 
 // Kind, size, price and proceeds of an offering (dollar figures scaled by a
@@ -46,7 +48,9 @@ struct SellingHolderRow {
 };
 
 // The offering terms of `document` (HTML or plain text): none unless it is a
-// prospectus or registration statement giving a share count or proceeds.
+// prospectus or registration statement giving a share count or proceeds. The
+// phrases that place a figure are searched outside the table of contents
+// (find_outside_contents), as are the anchors of the three parsers below.
 std::optional<OfferingTerms> parse_offering_terms(std::string_view document);
 
 // The known banks named within 6000 bytes of the first mention of
@@ -66,9 +70,11 @@ std::vector<SellingHolderRow> parse_selling_holders(std::string_view document);
 std::optional<double> scaled_dollar_amount(std::string_view text);
 
 // scaled_dollar_amount of the 120 bytes of `text` after the first `label` in
-// `lowered` (the ASCII-lower-cased copy of `text`).
+// `lowered` (the ASCII-lower-cased copy of `text`) that is no contents entry,
+// `contents` being the ranges of the text that tables of contents take.
 std::optional<double> amount_after_label(std::string_view text, std::string_view lowered,
-                                         std::string_view label);
+                                         std::string_view label,
+                                         std::span<const ByteRange> contents = {});
 
 namespace offering {
 

@@ -42,10 +42,13 @@ constexpr std::pair<std::string_view, std::string_view> kRelationships[] = {
     {"greater than 5%", "5% holder"},
 };
 
-// Item 13 of the text, else the window after the first heading of the
-// heading list that the text contains; absent when neither exists.
-std::optional<std::string> disclosure(std::string_view text) {
-  if (auto section = item_section(text, "13")) return section;
+// Item 13 of the text (not its contents entry: `contents` are the ranges of
+// the text that tables of contents take), else the window after the first
+// heading of the heading list that the text contains; absent when neither
+// exists.
+std::optional<std::string> disclosure(std::string_view text,
+                                      std::span<const ByteRange> contents) {
+  if (auto section = item_section(text, "13", contents)) return section;
   std::string lower = text::ascii_lowercase(text);
   for (std::string_view heading : kHeadings) {
     size_t at = lower.find(heading);
@@ -111,7 +114,8 @@ std::string_view first_year(std::string_view sentence) {
 
 std::vector<RelatedPartyTxn> parse_related_party(std::string_view html) {
   std::vector<RelatedPartyTxn> transactions;
-  std::optional<std::string> section = disclosure(html_to_text(html));
+  HtmlText converted = html_to_text_with_contents(html);
+  std::optional<std::string> section = disclosure(converted.text, converted.contents);
   if (!section) return transactions;
   std::string lower = text::ascii_lowercase(*section);
   for (std::string_view phrase : kIncorporationPhrases) {

@@ -22,9 +22,10 @@ struct RelatedPartyTxn {
 };
 
 // The transactions disclosed in the filing document `html`: read from its
-// item 13, else from the 4000 bytes after a related-party heading (the first
-// heading of the parser's list that the text contains, at its first place);
-// none when the disclosure is incorporated by reference. At most 30, in
+// item 13 (the first occurrence that is no table-of-contents entry), else
+// from the 4000 bytes after a related-party heading (the first heading of the
+// parser's list that the text contains, at its first place); none when the
+// disclosure is incorporated by reference. At most 30, in
 // document order, one per sentence (cut at ". ") whose first "$" figure,
 // scaled by a following "billion", "million" or "thousand", is 1000 or more.
 std::vector<RelatedPartyTxn> parse_related_party(std::string_view html);

@@ -151,6 +151,18 @@ TEST(ParseRelatedParty, KeepsTheFirstThirty) {
   EXPECT_EQ(txns[29].amount_usd, 30000);
 }
 
+TEST(ParseRelatedParty, ItemThirteenIsNotItsContentsEntry) {
+  std::string body = "<p>Item 13. Certain Relationships.</p><p>Mr. Lee was paid $120,000.</p>";
+  for (std::string contents :
+       {"<table><tr><td>Item 13.</td><td>Certain Relationships</td><td>76</td></tr>"
+        "<tr><td>Item 14.</td><td>Fees</td><td>80</td></tr></table>",
+        "<p>Item 13 ........ 76</p>\n<p>Item 14 ........ 80</p>\n"}) {
+    std::vector<RelatedPartyTxn> txns = parse_related_party(contents + body);
+    ASSERT_EQ(txns.size(), 1u) << contents;
+    EXPECT_EQ(txns[0].amount_usd, 120000);
+  }
+}
+
 TEST(ParseRelatedParty, RealProxyStatementReadsItsTableOfContents) {
   // The proxy has no item 13; the first heading of the list stands in its
   // table of contents, and the 4000 bytes after that entry name no amount.
