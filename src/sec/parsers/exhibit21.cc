@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "sec/parsers/text.h"
 #include "sec/parsers/text_value.h"
 #include "text/ascii_case.h"
 #include "text/char_class.h"
@@ -25,6 +27,7 @@ namespace {
 constexpr size_t kMinLineBytes = 3;
 constexpr size_t kMaxLineBytes = 300;
 constexpr size_t kTagBufferBytes = 10;
+constexpr size_t kMaxNameWords = 12;
 
 constexpr std::array<std::string_view, 9> kHeadingNeedles = {
     "list of subsidiaries", "subsidiaries of", "exhibit", "table of contents",
@@ -310,17 +313,18 @@ constexpr std::string_view kColumnHeadingWords[] = {
     "organisation", "organized",    "domicile",     "percentage",   "percent",
     "ownership",    "owned",        "voting",       "securities",   "directly",
     "indirectly",   "held",         "by",           "registrant",   "of",
-    "or",           "and",          "in",           "other",        "%",
+    "or",           "and",          "in",           "other",        "under",
+    "the",          "laws",         "%",
 };
 
 bool is_word_byte(char c) {
   return is_ascii_alnum(c) || static_cast<unsigned char>(c) >= 0x80;
 }
 
-// Whether `cell` is a column heading: at least one word, and every word
-// (a run of ASCII letters, digits and non-ASCII characters, or a "%") one of
-// the heading words, ignoring ASCII case.
-bool is_column_heading(std::string_view cell) {
+// Whether `cell` is column headings: at least one word, and every word (a
+// run of ASCII letters, digits and non-ASCII characters, or a "%") one of the
+// heading words, ignoring ASCII case.
+bool is_column_heading_words(std::string_view cell) {
   bool any_word = false;
   size_t pos = 0;
   while (pos < cell.size()) {
@@ -340,6 +344,52 @@ bool is_column_heading(std::string_view cell) {
     pos = end;
   }
   return any_word;
+}
+
+// The end of the date ("December 31, 2025": a month, a day, a year) that
+// opens `cell`, or 0 when it opens with none.
+size_t leading_date_end(std::string_view cell) {
+  auto month = std::find_if(kMonthNames.begin(), kMonthNames.end(), [&](std::string_view m) {
+    return cell.size() >= m.size() && equals_ignoring_ascii_case(cell.substr(0, m.size()), m);
+  });
+  if (month == kMonthNames.end()) return 0;
+  size_t pos = month->size();
+  auto digits = [&](size_t least, size_t most) {
+    size_t start = pos;
+    while (pos < cell.size() && text::is_ascii_digit(cell[pos]) && pos - start < most) ++pos;
+    return pos - start >= least && (pos == cell.size() || !text::is_ascii_digit(cell[pos]));
+  };
+  size_t day = text::skip_white_space(cell, pos);
+  if (day == pos) return 0;
+  pos = day;
+  if (!digits(1, 2)) return 0;
+  if (pos < cell.size() && cell[pos] == ',') ++pos;
+  pos = text::skip_white_space(cell, pos);
+  return digits(4, 4) ? pos : 0;
+}
+
+// Whether `cell` is column headings, or a date followed by nothing but
+// column headings ("December 31, 2025 Name").
+bool is_column_heading(std::string_view cell) {
+  if (size_t date_end = leading_date_end(cell); date_end != 0) {
+    std::string_view rest = text::trim(cell.substr(date_end));
+    return rest.empty() || is_column_heading_words(rest);
+  }
+  return is_column_heading_words(cell);
+}
+
+// Whether a name is prose rather than a name: more than twelve words.
+bool is_prose(std::string_view name) {
+  return text::split_white_space(name).size() > kMaxNameWords;
+}
+
+// Whether `cell` is only a number or a percentage ("51", "100%", "30.5 %"),
+// which is no jurisdiction.
+bool is_number_cell(std::string_view cell) {
+  if (cell.ends_with('%')) cell = trim_white_space(cell.substr(0, cell.size() - 1));
+  return !cell.empty() && text::is_ascii_digit(cell.front()) &&
+         std::all_of(cell.begin(), cell.end(),
+                     [](char c) { return text::is_ascii_digit(c) || c == '.' || c == ','; });
 }
 
 // Whether `text` is a footnote marker and nothing else: "(2)", "*", "**".
@@ -389,9 +439,9 @@ bool is_notes_heading(std::string_view name) {
 
 // Whether a row, split into name and jurisdiction, names no subsidiary: a
 // footnote marker, a notes heading or column headings.
-bool is_no_subsidiary(const Subsidiary& s) {
-  return is_footnote_marker(s.name) || is_notes_heading(s.name) || is_column_heading(s.name) ||
-         is_column_heading(s.jurisdiction);
+bool is_no_subsidiary(std::string_view name, std::string_view jurisdiction) {
+  return is_footnote_marker(name) || is_notes_heading(name) || is_column_heading(name) ||
+         is_column_heading(jurisdiction) || is_prose(name);
 }
 
 bool is_company_suffix(std::string_view tail) {
@@ -468,31 +518,69 @@ class SubsidiaryList {
       return;
     }
     if (is_jurisdiction_only(name)) return;
-    Subsidiary s = nonblank_.size() >= 2
-                       ? Subsidiary{std::string(name), std::string(nonblank_.back())}
-                       : split_line(name);
-    s.name = std::string(without_trailing_footnote_markers(s.name));
-    if (s.name.empty() || is_no_subsidiary(s)) return;
-    s.name = decode_text_value(s.name);
-    s.jurisdiction = decode_text_value(s.jurisdiction);
-    if (s.name.empty() || !seen_.insert(unicode_upper(s.name)).second) return;
-    result_.push_back(std::move(s));
+    Subsidiary s = nonblank_.size() >= 2 ? Subsidiary{std::string(name), jurisdiction_cell()}
+                                         : split_line(name);
+    std::string_view without_markers = without_trailing_footnote_markers(s.name);
+    if (without_markers.empty() || is_no_subsidiary(without_markers, s.jurisdiction)) return;
+    Row row;
+    row.name = decode_text_value(without_markers);
+    if (row.name.empty()) return;
+    row.marked_name = decode_text_value(s.name);
+    row.jurisdiction = decode_text_value(s.jurisdiction);
+    rows_.push_back(std::move(row));
   }
 
-  // The subsidiaries read, sorted by name (then jurisdiction) as bytes.
+  // The subsidiaries read, each name once (the first row wins), sorted by
+  // name as bytes. A row keeps its footnote markers where dropping them would
+  // give two rows that differ the same name: "Acme S (2)" and "Acme S (3)"
+  // are two subsidiaries.
   std::vector<Subsidiary> take() {
+    std::unordered_map<std::string, std::string> first_marked;  // by the name without markers
+    std::unordered_set<std::string> kept_markers;
+    for (Row& row : rows_) {
+      row.upper_name = unicode_upper(row.name);
+      std::string upper_marked =
+          row.marked_name == row.name ? row.upper_name : unicode_upper(row.marked_name);
+      auto [first, inserted] = first_marked.emplace(row.upper_name, upper_marked);
+      if (!inserted && first->second != upper_marked) kept_markers.insert(row.upper_name);
+    }
+    std::unordered_set<std::string> seen;
+    std::vector<Subsidiary> result;
+    for (Row& row : rows_) {
+      bool marked = kept_markers.contains(row.upper_name) && row.marked_name != row.name;
+      std::string upper = marked ? unicode_upper(row.marked_name) : std::move(row.upper_name);
+      if (!seen.insert(std::move(upper)).second) continue;
+      result.push_back({marked ? std::move(row.marked_name) : std::move(row.name),
+                        std::move(row.jurisdiction)});
+    }
     // Names are unique, so the name alone orders the records.
-    std::sort(result_.begin(), result_.end(),
+    std::sort(result.begin(), result.end(),
               [](const Subsidiary& a, const Subsidiary& b) { return a.name < b.name; });
-    return std::move(result_);
+    return result;
   }
 
  private:
+  // A row that names a subsidiary, before the markers are settled.
+  struct Row {
+    std::string name;         // without trailing footnote markers
+    std::string marked_name;  // as written, markers and all
+    std::string jurisdiction;
+    std::string upper_name;   // `name` upper-cased, set by take()
+  };
+
+  // The last cell after the name that is not only a number or a percentage
+  // (an ownership share), or empty.
+  std::string jurisdiction_cell() const {
+    for (size_t i = nonblank_.size() - 1; i > 0; --i) {
+      if (!is_number_cell(nonblank_[i])) return std::string(nonblank_[i]);
+    }
+    return {};
+  }
+
   std::vector<std::string_view> nonblank_;
   std::string lowered_;
   bool continues_heading_ = false;
-  std::unordered_set<std::string> seen_;
-  std::vector<Subsidiary> result_;
+  std::vector<Row> rows_;
 };
 
 // The position of the first '<' or '>' at or after `pos`, or the text's
