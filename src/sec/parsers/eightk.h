@@ -17,9 +17,12 @@ struct EightKItem {
 };
 
 // The items of the 8-K primary document `html`, sorted by code, each code
-// once: the first "Item <code>" (written exactly so) whose title begins with
-// a capital letter gives the code's entry. Never fails; no items gives an
-// empty list.
+// once: the first "Item" or "ITEM", white space of any kind and length
+// (written or referenced) and a code, whose title begins with a capital
+// letter (after a sub-item letter such as the "(d)" of "9.01(d)"), gives the
+// code's entry. The title ends at a period, a line end or the end of its
+// block (a p, div, br, tr, td, li or heading tag). Never fails; no items
+// gives an empty list.
 std::vector<EightKItem> parse_items(std::string_view html);
 
 }  // namespace sec::parsers

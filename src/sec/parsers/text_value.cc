@@ -7,6 +7,7 @@
 #include "sec/parsers/collapsed_text.h"
 #include "text/char_class.h"
 #include "text/utf8.h"
+#include "text/white_space.h"
 
 namespace sec::parsers {
 namespace {
@@ -99,6 +100,17 @@ std::optional<char32_t> char_reference_at(std::string_view s, size_t pos, size_t
                                   : named_reference(s, pos, &end);
   if (c) *length = end - pos;
   return c;
+}
+
+size_t skip_spacing(std::string_view s, size_t pos) {
+  while (pos < s.size()) {
+    size_t length = 0;
+    std::optional<char32_t> c = s[pos] == '&' ? char_reference_at(s, pos, &length)
+                                              : text::decode_utf8(s, pos, &length);
+    if (!c || !text::is_white_space(*c)) break;
+    pos += length;
+  }
+  return pos;
 }
 
 std::string decode_text_value(std::string_view raw) {

@@ -50,11 +50,15 @@ TEST(ParseOfficerChanges, ReadsNamesAndChangeTypes) {
 
 TEST(ParseOfficerChanges, GateNeedsItemFiveOhTwo) {
   const std::string body = " Mr. John Smith resigned.";
-  EXPECT_EQ(parse_officer_changes("ITEM 5.02" + body).size(), 1u);
-  EXPECT_EQ(parse_officer_changes("<b>item&nbsp;5.02</b>" + body).size(), 1u);
-  EXPECT_EQ(parse_officer_changes("Item <b>5.02</b>" + body).size(), 0u);
-  EXPECT_EQ(parse_officer_changes("Item 5.2" + body).size(), 0u);
-  EXPECT_EQ(parse_officer_changes("Item 5. 02" + body).size(), 0u);
+  // Any letter case, and any kind and length of white space before the code.
+  for (std::string gate : {"ITEM 5.02", "<b>item&nbsp;5.02</b>", "Item <b>5.02</b>",
+                           "Item\n\t 5.02", "Item&#xa0;&#160;5.02", "ITEM\xC2\xA0" "5.02",
+                           "Item&ensp;5.02"}) {
+    EXPECT_EQ(parse_officer_changes(gate + body).size(), 1u) << gate;
+  }
+  for (std::string gate : {"Item 5.2", "Item 5. 02", "Item5.02", "Items 5.02", "Item &amp; 5.02"}) {
+    EXPECT_EQ(parse_officer_changes(gate + body).size(), 0u) << gate;
+  }
 }
 
 TEST(ParseOfficerChanges, FillsTitleDateAndSummary) {
