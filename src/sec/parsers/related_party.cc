@@ -42,13 +42,12 @@ constexpr std::pair<std::string_view, std::string_view> kRelationships[] = {
     {"greater than 5%", "5% holder"},
 };
 
-// Item 13 of the text (not its contents entry: `contents` are the ranges of
-// the text that tables of contents take), else the window after the first
-// heading of the heading list that the text contains; absent when neither
-// exists.
-std::optional<std::string> disclosure(std::string_view text,
-                                      std::span<const ByteRange> contents) {
-  if (auto section = item_section(text, "13", contents)) return section;
+// Item 13 of the document (not its contents entry), else the window after
+// the first heading of the heading list that its text contains; absent when
+// neither exists.
+std::optional<std::string> disclosure(HtmlText& document) {
+  if (auto section = item_section(document, "13")) return section;
+  std::string_view text = document.text();
   std::string lower = text::ascii_lowercase(text);
   for (std::string_view heading : kHeadings) {
     size_t at = lower.find(heading);
@@ -114,8 +113,8 @@ std::string_view first_year(std::string_view sentence) {
 
 std::vector<RelatedPartyTxn> parse_related_party(std::string_view html) {
   std::vector<RelatedPartyTxn> transactions;
-  HtmlText converted = html_to_text_with_contents(html);
-  std::optional<std::string> section = disclosure(converted.text, converted.contents);
+  HtmlText document(html);
+  std::optional<std::string> section = disclosure(document);
   if (!section) return transactions;
   std::string lower = text::ascii_lowercase(*section);
   for (std::string_view phrase : kIncorporationPhrases) {

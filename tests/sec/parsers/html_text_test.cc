@@ -105,19 +105,22 @@ TEST(ItemSection, SkipsContentsEntries) {
   }
 }
 
-TEST(HtmlToTextWithContents, GivesTheRangesOfTheTablesOfContents) {
+TEST(HtmlText, GivesTheRangesOfTheTablesOfContents) {
   std::string html =
       "<p>Intro</p><table><tr><td>Item 13.</td><td>Relationships</td><td>76</td></tr>"
       "<tr><td>Item 14.</td><td>Fees</td><td>80</td></tr></table><p>Item 13. Body</p>";
-  HtmlText converted = html_to_text_with_contents(html);
-  EXPECT_EQ(converted.text, html_to_text(html));
-  ASSERT_EQ(converted.contents.size(), 1u);
-  std::string_view table = std::string_view(converted.text)
-                               .substr(converted.contents[0].begin,
-                                       converted.contents[0].end - converted.contents[0].begin);
+  HtmlText document(html);
+  EXPECT_EQ(document.text(), html_to_text(html));
+  std::span<const ByteRange> contents = document.contents();
+  ASSERT_EQ(contents.size(), 1u);
+  std::string_view table = std::string_view(document.text())
+                               .substr(contents[0].begin, contents[0].end - contents[0].begin);
   EXPECT_TRUE(table.starts_with(" ") && table.contains("Relationships") && table.contains("80"));
-  EXPECT_EQ(item_section(converted.text, "13", converted.contents), "Body");
-  EXPECT_TRUE(html_to_text_with_contents("<p>Item 13. Body</p>").contents.empty());
+  EXPECT_EQ(item_section(document.text(), "13", contents), "Body");
+  EXPECT_EQ(item_section(document, "13"), "Body");
+  HtmlText plain("<p>Item 13. Body</p>");
+  EXPECT_EQ(item_section(plain, "13"), "Body");
+  EXPECT_TRUE(plain.contents().empty());
 }
 
 TEST(ItemSection, WindowEdgeInsideACharacterMovesBack) {
