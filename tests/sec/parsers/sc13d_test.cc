@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 
 #include "text/utf8.h"
@@ -75,11 +76,24 @@ Rows rows_of(const ReportingPerson& p) {
           p.shared_dispositive_power, p.aggregate_amount,  p.percent_of_class};
 }
 
+// A cover page after its heading and the name "Alpha Fund LP", and the rows
+// it gives.
+struct PageCase {
+  std::string page;
+  Rows rows;
+};
+
+void expect_rows(std::span<const PageCase> cases) {
+  for (const PageCase& c : cases) {
+    Schedule13Doc doc = parse_schedule13("1 NAMES OF REPORTING PERSONS\nAlpha Fund LP\n" + c.page);
+    ASSERT_EQ(doc.persons.size(), 1u) << c.page;
+    EXPECT_EQ(doc.persons[0].name, "Alpha Fund LP") << c.page;
+    EXPECT_EQ(rows_of(doc.persons[0]), c.rows) << c.page;
+  }
+}
+
 TEST(ParseSchedule13, CoverRowsByLabelThenByMarker) {
-  struct Case {
-    std::string page;  // after the heading and the name
-    Rows rows;
-  } cases[] = {
+  const PageCase cases[] = {
       // A 13G the SEC's way: rows numbered without parentheses, labels broken
       // across lines, empty rows followed by the next row's number.
       {"2 CHECK THE APPROPRIATE BOX IF A MEMBER OF A GROUP\n(a) o\n(b) o\n3 SEC USE ONLY\n"
@@ -120,12 +134,7 @@ TEST(ParseSchedule13, CoverRowsByLabelThenByMarker) {
        "(13) 4.5%\n",
        {"", "", "", 0, 0, 0, 0, 0, 4.5}},
   };
-  for (const Case& c : cases) {
-    Schedule13Doc doc = parse_schedule13("1 NAMES OF REPORTING PERSONS\nAlpha Fund LP\n" + c.page);
-    ASSERT_EQ(doc.persons.size(), 1u) << c.page;
-    EXPECT_EQ(doc.persons[0].name, "Alpha Fund LP") << c.page;
-    EXPECT_EQ(rows_of(doc.persons[0]), c.rows) << c.page;
-  }
+  expect_rows(cases);
 }
 
 TEST(ParseSchedule13, DecodesReferencesInItsTexts) {
@@ -254,10 +263,7 @@ TEST(ParseSchedule13, AmendmentNumber) {
 }
 
 TEST(ParseSchedule13, TextRowsRunToTheNextRowOrBlankLine) {
-  struct Case {
-    std::string page;  // after the heading and the name
-    Rows rows;
-  } cases[] = {
+  const PageCase cases[] = {
       // A cell that wraps its value over two lines.
       {"4 CITIZENSHIP OR PLACE OF ORGANIZATION  United\n      States   \n \nNUMBER OF SHARES\n"
        "5 SOLE VOTING POWER 7",
@@ -283,11 +289,7 @@ TEST(ParseSchedule13, TextRowsRunToTheNextRowOrBlankLine) {
       {"12 TYPE OF REPORTING PERSON CO\nItem 1(a). Name of Issuer",
        {"", "", "CO", 0, 0, 0, 0, 0, 0}},
   };
-  for (const Case& c : cases) {
-    Schedule13Doc doc = parse_schedule13("1 NAMES OF REPORTING PERSONS\nAlpha Fund LP\n" + c.page);
-    ASSERT_EQ(doc.persons.size(), 1u) << c.page;
-    EXPECT_EQ(rows_of(doc.persons[0]), c.rows) << c.page;
-  }
+  expect_rows(cases);
 }
 
 TEST(ParseSchedule13, ScheduleThirteenGHasNoSourceOfFundsNorPurpose) {
