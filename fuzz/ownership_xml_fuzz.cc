@@ -31,6 +31,8 @@ void check_filing(const XmlFiling& filing) {
       check(t.transaction_code);
       check(t.acquired_disposed_code);
       check(t.direct_indirect);
+      check(t.shares_text);
+      check(t.price_text);
     }
     for (const Form4Holding& h : doc->holdings) {
       check(h.security_title);

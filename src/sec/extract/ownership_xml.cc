@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -83,6 +84,15 @@ std::array<std::string, 14> build_transaction_row(
           std::string(is_derivative),
           std::string(),
           std::string()};
+}
+
+// The total value of a transaction: empty unless its shares and price are
+// both above 0; then the exact product of their texts, or, when either text
+// is no plain decimal ("1E3"), the product of the two numbers.
+std::string total_value_text(const parsers::Form4Transaction& transaction) {
+  if (!(transaction.shares > 0 && transaction.price_per_share > 0)) return {};
+  std::optional<std::string> exact = exact_product(transaction.shares_text, transaction.price_text);
+  return exact ? std::move(*exact) : number_text(transaction.shares * transaction.price_per_share);
 }
 
 // Writes one role row per relationship flag set, in the order director,
@@ -166,12 +176,8 @@ SecResult<void> write_form4_rows(const parsers::Form4Doc& statement, const Owner
     std::string id = fmt::format("{}-{}", accession, i);
     std::string_view direction = direction_of(transaction.acquired_disposed_code);
     if (!direction.empty()) {
-      std::string total_value;
-      if (transaction.shares > 0 && transaction.price_per_share > 0) {
-        total_value = number_text(transaction.shares * transaction.price_per_share);
-      }
       std::array<std::string, 14> cells = build_transaction_row(
-          id, owner.person_key, owner.issuer_cik, transaction, std::move(total_value),
+          id, owner.person_key, owner.issuer_cik, transaction, total_value_text(transaction),
           derivative_text(transaction.is_derivative), direction);
       auto written = write_info_row_owned(sink.writer(Table::kInsiderTransaction), cells, row);
       if (!written) return written;

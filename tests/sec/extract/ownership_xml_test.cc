@@ -63,10 +63,13 @@ TEST(OwnershipXmlTest, Form4OfARealFiling) {
   EXPECT_EQ(transactions[0]["transaction_code"], "M");
   EXPECT_EQ(transactions[0]["shares"], "200000");
   EXPECT_EQ(transactions[0]["price_per_share"], "8.88");
-  EXPECT_EQ(transactions[0]["total_value"], "1776000.0000000002");
   EXPECT_EQ(transactions[0]["is_derivative"], "0");
   EXPECT_EQ(transactions[1]["transaction_nid"], "0001402349-22-000003-1-sale");
   EXPECT_EQ(transactions[1]["price_per_share"], "150.841");
+  // Totals are the exact products of the texts.
+  EXPECT_THAT(column(transactions, "total_value"),
+              testing::ElementsAre("1776000", "11037035.97", "11371931.298", "6409372.83",
+                                   "845680.512", "687289.16", ""));
   EXPECT_EQ(transactions[6]["transaction_nid"], "0001402349-22-000003-6-purchase");
   EXPECT_EQ(transactions[6]["security_title"], "Stock Option (Right to Buy)");
   EXPECT_EQ(transactions[6]["is_derivative"], "1");
@@ -271,6 +274,44 @@ TEST(OwnershipXmlTest, TransactionsAndHoldingsOfAStatement) {
   EXPECT_EQ(roles[0]["role_nid"], "98765-12345-director");
   EXPECT_EQ(roles[0]["person_nid"], "cik-98765");
   EXPECT_EQ(roles[0]["source_url"], "/Archives/edgar/data/98765/000001234524000007/form4.xml");
+}
+
+TEST(OwnershipXmlTest, TotalValueIsTheExactProductOfTheTexts) {
+  const std::string one_with_zeros = "1." + std::string(400, '0');
+  const struct Case {
+    std::string shares, price, total;
+  } cases[] = {
+      {"200000", "8.88", "1776000"},
+      {"100", "10.5", "1050"},
+      {"3", "0.333", "0.999"},
+      {"0.5", ".5", "0.25"},
+      {"0100.50", "2", "201"},
+      {"12.", "3", "36"},
+      {"123456789012345678901234567890", "1.5", "185185183518518518351851851835"},
+      {"0.1", "0.2", "0.02"},
+      // Texts that are no plain decimal fall back to the product of the numbers.
+      {"1E3", "2.5", "2500"},
+      {"+4", "2", "8"},
+      {one_with_zeros, "2", "2"},  // too long for an exact product
+      // Nothing unless both are numbers above zero.
+      {"-5", "2", ""},
+      {"5", "-2", ""},
+      {"0", "2", ""},
+      {"1,000", "2", ""},
+      {"abc", "2", ""},
+      {"", "2", ""},
+  };
+  std::vector<Trade> trades;
+  for (const Case& c : cases) trades.push_back({"A", c.shares, c.price, "1"});
+  ExtractWorkdir dir;
+  dir.add_document("12345", "000001234524000007", "a.xml", statement("4", trades, 0), "4");
+  dir.run_step(extract_ownership_xml);
+  std::vector<TableRow> transactions = dir.rows("insider_transaction");
+  ASSERT_EQ(transactions.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(transactions[i]["total_value"], cases[i].total)
+        << cases[i].shares << " x " << cases[i].price;
+  }
 }
 
 TEST(OwnershipXmlTest, KindsAndInitialRoles) {
