@@ -44,7 +44,15 @@ void check_filing(const XmlFiling& filing) {
     check(doc->issuer_name);
     check(doc->broker_address);
     for (const Form144Seller& s : doc->sellers) check(s.name);
-    for (const Form144SecurityInfo& s : doc->securities_to_be_sold) check(s.security_class);
+    for (const Form144SecurityInfo& s : doc->securities_to_be_sold) {
+      check(s.security_class);
+      check(s.broker_name);
+    }
+    for (const Form144Acquisition& a : doc->acquisitions) {
+      check(a.security_class);
+      check(a.acquired_date);
+      check(a.nature_of_acquisition);
+    }
   } else if (const auto* doc = std::get_if<FormDDoc>(&filing)) {
     check(doc->cik);
     check(doc->entity_name);

@@ -6,8 +6,54 @@
 
 #include "sec/extract/number_text.h"
 #include "sec/extract/util.h"
+#include "text/ascii_case.h"
 
 namespace sec::extract {
+
+namespace {
+
+bool same_class(std::string_view a, std::string_view b) {
+  return text::ascii_lowercase(a) == text::ascii_lowercase(b);
+}
+
+// The cells a planned sale takes from its block, its acquisition or, where
+// these lack them, the document.
+struct PlannedSaleCells {
+  std::string_view broker_name;
+  std::string market_value;
+  std::string_view acquired_date;
+  std::string_view nature_of_acquisition;
+};
+
+PlannedSaleCells planned_sale_cells(const parsers::Form144Doc& notice, size_t i) {
+  const parsers::Form144SecurityInfo& sale = notice.securities_to_be_sold[i];
+  PlannedSaleCells cells{
+      sale.broker_name.empty() ? notice.broker_name : sale.broker_name,
+      number_text(sale.aggregate_market_value.value_or(notice.aggregate_market_value)),
+      notice.securities_acquired_date, notice.nature_of_acquisition};
+  if (const parsers::Form144Acquisition* acquisition = acquisition_of_sale(notice, i)) {
+    cells.acquired_date = acquisition->acquired_date;
+    cells.nature_of_acquisition = acquisition->nature_of_acquisition;
+  }
+  return cells;
+}
+
+}  // namespace
+
+const parsers::Form144Acquisition* acquisition_of_sale(const parsers::Form144Doc& notice,
+                                                       size_t sale) {
+  const auto& acquisitions = notice.acquisitions;
+  const parsers::Form144Acquisition* same_position =
+      sale < acquisitions.size() ? &acquisitions[sale] : nullptr;
+  std::string_view security_class = notice.securities_to_be_sold.at(sale).security_class;
+  if (same_position != nullptr && same_class(same_position->security_class, security_class)) {
+    return same_position;
+  }
+  for (const parsers::Form144Acquisition& acquisition : acquisitions) {
+    if (same_class(acquisition.security_class, security_class)) return &acquisition;
+  }
+  return same_position;
+}
 
 SecResult<void> write_form144_rows(const parsers::Form144Doc& notice, std::string_view accession,
                                    std::string_view document, TableSink& sink,
@@ -23,20 +69,21 @@ SecResult<void> write_form144_rows(const parsers::Form144Doc& notice, std::strin
     if (!written) return written;
   }
   Provenance row = Provenance::of_document("144", accession, filer_cik, document, extracted_at);
-  std::string market_value = number_text(notice.aggregate_market_value);
   uint64_t lot = 0;
-  for (const parsers::Form144SecurityInfo& sale : notice.securities_to_be_sold) {
+  for (size_t i = 0; i < notice.securities_to_be_sold.size(); ++i, ++lot) {
+    const parsers::Form144SecurityInfo& sale = notice.securities_to_be_sold[i];
+    PlannedSaleCells cells = planned_sale_cells(notice, i);
     row.source_lot = lot;
-    std::string nid = fmt::format("{}-plan-{}", accession, lot);
+    std::string nid = fmt::format("{}-plan-{}", accession, i);
     std::string shares = number_text(sale.shares);
-    auto written = write_info_row(sink.writer(Table::kPlannedSale),
-                                  {nid, person_key, issuer_cik, sale.security_class, shares,
-                                   sale.approx_sale_date, notice.broker_name, market_value, "",
-                                   notice.securities_acquired_date, notice.nature_of_acquisition},
-                                  row);
+    auto written = write_info_row(
+        sink.writer(Table::kPlannedSale),
+        {nid, person_key, issuer_cik, sale.security_class, shares, sale.approx_sale_date,
+         cells.broker_name, cells.market_value, "", cells.acquired_date,
+         cells.nature_of_acquisition},
+        row);
     if (!written) return written;
     ++stats.rows_written;
-    ++lot;
   }
   for (size_t j = 0; j < notice.sellers.size(); ++j, ++lot) {
     const parsers::Form144Seller& sale = notice.sellers[j];

@@ -16,8 +16,18 @@
 
 namespace sec::extract {
 
+// The acquisition block of planned sale `sale` of `notice`: the one at the
+// same position when it has the sale's class title (compared without regard
+// to ASCII case), else the first with that title, else the one at the same
+// position; null when there is none.
+const parsers::Form144Acquisition* acquisition_of_sale(const parsers::Form144Doc& notice,
+                                                       size_t sale);
+
 // Writes the rows of the Form 144 notice at `accession`/`document` into
-// `sink`, counting them in `stats` (form144).
+// `sink`, counting them in `stats` (form144). A planned sale carries its
+// block's broker and aggregate market value and the acquisition cells of
+// acquisition_of_sale; the document's own cells stand in for whatever these
+// lack.
 SecResult<void> write_form144_rows(const parsers::Form144Doc& notice, std::string_view accession,
                                    std::string_view document, TableSink& sink,
                                    IdentitySets& identities, std::string_view extracted_at,

@@ -143,13 +143,23 @@ TEST(OwnershipXmlTest, Form144Notice) {
 
   std::vector<TableRow> sales = dir.rows("planned_sale");
   ASSERT_EQ(sales.size(), 2u);
+  // Each row carries the broker and market value of its own block, and the
+  // acquisition of its class (the first) or position (the second).
   EXPECT_EQ(sales[0]["planned_sale_nid"], "0001161286-22-000001-plan-0");
   EXPECT_EQ(sales[0]["shares"], "17087");
   EXPECT_EQ(sales[0]["security_class"], "Common stock");
   EXPECT_EQ(sales[0]["issuer_cik"], "1118676");
+  EXPECT_EQ(sales[0]["broker_name"], "Virtu Financial");
+  EXPECT_EQ(sales[0]["aggregate_market_value"], "1282000");
+  EXPECT_EQ(sales[0]["securities_acquired_date"], "08/27/2022");
+  EXPECT_EQ(sales[0]["nature_of_acquisition"], "Employee Stock Award");
   EXPECT_EQ(sales[0]["source_lot"], "0");
   EXPECT_EQ(sales[1]["planned_sale_nid"], "0001161286-22-000001-plan-1");
   EXPECT_EQ(sales[1]["shares"], "18000");
+  EXPECT_EQ(sales[1]["broker_name"], "Virtu Financial 1");
+  EXPECT_EQ(sales[1]["aggregate_market_value"], "126500000");
+  EXPECT_EQ(sales[1]["securities_acquired_date"], "01/01/1933");
+  EXPECT_EQ(sales[1]["nature_of_acquisition"], "Employee Stock Award -1");
   EXPECT_EQ(sales[1]["source_lot"], "1");
   for (const TableRow& row : sales) {
     EXPECT_EQ(row.at("source_form"), "144");
