@@ -192,10 +192,9 @@ SecResult<void> write_form4_rows(const parsers::Form4Doc& statement, const Owner
   return write_statement_holdings(statement, owner, accession, "sh", transaction_count, sink);
 }
 
-SecResult<void> write_statement_rows(const parsers::Form4Doc& statement, std::string_view accession,
-                                     std::string_view document, TableSink& sink,
-                                     IdentitySets& identities, std::string_view extracted_at,
-                                     OwnershipStats& stats) {
+SecResult<void> write_statement_rows(const parsers::Form4Doc& statement,
+                                     const XmlDocumentSource& source, TableSink& sink,
+                                     IdentitySets& identities, OwnershipStats& stats) {
   FormStats& kind = statement_stats(statement.document_type, stats);
   ++kind.files_read;
   std::string owner_cik = strip_cik_zeros(statement.rpt_owner_cik);
@@ -206,15 +205,16 @@ SecResult<void> write_statement_rows(const parsers::Form4Doc& statement, std::st
                                       {person_key, statement.rpt_owner_name, owner_cik});
     if (!written) return written;
   }
-  Provenance provenance = Provenance::of_document(statement.document_type, accession, owner_cik,
-                                                  document, extracted_at);
+  DocumentIds ids{owner_cik, std::string(source.accession), std::string(source.document)};
+  Provenance provenance =
+      ids.provenance(source.forms, statement.document_type, source.extracted_at);
   OwnerRoles owner{owner_cik,  issuer_cik,
                    person_key, statement.period_of_report,
                    provenance, sink.writer(Table::kRole),
                    kind};
   bool is_form3 = &kind == &stats.form3;
-  return is_form3 ? write_form3_rows(statement, owner, accession, sink)
-                  : write_form4_rows(statement, owner, accession, sink);
+  return is_form3 ? write_form3_rows(statement, owner, source.accession, sink)
+                  : write_form4_rows(statement, owner, source.accession, sink);
 }
 
 bool has_xml_extension(std::string_view name) { return name.ends_with(".xml"); }
@@ -227,19 +227,20 @@ std::optional<parsers::XmlFiling> parse_ownership_xml(const fs::path& path,
 }
 
 SecResult<void> write_ownership_rows(parsers::XmlFiling document, const fs::path& path,
-                                     TableSink& sink, IdentitySets& identities,
-                                     std::string_view extracted_at, OwnershipStats& stats) {
+                                     const FilingForms& forms, TableSink& sink,
+                                     IdentitySets& identities, std::string_view extracted_at,
+                                     OwnershipStats& stats) {
   std::string accession = accession_of_filing_path(path).value_or("");
   std::string name = document_name(path);
+  XmlDocumentSource source{accession, name, forms, extracted_at};
   if (auto* statement = std::get_if<parsers::Form4Doc>(&document)) {
-    return write_statement_rows(*statement, accession, name, sink, identities, extracted_at, stats);
+    return write_statement_rows(*statement, source, sink, identities, stats);
   }
   if (auto* notice = std::get_if<parsers::Form144Doc>(&document)) {
-    return write_form144_rows(*notice, accession, name, sink, identities, extracted_at,
-                              stats.form144);
+    return write_form144_rows(*notice, source, sink, identities, stats.form144);
   }
   if (auto* notice = std::get_if<parsers::FormDDoc>(&document)) {
-    return write_formd_rows(*notice, accession, name, sink, extracted_at, stats.formd);
+    return write_formd_rows(*notice, source, sink, stats.formd);
   }
   return {};
 }
@@ -264,8 +265,8 @@ SecResult<OwnershipStats> extract_ownership_xml(RunContext& run) {
       return {};
     }
     if (std::holds_alternative<Skipped>(outcome)) return {};
-    return write_ownership_rows(std::get<parsers::XmlFiling>(std::move(outcome)), path, run.sink,
-                                run.identities, run.extracted_at, stats);
+    return write_ownership_rows(std::get<parsers::XmlFiling>(std::move(outcome)), path, run.forms,
+                                run.sink, run.identities, run.extracted_at, stats);
   };
   auto done = run_chunked(std::span<const fs::path>(paths), body, handle);
   if (!done) return std::unexpected(std::move(done.error()));

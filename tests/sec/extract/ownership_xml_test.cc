@@ -33,6 +33,7 @@ TEST(OwnershipXmlTest, Form4OfARealFiling) {
   ExtractWorkdir dir;
   dir.add_fixture("1402349", "000140234922000003", "form4.xml", "sec/form4-snowflake-2022.xml",
                   "4");
+  dir.index_filing("000140234922000003", "4", "xslF345X03/wf-form4_167097.xml");
   OwnershipStats stats = dir.run_step(extract_ownership_xml);
   EXPECT_EQ(stats.form4.files_read, 1u);
   EXPECT_EQ(stats.form4.rows_written, 23u);
@@ -52,7 +53,10 @@ TEST(OwnershipXmlTest, Form4OfARealFiling) {
   EXPECT_EQ(roles[0]["since_date"], "");
   EXPECT_EQ(roles[0]["source_form"], "4");
   EXPECT_EQ(roles[0]["source_lot"], "");
-  EXPECT_EQ(roles[0]["source_url"], "/Archives/edgar/data/1402349/000140234922000003/form4.xml");
+  // The link names the raw XML of the filing's primary document, not the stored name.
+  EXPECT_EQ(roles[0]["source_document"], "form4.xml");
+  EXPECT_EQ(roles[0]["source_url"],
+            "/Archives/edgar/data/1402349/000140234922000003/wf-form4_167097.xml");
 
   std::vector<TableRow> transactions = dir.rows("insider_transaction");
   ASSERT_EQ(transactions.size(), 7u);
@@ -177,8 +181,10 @@ TEST(OwnershipXmlTest, Form144Notice) {
 
 TEST(OwnershipXmlTest, FormDNotice) {
   ExtractWorkdir dir;
-  dir.add_fixture("1961089", "000196108923000001", "primary_doc.xml", "sec/formd-1685reit.xml",
-                  "D");
+  // Stored under the ownership fetcher's name; the catalogue names the
+  // filing's XSL rendering.
+  dir.add_fixture("1961089", "000196108923000001", "form4.xml", "sec/formd-1685reit.xml", "D");
+  dir.index_filing("000196108923000001", "D/A", "xslFormDX01/primary_doc.xml");
   OwnershipStats stats = dir.run_step(extract_ownership_xml);
   EXPECT_EQ(stats.formd.files_read, 1u);
   std::vector<TableRow> offerings = dir.rows("offering");
@@ -190,7 +196,8 @@ TEST(OwnershipXmlTest, FormDNotice) {
   EXPECT_EQ(offerings[0]["net_proceeds"], "125000");
   EXPECT_EQ(offerings[0]["currency"], "USD");
   EXPECT_EQ(offerings[0]["is_overallotment_exercised"], "0");
-  EXPECT_EQ(offerings[0]["source_form"], "D");
+  EXPECT_EQ(offerings[0]["source_form"], "D/A");
+  EXPECT_EQ(offerings[0]["source_document"], "form4.xml");
   EXPECT_EQ(offerings[0]["source_url"],
             "/Archives/edgar/data/1961089/000196108923000001/primary_doc.xml");
   EXPECT_EQ(stats.formd.rows_written, 1 + dir.rows("use_of_proceeds").size());
@@ -283,7 +290,8 @@ TEST(OwnershipXmlTest, TransactionsAndHoldingsOfAStatement) {
   ASSERT_EQ(roles.size(), 1u);
   EXPECT_EQ(roles[0]["role_nid"], "98765-12345-director");
   EXPECT_EQ(roles[0]["person_nid"], "cik-98765");
-  EXPECT_EQ(roles[0]["source_url"], "/Archives/edgar/data/98765/000001234524000007/form4.xml");
+  // The catalogue names no primary document: the link is the filing's folder.
+  EXPECT_EQ(roles[0]["source_url"], "/Archives/edgar/data/98765/000001234524000007/");
 }
 
 TEST(OwnershipXmlTest, TotalValueIsTheExactProductOfTheTexts) {
