@@ -31,6 +31,8 @@ void check_filing(const XmlFiling& filing) {
       check(t.transaction_code);
       check(t.acquired_disposed_code);
       check(t.direct_indirect);
+      check(t.shares_text);
+      check(t.price_text);
     }
     for (const Form4Holding& h : doc->holdings) {
       check(h.security_title);
@@ -42,7 +44,15 @@ void check_filing(const XmlFiling& filing) {
     check(doc->issuer_name);
     check(doc->broker_address);
     for (const Form144Seller& s : doc->sellers) check(s.name);
-    for (const Form144SecurityInfo& s : doc->securities_to_be_sold) check(s.security_class);
+    for (const Form144SecurityInfo& s : doc->securities_to_be_sold) {
+      check(s.security_class);
+      check(s.broker_name);
+    }
+    for (const Form144Acquisition& a : doc->acquisitions) {
+      check(a.security_class);
+      check(a.acquired_date);
+      check(a.nature_of_acquisition);
+    }
   } else if (const auto* doc = std::get_if<FormDDoc>(&filing)) {
     check(doc->cik);
     check(doc->entity_name);

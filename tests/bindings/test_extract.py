@@ -1,5 +1,6 @@
 """extract_all_py: arguments, the telemetry dict and its errors."""
 
+import csv
 import json
 import pathlib
 import subprocess
@@ -81,6 +82,67 @@ def test_filters(tmp_path):
     result = sec.extract_all_py(str(tmp_path), force=True, year_range=(2024, 2020))
     assert result["companies"] == 2
     assert index.read_text().count("\n") == 1
+
+
+def add_xml_filings(workdir, filings):
+    """Stores each (cik, accession, form, primary document, stored name, fixture)
+    under raw/filings and lists it in the company's submissions in the archive."""
+    by_cik = {}
+    for cik, accession, form, primary, stored, fixture in filings:
+        folder = workdir / "raw" / "filings" / cik / accession.replace("-", "")
+        folder.mkdir(parents=True, exist_ok=True)
+        (folder / stored).write_bytes((FIXTURES / "sec" / fixture).read_bytes())
+        by_cik.setdefault(cik, []).append((accession, form, primary))
+    archive = workdir / "raw" / "submissions" / "submissions.zip"
+    archive.parent.mkdir(parents=True, exist_ok=True)
+    with zipfile.ZipFile(archive, "w") as out:
+        for cik, listed in by_cik.items():
+            recent = {"accessionNumber": [f[0] for f in listed], "form": [f[1] for f in listed],
+                      "filingDate": ["2024-01-22"] * len(listed),
+                      "primaryDocument": [f[2] for f in listed]}
+            out.writestr(f"CIK{int(cik):010}.json",
+                         json.dumps({"cik": cik, "name": f"Company {cik}",
+                                     "filings": {"recent": recent}}))
+
+
+def read_table(workdir, table):
+    with open(workdir / "processed" / f"{table}.csv", newline="", encoding="utf-8") as f:
+        return list(csv.DictReader(f))
+
+
+def test_real_xml_filings_under_the_fetchers_names(tmp_path):
+    add_xml_filings(tmp_path, [
+        ("1118676", "0001161286-22-000001", "144", "primary_doc.xml", "form4.xml",
+         "form144-sec-sample.xml"),
+        ("1640147", "0001402349-22-000003", "4", "xslF345X03/wf-form4_167097.xml", "form4.xml",
+         "form4-snowflake-2022.xml"),
+        ("1234567", "0001234567-23-000005", "13F-HR", "xslForm13F_X02/primary_doc.xml",
+         "13f-infotable.xml", "13f-infotable-sec-sample.xml"),
+        ("320193", "0001193125-24-012224", "SC 13G/A", "d123456dsc13ga.htm",
+         "us0378331005_012224.txt", "sc13g.html"),
+    ])
+    sec.extract_all_py(str(tmp_path))
+
+    sales = read_table(tmp_path, "planned_sale")
+    assert [(s["broker_name"], s["aggregate_market_value"], s["securities_acquired_date"],
+             s["nature_of_acquisition"]) for s in sales] == [
+        ("Virtu Financial", "1282000", "08/27/2022", "Employee Stock Award"),
+        ("Virtu Financial 1", "126500000", "01/01/1933", "Employee Stock Award -1")]
+    assert {s["source_url"] for s in sales} == {
+        "/Archives/edgar/data/1161286/000116128622000001/primary_doc.xml"}
+
+    trades = read_table(tmp_path, "insider_transaction")
+    exercise = next(t for t in trades if t["transaction_nid"].endswith("-0-purchase"))
+    assert exercise["total_value"] == "1776000"
+    assert exercise["source_document"] == "form4.xml"
+    assert exercise["source_url"] == (
+        "/Archives/edgar/data/1402349/000140234922000003/wf-form4_167097.xml")
+
+    holdings = read_table(tmp_path, "institutional_holding")
+    assert {h["source_url"] for h in holdings} == {
+        "/Archives/edgar/data/1234567/000123456723000005/"}
+    assert {row["source_form"] for row in read_table(tmp_path, "activist_filing")} == {
+        "SC 13G/A"}
 
 
 def test_a_missing_archive_is_a_runtime_error(tmp_path):

@@ -78,8 +78,10 @@ void apply_transaction_field(std::string_view name, std::string_view text, Form4
     t.direct_indirect = text;
   } else if (name == "transactionShares") {
     t.shares = parse_f64_or_zero(text);
+    t.shares_text = text;
   } else if (name == "transactionPricePerShare") {
     t.price_per_share = parse_f64_or_zero(text);
+    t.price_text = text;
   } else if (name == "sharesOwnedFollowingTransaction") {
     t.shares_owned_following = parse_f64_or_zero(text);
   }
@@ -166,8 +168,12 @@ class Form4Reader {
       if (!range) continue;
       auto [low, high] = *range;
       if (!(low > 0 && low <= high)) continue;
-      double& price = doc_.transactions[index].price_per_share;
-      if (price > high * 10 || (price > 0 && price < low * 0.1)) price = (low + high) * 0.5;
+      Form4Transaction& transaction = doc_.transactions[index];
+      double price = transaction.price_per_share;
+      if (price > high * 10 || (price > 0 && price < low * 0.1)) {
+        transaction.price_per_share = (low + high) * 0.5;
+        transaction.price_text = util::format_shortest_plain(transaction.price_per_share);
+      }
     }
   }
 

@@ -34,6 +34,10 @@ struct Form4Transaction {
   double price_per_share = 0;
   double shares_owned_following = 0;
   bool is_derivative = false;
+  // The texts `shares` and `price_per_share` were read from; when a footnote's
+  // range replaced the price, the price's shortest text.
+  std::string shares_text;
+  std::string price_text;
 };
 
 // One nonDerivativeHolding or derivativeHolding element.

@@ -123,8 +123,9 @@ TEST(Schedule13Test, CellsIdentitiesAndLabels) {
   EXPECT_EQ(dir.rows("person").size(), 1u);
 
   for (const TableRow& row : dir.rows("activist_filing")) {
+    // The label is the filing's form type, whatever the document's name.
     if (row.at("source_accession") == "0000012345-24-000011") {
-      EXPECT_EQ(row.at("source_form"), "SC 13D");
+      EXPECT_EQ(row.at("source_form"), "SC 13D/A");
       EXPECT_EQ(row.at("is_amendment"), "1");
       if (row.at("filer_nid") == "rp-jane-q-doe") {
         EXPECT_EQ(row.at("filer_type"), "person");
@@ -137,13 +138,27 @@ TEST(Schedule13Test, CellsIdentitiesAndLabels) {
         EXPECT_EQ(row.at("percent_of_class"), "10");
       }
     } else {
-      EXPECT_EQ(row.at("source_form"), "SC 13G");
+      EXPECT_EQ(row.at("source_form"), "SC 13D");
       EXPECT_EQ(row.at("is_amendment"), "0");
       EXPECT_EQ(row.at("percent_of_class"), "0.5");
     }
   }
   EXPECT_EQ(dir.text("institutional_manager"),
             "manager_cik,name\nrp-example-capital-lp,Example Capital L.P.\n");
+}
+
+TEST(Schedule13Test, RealAmendedSchedule13GUnderADateName) {
+  ExtractWorkdir dir;
+  dir.add_fixture("0000320193", "000119312524012224", "us0378331005_012224.txt", "sec/sc13g.html",
+                  "SC 13G/A");
+  EXPECT_EQ(dir.run_step(extract_schedule13).rows_written, 11u);
+  for (const char* table : {"activist_filing", "holding", "holder_group"}) {
+    for (const TableRow& row : dir.rows(table)) {
+      EXPECT_EQ(row.at("source_form"), "SC 13G/A") << table;
+      EXPECT_EQ(row.at("source_url"),
+                "/Archives/edgar/data/320193/000119312524012224/us0378331005_012224.txt");
+    }
+  }
 }
 
 TEST(Schedule13Test, UnreadableAndFilteredDocuments) {

@@ -77,7 +77,8 @@ SecResult<void> write_person_rows(const parsers::ReportingPerson& person, size_t
 SecResult<void> write_report(const fs::path& path, const Schedule13Report& parsed, RunContext& run,
                              FormStats& stats) {
   DocumentIds ids = document_ids(path, parsed.cik);
-  Provenance base = ids.provenance(schedule13_form_label(ids.document), run.extracted_at);
+  Provenance base =
+      ids.provenance(run.forms, schedule13_form_label(ids.document), run.extracted_at);
   Provenance row = base;
   std::vector<std::string> keys;
   keys.reserve(parsed.report.persons.size());
