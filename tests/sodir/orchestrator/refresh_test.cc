@@ -158,7 +158,7 @@ TEST_F(RefreshTest, CsvDirectoryThatIsAFileIsAnIoError) {
 
 TEST_F(RefreshTest, FailedIndexSaveSkipsThePreprocessing) {
   ASSERT_TRUE(workdir_.ensure_dirs());
-  fs::create_directories(workdir_.root / "sodir_index.json.tmp" / "x");
+  fs::create_directories(index_path() / "x");  // loads as no index; the rename onto it fails
   const std::string petreg = "ptlPetregLicenceID\nA\n";
   WriteFile(csv("petreg_licence"), petreg);
   SodirResult<RefreshResult> result = Refresh({"wellbore", "_derived_temporal_tuf"});
