@@ -210,18 +210,24 @@ std::optional<XmlFiling> parse_xml_filing(const CikFilter* issuer_filter,
 
 std::optional<XmlFiling> parse_xml_document(const CikFilter* issuer_filter,
                                             std::string_view bytes) {
-  if (auto doc = read_form4(bytes); doc && is_ownership_form(doc->document_type)) {
+  std::unique_ptr<DocumentTry<Form4Doc>> statement = make_try();
+  std::unique_ptr<DocumentTry<Form144Doc>> notice = form144::make_try();
+  std::unique_ptr<DocumentTry<FormDDoc>> offering = formd::make_try();
+  XmlReader reader = XmlReader::over_memory(bytes);
+  ElementTry* const tries[] = {statement.get(), notice.get(), offering.get()};
+  run_tries(reader, tries);
+  if (auto doc = statement->take(); doc && is_ownership_form(doc->document_type)) {
     if (doc->rpt_owner_cik.empty() || doc->issuer_cik.empty()) return XmlSkip{};
     if (!passes(issuer_filter, doc->issuer_cik)) return XmlSkip{};
     return std::move(*doc);
   }
-  if (auto doc = form144::read_form144(bytes);
+  if (auto doc = notice->take();
       doc && !(doc->securities_to_be_sold.empty() && doc->sellers.empty())) {
     if (doc->filer_cik.empty() || doc->issuer_cik.empty()) return XmlSkip{};
     if (!passes(issuer_filter, doc->issuer_cik)) return XmlSkip{};
     return std::move(*doc);
   }
-  auto doc = formd::read_formd(bytes);
+  auto doc = offering->take();
   if (!doc || doc->cik.empty()) return std::nullopt;
   if (doc->total_offering_amount == 0 && doc->total_amount_sold == 0 &&
       doc->total_already_invested == 0) {
@@ -233,6 +239,10 @@ std::optional<XmlFiling> parse_xml_document(const CikFilter* issuer_filter,
 
 SecResult<Form4Doc> read_form4(std::string_view bytes) {
   return read_document(XmlReader::over_memory(bytes), kStyle, Form4Reader());
+}
+
+std::unique_ptr<DocumentTry<Form4Doc>> make_try() {
+  return std::make_unique<HandlerTry<Form4Reader>>(kStyle);
 }
 
 void apply_field(std::string_view name, const ElementPath& path, std::string_view text,
