@@ -84,7 +84,9 @@ std::optional<XmlFiling> parse_xml_filing(const CikFilter* issuer_filter,
 
 // parse_xml_filing over bytes already in memory. One pass of the reader
 // serves the three tries, which decide in the order above as if each had
-// read the document alone.
+// read the document alone. A document whose root element is an
+// ownershipDocument is read as a statement alone, and only when it is none
+// once more for the other two.
 std::optional<XmlFiling> parse_xml_document(const CikFilter* issuer_filter,
                                             std::string_view bytes);
 

@@ -72,6 +72,11 @@ std::vector<Document> synthetic_documents() {
       {"information table", kInfoTable},
       {"statement of another type", std::string(kOffering).replace(
                                         std::string(kOffering).find("10"), 2, "5/A")},
+      {"statement of no known type that is an offering",
+       std::string(kStatement).replace(std::string(kStatement).find(">4<"), 3, ">10<")},
+      {"statement after a comment and a processing instruction",
+       "<!-- c --><?pi x?><ownershipDocument><documentType>3</documentType><issuerCik>1"
+       "</issuerCik><rptOwnerCik>2</rptOwnerCik></ownershipDocument>"},
       {"prefixed statement",
        "<x:ownershipDocument xmlns:x=\"u\"><x:documentType>4</x:documentType>"
        "<x:issuerCik>1</x:issuerCik><x:rptOwnerCik>2</x:rptOwnerCik></x:ownershipDocument>"},
