@@ -53,6 +53,7 @@ class ElementTry {
   const ElementLoopStyle& style() const { return style_; }
   // The failure that ended the try, if any.
   const std::optional<SecError>& failure() const { return failure_; }
+  // Ends the try with `error`; a pass tells it nothing more.
   void fail(SecError error) { failure_ = std::move(error); }
 
   virtual void on_start(std::string_view name, const XmlReader& reader,

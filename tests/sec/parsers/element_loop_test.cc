@@ -64,6 +64,8 @@ const char* const kInfoTable =
     "<otherManager>1</otherManager><otherManager>2</otherManager></otherManagers>"
     "</ns1:infoTable><infoTable/></ns1:informationTable>";
 
+const char kUtf16[] = "\xFF\xFE<\0a\0>\0x\0<\0/\0a\0>\0";
+
 std::vector<Document> synthetic_documents() {
   return {
       {"statement", kStatement},
@@ -92,7 +94,7 @@ std::vector<Document> synthetic_documents() {
       {"Latin-1 names",
        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a\xE9><cik>1</cik>"
        "<totalAmountSold>2</totalAmountSold></a\xE9>"},
-      {"UTF-16", std::string("\xFF\xFE<\0a\0>\0x\0<\0/\0a\0>\0", 20)},
+      {"UTF-16", std::string(kUtf16, sizeof kUtf16 - 1)},
       {"mismatched end tag", "<a><documentType>4</documentType></b>"},
       {"unclosed element", "<ownershipDocument><documentType>4</documentType>"},
       {"text after the root", "<a/><b/>"},
