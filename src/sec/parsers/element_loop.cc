@@ -92,7 +92,11 @@ class Pass {
   // Fails the tries that cannot read the tag's name, with their `what` error
   // (their start, end or empty-tag error; an empty one means unchecked).
   void drop_unreadable(std::string_view name, std::string_view ElementLoopStyle::*what) {
-    if (text::is_valid_utf8(name)) return;  // then its local part is valid too
+    if (!text::is_valid_utf8(name)) [[unlikely]] drop_unreadable_slowly(name, what);
+  }
+
+  // drop_unreadable for a name that is not UTF-8, though its local part may be.
+  void drop_unreadable_slowly(std::string_view name, std::string_view ElementLoopStyle::*what) {
     std::string_view local = local_name(name);
     bool local_valid = text::is_valid_utf8(local);
     std::erase_if(live_, [&](const Live& live) {
@@ -123,7 +127,7 @@ class Pass {
 
   void end_tag(std::string_view name) {
     drop_unreadable(name, &ElementLoopStyle::end_tag_error);
-    std::string_view local = local_name(name);
+    std::string_view local = reads_local_ ? local_name(name) : name;
     std::string_view text = text::trim(buffer_);
     for (const Live& live : live_) {
       ElementTry& t = *live.element_try;
@@ -136,7 +140,7 @@ class Pass {
 
   void empty_tag(std::string_view name) {
     drop_unreadable(name, &ElementLoopStyle::empty_tag_error);
-    std::string_view local = local_name(name);
+    std::string_view local = reads_local_ ? local_name(name) : name;
     for (const Live& live : live_) {
       ElementTry& t = *live.element_try;
       t.on_empty(name_as(t.style(), name, local), reader_, *live.path);
