@@ -138,6 +138,10 @@ SecResult<Form144Doc> read_form144(std::string_view bytes) {
   return read_document(XmlReader::over_memory(bytes), kStyle, Form144Reader());
 }
 
+std::unique_ptr<DocumentTry<Form144Doc>> make_try() {
+  return std::make_unique<HandlerTry<Form144Reader>>(kStyle);
+}
+
 void apply_field(std::string_view name, const ElementPath& path, std::string_view text,
                  Form144Doc& doc, const OpenRecords& open) {
   std::string_view parent = path.parent();

@@ -14,12 +14,14 @@
 // sale in securitiesSoldInPast3Months with the seller's name in its
 // sellerDetails.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "sec/error.h"
+#include "sec/parsers/element_loop.h"
 #include "sec/parsers/element_path.h"
 
 namespace sec::parsers {
@@ -74,6 +76,10 @@ namespace form144 {
 // yields a record (possibly empty); failures are SecError::Decode
 // ("Form 144 XML parse: ...", "Form 144 text: ...", ...).
 SecResult<Form144Doc> read_form144(std::string_view bytes);
+
+// The Form 144 reading as one try of a pass that serves several parsers
+// (element_loop.h); read_form144 is that try alone.
+std::unique_ptr<DocumentTry<Form144Doc>> make_try();
 
 // The records open while an element closes; each may be null.
 struct OpenRecords {
