@@ -8,7 +8,8 @@ workdirs under $TMPDIR and prints, in one run:
     hundred concepts each, the 24 kept ones among them) against json + csv
     writing the same metric_fact.csv, with the peak resident memory of each;
   - the 13F step over copies of the SEC's sample information table against
-    ElementTree.iterparse + csv writing the same three tables;
+    ElementTree.iterparse + csv writing the same three tables, and what the
+    XML step, which also reads every information table, adds to it;
   - the proxy and XML steps on one worker and on all, with the speed-up,
     beside that of pure arithmetic on the same pool (what the machine's
     other load leaves at the moment) and, for the XML step, that of its
@@ -333,6 +334,11 @@ def bench_13f(rounds, scratch):
     print("13F step: %d tables of 169 holdings, %.1f MB, %d rows (byte-identical: %s)" % (
         copies, size / 1e6, stats[5], same))
     report_pair("iterparse + csv", ours, theirs)
+    # The XML step offers every XML document to the ownership tries, these tables among them.
+    xml = median_runs(rounds, lambda: native("xml", workdir, "13F-HR")[:3])
+    print("  the XML step over the same tables %8.3f s   CPU %7.3f s: both steps %.2fx the 13F "
+          "step (CPU %.2fx)" % (xml[0], xml[2], (xml[0] + ours[0]) / ours[0],
+                                (xml[2] + ours[2]) / ours[2]))
 
 
 def bench_scaling(rounds, scratch, step, form, documents, copies, reference="spin"):

@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   auto start = bench::Clock::now();
   FilingForms forms;
   for (const std::string& accession : fetched_accessions(workdir / "raw" / "filings")) {
-    forms.emplace(accession, form);
+    forms.emplace(accession, IndexedFiling{form, ""});
   }
   ExtractFilter filter;
   auto sink = TableSink::open(workdir);

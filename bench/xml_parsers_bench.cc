@@ -1,31 +1,42 @@
-// Throughput of the Form 4 and 13F parsers beside a bare pass of the same XML
-// reader over the same bytes, and the memory the 13F parser needs for a large
-// information table.
+// The XML filing parsers counted in passes of a bare XML reader over the same
+// bytes, and the memory the 13F parser needs for a large information table.
 //
-//   xml_parsers_bench [MiB per measurement, default 100]
+//   xml_parsers_bench [rounds, default 15] [MiB of the large 13F table, default 100]
 //
-// The Form 4 side parses the ownership fixtures from memory, round after round,
-// until the given amount has been read. The 13F side writes an information
-// table of the given size (the SEC sample's holdings repeated) to a file under
-// $TMPDIR (default /tmp), streams it from disk, and deletes it at the end.
-// Prints "<parser> <pass> <MB/s>", the ratio of full parse to bare pass, and the
-// growth of the peak resident memory during the 13F bare pass and full parse
-// (the full parse keeps every holding, so its growth includes the result).
-#include <sys/resource.h>
+// For every real fixture (tests/fixtures/sec: form3-*, form4-*, form5-*,
+// form144-*, formd-*, 13f-infotable-*) it times one bare reader pass (every
+// event pulled, its name or text looked at) and the whole parse:
+// parse_xml_document for the ownership documents, parse_info_table streamed
+// from memory for an information table. Beside the ownership entry, whose
+// tries share one pass, stands the same entry as it read before, a pass per
+// try (support/xml_reference.h). An information table is also read by the
+// ownership step, which offers every XML document to parse_xml_document
+// before the 13F step parses it; its second line gives what that costs, now
+// and before. Each time is the median over the rounds, the operations of a
+// round interleaved so that they meet the same machine load. Prints
+//   <fixture> <bytes> <bare µs> <parse µs> <parse in bare passes> <before, in bare passes>
+// Then writes an information table of the given size (the SEC sample's
+// holdings repeated) under $TMPDIR (default /tmp), streams it from disk,
+// prints the throughput and the growth of the peak resident memory during a
+// bare pass and the full parse (which keeps every holding), and deletes it.
+#include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <spanstream>
 #include <string>
 #include <vector>
 
 #include "sec/parsers/form13f.h"
 #include "sec/parsers/form4.h"
 #include "sec/parsers/xml_reader.h"
+#include "support/xml_reference.h"
+#include "timing.h"
 
 namespace {
 
@@ -33,7 +44,9 @@ namespace fs = std::filesystem;
 using sec::parsers::XmlEvent;
 using sec::parsers::XmlReader;
 
-std::string read_file(const std::string& path) {
+constexpr double kSampleSeconds = 0.004;  // each sample repeats its operation this long at least
+
+std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "cannot read %s\n", path.c_str());
@@ -42,9 +55,7 @@ std::string read_file(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string fixture(const char* name) {
-  return read_file(std::string(PLOXEN_BENCH_FIXTURES) + "/sec/" + name);
-}
+fs::path fixtures_dir() { return fs::path(PLOXEN_BENCH_FIXTURES) / "sec"; }
 
 // Pulls every event and looks at its name or text, as a parser must at least.
 size_t bare_pass(XmlReader reader) {
@@ -60,30 +71,122 @@ size_t bare_pass(XmlReader reader) {
   }
 }
 
-double seconds_of(const std::function<void()>& run) {
-  auto start = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// parse_xml_document, or with `separate_passes` the entry as it read before.
+void parse_ownership(std::string_view bytes, bool must_accept, bool separate_passes) {
+  auto filing = separate_passes
+                    ? testing_support::xml_reference::parse_xml_document(nullptr, bytes)
+                    : sec::parsers::form4::parse_xml_document(nullptr, bytes);
+  if (filing.has_value() != must_accept) {
+    std::fprintf(stderr, "a fixture is %s by the ownership parser\n",
+                 must_accept ? "refused" : "accepted");
+    std::exit(1);
+  }
 }
 
-long peak_rss_kib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+size_t parse_info_table(std::string_view bytes) {
+  std::ispanstream in(bytes);
+  auto holdings = sec::parsers::form13f::parse_info_table(in);
+  if (!holdings) {
+    std::fprintf(stderr, "13F parse failed: %s\n", holdings.error().text.c_str());
+    std::exit(1);
+  }
+  return holdings->size();
 }
 
-void report(const char* parser, double bytes, double bare_seconds, double full_seconds) {
-  double bare = bytes / 1e6 / bare_seconds;
-  double full = bytes / 1e6 / full_seconds;
-  std::printf("%-6s bare reader pass  %8.1f MB/s\n", parser, bare);
-  std::printf("%-6s full parse        %8.1f MB/s   (%.2f of the bare pass)\n", parser, full,
-              full / bare);
+// An operation timed per call: the median of the samples taken so far.
+struct Timed {
+  std::function<void()> run;
+  size_t repeats = 1;  // calls per sample, so that a sample lasts kSampleSeconds
+  std::vector<double> samples;
+
+  void calibrate() {
+    auto start = bench::Clock::now();
+    run();
+    double once = std::max(bench::seconds_since(start), 1e-7);
+    repeats = std::max<size_t>(1, static_cast<size_t>(kSampleSeconds / once));
+  }
+  void sample() {
+    auto start = bench::Clock::now();
+    for (size_t i = 0; i < repeats; ++i) run();
+    samples.push_back(bench::seconds_since(start) / static_cast<double>(repeats));
+  }
+  double micros() const { return bench::median(samples) * 1e6; }
+};
+
+struct Fixture {
+  std::string name;
+  std::string bytes;
+  bool info_table;
+};
+
+std::vector<Fixture> load_fixtures() {
+  const std::string_view prefixes[] = {"form3-", "form4-", "form5-", "form144-", "formd-",
+                                       "13f-infotable-"};
+  std::vector<Fixture> fixtures;
+  for (const auto& entry : fs::directory_iterator(fixtures_dir())) {
+    std::string name = entry.path().filename().string();
+    if (!name.ends_with(".xml")) continue;
+    for (std::string_view prefix : prefixes) {
+      if (!name.starts_with(prefix)) continue;
+      fixtures.push_back({name, read_file(entry.path()), prefix == "13f-infotable-"});
+      break;
+    }
+  }
+  std::sort(fixtures.begin(), fixtures.end(),
+            [](const Fixture& a, const Fixture& b) { return a.name < b.name; });
+  return fixtures;
+}
+
+void report_fixtures(int rounds) {
+  std::vector<Fixture> fixtures = load_fixtures();
+  // Per fixture: the bare pass, the whole parse, and the ownership entry as it
+  // read before; for an information table also the ownership entry now.
+  std::vector<std::vector<Timed>> timed(fixtures.size());
+  for (size_t f = 0; f < fixtures.size(); ++f) {
+    std::string_view bytes = fixtures[f].bytes;
+    bool accept = !fixtures[f].info_table;
+    timed[f].push_back({[bytes] { bare_pass(XmlReader::over_memory(bytes)); }});
+    if (fixtures[f].info_table) {
+      timed[f].push_back({[bytes] { parse_info_table(bytes); }});
+    } else {
+      timed[f].push_back({[bytes, accept] { parse_ownership(bytes, accept, false); }});
+    }
+    timed[f].push_back({[bytes, accept] { parse_ownership(bytes, accept, true); }});
+    if (fixtures[f].info_table) {
+      timed[f].push_back({[bytes, accept] { parse_ownership(bytes, accept, false); }});
+    }
+    for (Timed& t : timed[f]) t.calibrate();
+  }
+  for (int r = 0; r < rounds; ++r) {
+    for (std::vector<Timed>& ops : timed) {
+      for (Timed& t : ops) t.sample();
+    }
+  }
+  std::printf("%-30s %8s %10s %10s %8s %8s\n", "fixture", "bytes", "bare µs", "parse µs",
+              "passes", "before");
+  for (size_t f = 0; f < fixtures.size(); ++f) {
+    double bare = timed[f][0].micros();
+    double parse = timed[f][1].micros();
+    double before = timed[f][2].micros();
+    if (!fixtures[f].info_table) {
+      std::printf("%-30s %8zu %10.1f %10.1f %8.2f %8.2f\n", fixtures[f].name.c_str(),
+                  fixtures[f].bytes.size(), bare, parse, parse / bare, before / bare);
+      continue;
+    }
+    double ownership = timed[f][3].micros();
+    std::printf("%-30s %8zu %10.1f %10.1f %8.2f\n", fixtures[f].name.c_str(),
+                fixtures[f].bytes.size(), bare, parse, parse / bare);
+    std::printf("%-30s   through the ownership step: %.2f bare passes (before %.2f); both "
+                "steps %.2f 13F parses (before %.2f)\n",
+                "", ownership / bare, before / bare, (ownership + parse) / parse,
+                (before + parse) / parse);
+  }
 }
 
 // Writes an information table of at least `target` bytes made of the sample's
 // holdings; returns its size.
 size_t write_info_table(const fs::path& path, size_t target) {
-  std::string sample = fixture("13f-infotable-sec-sample.xml");
+  std::string sample = read_file(fixtures_dir() / "13f-infotable-sec-sample.xml");
   size_t first = sample.find("<ns1:infoTable>");
   size_t last = sample.rfind("</ns1:informationTable>");
   std::string head = sample.substr(0, first);
@@ -100,24 +203,21 @@ size_t write_info_table(const fs::path& path, size_t target) {
   return written + tail.size();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
-  size_t target = mib << 20;
-
-  // 13F memory first, while the process is still small.
+void report_large_info_table(size_t target) {
   fs::path dir = fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
   fs::path table = dir / ("xml_parsers_bench_" + std::to_string(getpid()) + ".xml");
   size_t table_bytes = write_info_table(table, target);
-  long rss_start = peak_rss_kib();
-  double bare_13f = seconds_of([&] {
+  long rss_start = bench::peak_rss_kib();
+  auto start = bench::Clock::now();
+  {
     std::ifstream in(table, std::ios::binary);
     bare_pass(XmlReader::over_stream(in));
-  });
-  long rss_before = peak_rss_kib();
+  }
+  double bare = bench::seconds_since(start);
+  long rss_before = bench::peak_rss_kib();
   size_t holdings = 0;
-  double parse_13f = seconds_of([&] {
+  start = bench::Clock::now();
+  {
     std::ifstream in(table, std::ios::binary);
     auto result = sec::parsers::form13f::parse_info_table(in);
     if (!result) {
@@ -125,41 +225,28 @@ int main(int argc, char** argv) {
       std::exit(1);
     }
     holdings = result->size();
-  });
-  long rss_after = peak_rss_kib();
-
-  // Form 4: the ownership fixtures from memory.
-  std::vector<std::string> documents = {
-      fixture("form4-snowflake-2022.xml"), fixture("form4-374water.xml"),
-      fixture("form3-snowflake.xml"), fixture("form3-no-securities.xml"),
-      fixture("form5-snowflake.xml")};
-  size_t round_bytes = 0;
-  for (const std::string& doc : documents) round_bytes += doc.size();
-  size_t rounds = target / round_bytes + 1;
-  double bare_form4 = seconds_of([&] {
-    for (size_t r = 0; r < rounds; ++r) {
-      for (const std::string& doc : documents) bare_pass(XmlReader::over_memory(doc));
-    }
-  });
-  double parse_form4 = seconds_of([&] {
-    for (size_t r = 0; r < rounds; ++r) {
-      for (const std::string& doc : documents) {
-        auto filing = sec::parsers::form4::parse_xml_document(nullptr, doc);
-        if (!filing || filing->index() != 0) {
-          std::fprintf(stderr, "a fixture is not read as a Form 3/4/5\n");
-          std::exit(1);
-        }
-      }
-    }
-  });
-
-  report("form4", static_cast<double>(rounds * round_bytes), bare_form4, parse_form4);
-  report("13f", static_cast<double>(table_bytes), bare_13f, parse_13f);
-  double result_mb = holdings * sizeof(sec::parsers::InfoTableHolding) / 1e6;
-  std::printf("13f    peak RSS growth over a %.1f MB table: bare pass +%.1f MB; full parse +%.1f MB "
-              "(%.2f of the document), of which %zu holdings take %.1f MB as records alone\n",
-              table_bytes / 1e6, (rss_before - rss_start) / 1e3, (rss_after - rss_before) / 1e3,
-              (rss_after - rss_before) * 1e3 / table_bytes, holdings, result_mb);
+  }
+  double parse = bench::seconds_since(start);
+  long rss_after = bench::peak_rss_kib();
   fs::remove(table);
+  double mb = table_bytes / 1e6;
+  std::printf("13F table of %.1f MB from disk: bare pass %.1f MB/s, full parse %.1f MB/s "
+              "(%.2f bare passes)\n",
+              mb, mb / bare, mb / parse, parse / bare);
+  std::printf("  peak RSS growth: bare pass +%.1f MB; full parse +%.1f MB (%.2f of the "
+              "document), of which %zu holdings take %.1f MB as records alone\n",
+              (rss_before - rss_start) / 1e3, (rss_after - rss_before) / 1e3,
+              (rss_after - rss_before) * 1e3 / table_bytes, holdings,
+              holdings * sizeof(sec::parsers::InfoTableHolding) / 1e6);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
+  size_t mib = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100;
+  // The large table first, while the process is still small.
+  report_large_info_table(mib << 20);
+  report_fixtures(std::max(rounds, 1));
   return 0;
 }

@@ -33,20 +33,35 @@ AgentConfig AgentConfigOf(const DatasetClientConfig& config) {
 
 std::error_code LastOsError() { return std::error_code(errno, std::generic_category()); }
 
-// Writes `bytes` as a new file at `path`; whatever stood at that name (a
-// leftover or a planted link) is removed first, never written through.
-std::expected<void, HttpError> WriteWholeFile(const std::filesystem::path& path,
-                                              std::string_view bytes) {
-  auto created = util::create_fresh_file(path);
-  if (!created) return std::unexpected(HttpError::Io("create " + path.string(), created.error()));
-  int fd = *created;
+// A download's temporary file, removed when dropped unless it was put in
+// place: a failed download never leaves its file behind.
+struct TempFile {
+  std::filesystem::path path;
+  bool placed = false;
+
+  ~TempFile() {
+    if (placed || path.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+};
+
+// Writes `bytes` to a new temporary file of its own, `stem` followed by a
+// random suffix (no other download, in this process or another, writes it),
+// recorded in `temp` as soon as it exists.
+std::expected<void, HttpError> WriteTempFile(const std::filesystem::path& stem,
+                                             std::string_view bytes, TempFile& temp) {
+  auto created = util::create_unique_file(stem);
+  if (!created) return std::unexpected(HttpError::Io("create " + stem.string(), created.error()));
+  temp.path = std::move(created->path);
+  int fd = created->fd;
   if (!util::write_all(fd, bytes)) {
     std::error_code code = LastOsError();
     ::close(fd);
-    return std::unexpected(HttpError::Io("write " + path.string(), code));
+    return std::unexpected(HttpError::Io("write " + temp.path.string(), code));
   }
   if (::close(fd) != 0) {
-    return std::unexpected(HttpError::Io("close " + path.string(), LastOsError()));
+    return std::unexpected(HttpError::Io("close " + temp.path.string(), LastOsError()));
   }
   return {};
 }
@@ -61,11 +76,11 @@ std::expected<void, HttpError> CreateParent(const std::filesystem::path& path) {
 }
 
 // Renames a finished download's temporary file onto its target.
-std::expected<void, HttpError> PutInPlace(const std::filesystem::path& temp,
-                                          const std::filesystem::path& path) {
+std::expected<void, HttpError> PutInPlace(TempFile& temp, const std::filesystem::path& path) {
   std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) return std::unexpected(HttpError::Io("rename " + temp.string(), ec));
+  std::filesystem::rename(temp.path, path, ec);
+  if (ec) return std::unexpected(HttpError::Io("rename " + temp.path.string(), ec));
+  temp.placed = true;
   return {};
 }
 
@@ -139,8 +154,8 @@ std::expected<bool, HttpError> DatasetClient::fetch_to_file(std::string_view url
   if (auto made = CreateParent(path); !made) return std::unexpected(std::move(made.error()));
   auto body = fetch_bytes(url);
   if (!body) return std::unexpected(std::move(body.error()));
-  std::filesystem::path temp = temp_path_for(path);
-  auto written = WriteWholeFile(temp, *body);
+  TempFile temp;
+  auto written = WriteTempFile(temp_path_for(path), *body, temp);
   if (!written) return std::unexpected(std::move(written.error()));
   if (auto placed = PutInPlace(temp, path); !placed) {
     return std::unexpected(std::move(placed.error()));
@@ -166,8 +181,13 @@ std::expected<bool, HttpError> DatasetClient::stream_to_file(
   std::error_code ec;
   if (skip_existing && std::filesystem::is_regular_file(path, ec)) return false;
   if (auto made = CreateParent(path); !made) return std::unexpected(std::move(made.error()));
-  std::filesystem::path temp = temp_path_for(path);
-  auto streamed = with_retries([&] { return stream_once(url, temp, stall_timeout); });
+  // The name is taken here, once: every attempt writes the file afresh under it.
+  std::filesystem::path stem = temp_path_for(path);
+  auto reserved = util::create_unique_file(stem);
+  if (!reserved) return std::unexpected(HttpError::Io("create " + stem.string(), reserved.error()));
+  ::close(reserved->fd);
+  TempFile temp{std::move(reserved->path)};
+  auto streamed = with_retries([&] { return stream_once(url, temp.path, stall_timeout); });
   if (!streamed) return std::unexpected(std::move(streamed.error()));
   if (auto placed = PutInPlace(temp, path); !placed) {
     return std::unexpected(std::move(placed.error()));

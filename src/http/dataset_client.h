@@ -50,8 +50,9 @@ class DatasetClient {
 
   // Downloads `url` into `path` through a temporary file beside it (see
   // temp_path_for) that a rename puts in place, creating missing parent
-  // directories. Returns false without a request when `skip_existing` is set
-  // and a regular file stands at `path`, true when it wrote the file.
+  // directories; a download that fails removes its temporary file. Returns
+  // false without a request when `skip_existing` is set and a regular file
+  // stands at `path`, true when it wrote the file.
   std::expected<bool, HttpError> fetch_to_file(std::string_view url,
                                                const std::filesystem::path& path,
                                                bool skip_existing) const;
@@ -96,10 +97,13 @@ class DatasetClient {
   std::optional<std::chrono::nanoseconds> min_interval_;
 };
 
-// The temporary name a download to `path` is written under: `path` with its
-// extension replaced by "tmp" (form4.xml -> form4.tmp, a name without an
-// extension gets ".tmp" appended). A target that already ends in ".tmp"
-// gets ".tmp" appended so the download never writes the target directly.
+// The stem of the temporary names a download to `path` is written under:
+// `path` with its extension replaced by "tmp" (form4.xml -> form4.tmp, a name
+// without an extension gets ".tmp" appended), to which each download adds
+// "." and a random suffix of its own (util::create_unique_file), so that two
+// downloads of one target never write or rename each other's file. A target
+// that already ends in ".tmp" gets ".tmp" appended so the download never
+// writes the target directly.
 std::filesystem::path temp_path_for(const std::filesystem::path& path);
 
 }  // namespace http

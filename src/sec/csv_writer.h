@@ -14,14 +14,15 @@
 namespace sec {
 
 // Writes a comma-separated file that replaces its target only when complete:
-// the records go to "<target>.tmp" (util::ReplacingFile) and commit() renames
-// that file over the target. A field is quoted only when it holds a comma, a
-// double quote, a CR or an LF, with inner quotes doubled; every record ends
-// with a single LF. The first record (the header) fixes the number of fields;
-// a record of another length is refused and nothing of it is written.
+// the records go to "<target>.tmp.<random suffix>" (util::ReplacingFile), a
+// name no other writer holds, and commit() renames that file over the
+// target. A field is quoted only when it holds a comma, a double quote, a CR
+// or an LF, with inner quotes doubled; every record ends with a single LF.
+// The first record (the header) fixes the number of fields; a record of
+// another length is refused and nothing of it is written.
 class CsvWriter {
  public:
-  // Creates "<target>.tmp" for the new content of `target`.
+  // Creates "<target>.tmp.<random suffix>" for the new content of `target`.
   static std::expected<CsvWriter, util::FileFailure> create(const std::filesystem::path& target);
 
   CsvWriter(CsvWriter&&) noexcept = default;

@@ -53,6 +53,10 @@ SecError SecError::MissingUserAgent() {
   return Make(SecErrorKind::MissingUserAgent, {});
 }
 
+SecError SecError::Busy(std::string workdir) {
+  return Make(SecErrorKind::Busy, std::move(workdir));
+}
+
 std::string message(const SecError& error) {
   switch (error.kind) {
     case SecErrorKind::Io:
@@ -75,6 +79,8 @@ std::string message(const SecError& error) {
     case SecErrorKind::MissingUserAgent:
       return "missing or invalid User-Agent \u2014 SEC requires identification, "
              "e.g. 'Jane Analyst jane.analyst@example.com'";
+    case SecErrorKind::Busy:
+      return fmt::format("workdir busy: another extraction run holds {}", error.text);
   }
   return {};
 }

@@ -17,6 +17,7 @@ enum class SecErrorKind : uint8_t {
   Zip,
   Malformed,
   MissingUserAgent,
+  Busy,
 };
 
 // The one error value of the SEC side: acquisition, parsers and extraction.
@@ -36,6 +37,8 @@ struct SecError {
   static SecError Zip(std::string zip_error_text);
   static SecError Malformed(std::string what);
   static SecError MissingUserAgent();
+  // Another extraction run holds the workdir `workdir`.
+  static SecError Busy(std::string workdir);
 };
 
 // The display text of `error`, e.g. "bad response from SEC: 404 for <url>".

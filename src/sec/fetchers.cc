@@ -65,9 +65,9 @@ SecResult<bool> fetch_form4(const SecClient& client, const fs::path& workdir, ui
   if (auto valid = check_primary_document(primary_document); !valid) {
     return std::unexpected(std::move(valid.error()));
   }
-  std::string_view name = primary_document.substr(primary_document.rfind('/') + 1);
+  std::string_view name = primary_document_file(primary_document);
   return client.fetch_to_file(filing->base_url + percent_encode_path(name),
-                              filing->folder / "form4.xml", true);
+                              filing->folder / kOwnershipDocumentFile, true);
 }
 
 SecResult<bool> fetch_filing(const SecClient& client, const fs::path& workdir, uint64_t cik,
@@ -86,7 +86,7 @@ SecResult<bool> fetch_13f_infotable(const SecClient& client, const fs::path& wor
                                     std::string_view accession) {
   auto filing = locate_filing(client, workdir, cik, accession);
   if (!filing) return std::unexpected(std::move(filing.error()));
-  fs::path target = filing->folder / "13f-infotable.xml";
+  fs::path target = filing->folder / kInfoTableFile;
   if (workdir::disk_graph::regular_file_exists(target)) return false;
   auto items = fetch_index_items(client, *filing);
   if (!items) return std::unexpected(std::move(items.error()));

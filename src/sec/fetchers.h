@@ -16,9 +16,10 @@ namespace sec {
 // 18 digits once their dashes are removed, and names that would leave the
 // filing's folder are refused as Decode errors before any request.
 
-// Fetches the ownership document (the part of `primary_document` after its
-// last "/") to raw/filings/<cik>/<acc>/form4.xml. True when written, false
-// when already present or when the primary document is empty or ends in "/".
+// Fetches the ownership document (primary_document_file of
+// `primary_document`) to raw/filings/<cik>/<acc>/form4.xml
+// (kOwnershipDocumentFile). True when written, false when already present or
+// when the primary document is empty or ends in "/".
 SecResult<bool> fetch_form4(const SecClient& client, const std::filesystem::path& workdir,
                             uint64_t cik, std::string_view accession,
                             std::string_view primary_document);
@@ -30,8 +31,9 @@ SecResult<bool> fetch_filing(const SecClient& client, const std::filesystem::pat
                              std::string_view primary_document);
 
 // Picks the information table from the filing's index.json (choose_info_table)
-// and fetches it to raw/filings/<cik>/<acc>/13f-infotable.xml. False, without
-// a request, when that file is already present.
+// and fetches it to raw/filings/<cik>/<acc>/13f-infotable.xml
+// (kInfoTableFile). False, without a request, when that file is already
+// present.
 SecResult<bool> fetch_13f_infotable(const SecClient& client, const std::filesystem::path& workdir,
                                     uint64_t cik, std::string_view accession);
 

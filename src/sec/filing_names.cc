@@ -31,6 +31,10 @@ bool IsUnreserved(char c) {
 
 }  // namespace
 
+std::string_view primary_document_file(std::string_view primary_document) {
+  return primary_document.substr(primary_document.rfind('/') + 1);
+}
+
 SecResult<std::string> accession_key(std::string_view accession) {
   std::string key;
   for (char c : accession) {

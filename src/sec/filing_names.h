@@ -12,6 +12,17 @@ namespace sec {
 // under the workdir and in URLs. Each check fails with Decode and sends no
 // request, so nothing lands outside the filing's folder.
 
+// The names the fetchers store a filing's document under, whatever the
+// filing calls it: the ownership document (the XML of a Form 3, 4, 5, 144 or
+// D, from the filing's primary document) and the 13F information table.
+inline constexpr std::string_view kOwnershipDocumentFile = "form4.xml";
+inline constexpr std::string_view kInfoTableFile = "13f-infotable.xml";
+
+// The file name of a primary document, the part after its last "/": the raw
+// XML of a filing whose primary document is its XSL rendering
+// ("xslF345X05/doc.xml" gives "doc.xml").
+std::string_view primary_document_file(std::string_view primary_document);
+
 // The filing key: the accession number without its dashes, which must then be
 // exactly 18 ASCII digits.
 SecResult<std::string> accession_key(std::string_view accession);

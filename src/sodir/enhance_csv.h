@@ -3,7 +3,7 @@
 
 // The file mechanics of the discovery-play enhancement and the discovery
 // volume pass: source tables read as rows keyed by column name, output tables
-// written whole through "<name>.csv.tmp" and a rename, and the test whether an
+// written whole through "<name>.csv.tmp.<random suffix>" and a rename, and the test whether an
 // existing output begins with a given header. Both directions follow the
 // Sodir CSV dialect (sodir/table.h).
 
@@ -41,8 +41,8 @@ extern const std::vector<std::string> kLinkColumns;
 SodirResult<std::vector<CsvRow>> read_csv_rows(const std::filesystem::path& path);
 
 // Writes `columns` as the header and then `rows` to `target` through
-// `target` with its extension replaced by "csv.tmp", renamed over `target`
-// once complete. On any failure `target` keeps its old content and the
+// `target` with its extension replaced by "csv.tmp" and a random suffix
+// added, renamed over `target` once complete. On any failure `target` keeps its old content and the
 // temporary file is removed. Errors: SodirError::Csv "open {temp}: {}" (the
 // temporary file cannot be created), "header {temp}: {}" or "row {temp}: {}"
 // (a failed write of the header or a row), "row {temp}: CSV error: found record

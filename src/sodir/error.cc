@@ -51,6 +51,10 @@ SodirError SodirError::Malformed(std::string what) {
   return Make(SodirErrorKind::Malformed, std::move(what));
 }
 
+SodirError SodirError::Busy(std::string workdir) {
+  return Make(SodirErrorKind::Busy, std::move(workdir));
+}
+
 std::string message(const SodirError& error) {
   switch (error.kind) {
     case SodirErrorKind::Io:
@@ -70,6 +74,8 @@ std::string message(const SodirError& error) {
       return fmt::format("csv error: {}", error.text);
     case SodirErrorKind::Malformed:
       return fmt::format("malformed: {}", error.text);
+    case SodirErrorKind::Busy:
+      return fmt::format("workdir busy: another refresh run holds {}", error.text);
   }
   return {};
 }

@@ -17,6 +17,7 @@ enum class SodirErrorKind : uint8_t {
   UnknownDatasetStem,
   Csv,
   Malformed,
+  Busy,
 };
 
 // The one error value of the Sodir side: download, cache index, CSV tables,
@@ -37,12 +38,15 @@ struct SodirError {
   static SodirError UnknownDatasetStem(std::string name);
   static SodirError Csv(std::string what);
   static SodirError Malformed(std::string what);
+  // Another refresh run holds the workdir `workdir`.
+  static SodirError Busy(std::string workdir);
 };
 
 // The whole display text of `error`: "io error: {}", "http error: {}",
 // "rate limited after {} retries; back off and try again later",
 // "bad response: {status} for {url}", "decode error: {}",
-// "unknown dataset stem: {}", "csv error: {}" or "malformed: {}".
+// "unknown dataset stem: {}", "csv error: {}", "malformed: {}" or
+// "workdir busy: another refresh run holds {}".
 std::string message(const SodirError& error);
 
 template <typename T>

@@ -61,7 +61,7 @@ struct SodirTable {
   // record, fewer than the header names or more.
   static SodirResult<SodirTable> read_records(const std::filesystem::path& path);
 
-  // Writes `headers` and then `rows` to `path` through "<path>.tmp", which is
+  // Writes `headers` and then `rows` to `path` through "<path>.tmp.<random suffix>", which is
   // renamed over `path` once complete; on any failure `path` is left as it was
   // and the temporary file removed. Errors: SodirError::Csv "open {path}: {}",
   // "header {path}: {}" or "row {path}: {}" (a row whose width differs from

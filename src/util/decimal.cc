@@ -3,8 +3,23 @@
 #include <algorithm>
 #include <charconv>
 #include <system_error>
+#include <vector>
 
 namespace util {
+
+namespace {
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// ASCII digits with at most one "." among them and at least one digit.
+bool is_plain_decimal(std::string_view text) {
+  bool only_digits_and_point =
+      std::ranges::all_of(text, [](char c) { return is_ascii_digit(c) || c == '.'; });
+  return only_digits_and_point && std::ranges::any_of(text, is_ascii_digit) &&
+         std::ranges::count(text, '.') <= 1;
+}
+
+}  // namespace
 
 std::optional<uint64_t> parse_unsigned_decimal(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
@@ -29,17 +44,54 @@ std::optional<int64_t> parse_signed_decimal(std::string_view text) {
 }
 
 std::optional<double> parse_decimal(std::string_view text) {
-  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-  bool has_digit = std::ranges::any_of(text, is_digit);
-  bool only_digits_and_point =
-      std::ranges::all_of(text, [&](char c) { return is_digit(c) || c == '.'; });
-  if (!has_digit || !only_digits_and_point || std::ranges::count(text, '.') > 1) {
-    return std::nullopt;
-  }
+  if (!is_plain_decimal(text)) return std::nullopt;
   double value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
+}
+
+std::optional<ExactDecimal> parse_exact_decimal(std::string_view text) {
+  if (!is_plain_decimal(text)) return std::nullopt;
+  ExactDecimal decimal;
+  size_t point = text.find('.');
+  if (point != std::string_view::npos) decimal.scale = text.size() - point - 1;
+  for (char c : text) {
+    if (c == '.' || (c == '0' && decimal.digits.empty())) continue;
+    decimal.digits += c;
+  }
+  return decimal;
+}
+
+std::string exact_product_text(const ExactDecimal& a, const ExactDecimal& b) {
+  // Long multiplication: place i + j + 1 collects the digit products of
+  // a[i] and b[j]; the carries then run from the last place to the first.
+  std::vector<uint64_t> places(a.digits.size() + b.digits.size(), 0);
+  for (size_t i = 0; i < a.digits.size(); ++i) {
+    uint64_t left = static_cast<uint64_t>(a.digits[i] - '0');
+    for (size_t j = 0; j < b.digits.size(); ++j) {
+      places[i + j + 1] += left * static_cast<uint64_t>(b.digits[j] - '0');
+    }
+  }
+  std::string digits(places.size(), '0');
+  uint64_t carry = 0;
+  for (size_t k = places.size(); k-- > 0;) {
+    uint64_t sum = places[k] + carry;
+    digits[k] = static_cast<char>('0' + sum % 10);
+    carry = sum / 10;
+  }
+  size_t scale = a.scale + b.scale;
+  while (scale > 0 && !digits.empty() && digits.back() == '0') {
+    digits.pop_back();
+    --scale;
+  }
+  size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return "0";
+  digits.erase(0, first);
+  if (scale == 0) return digits;
+  if (digits.size() <= scale) return "0." + std::string(scale - digits.size(), '0') + digits;
+  digits.insert(digits.size() - scale, 1, '.');
+  return digits;
 }
 
 }  // namespace util

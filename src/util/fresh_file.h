@@ -3,15 +3,50 @@
 
 // Opening temporary and partial files without following links. A link
 // planted at a temporary or partial name must never redirect a write to its
-// target, so these files are opened with O_NOFOLLOW, and a fresh one is
-// created with O_EXCL after the entry of that name (a stale file or a link,
-// never what a link points to) is removed.
+// target, so these files are opened with O_NOFOLLOW and created with O_EXCL.
+//
+// A temporary file that is renamed over its target once complete gets a name
+// of its own (create_unique_file): its stem, which ends in ".tmp", then "."
+// and a random suffix. Two writers of one target (two runs, two processes)
+// therefore never share a temporary file, and none removes or renames
+// another's. A file that must keep its name across calls (a partial download
+// that is resumed) is opened by create_fresh_file and open_for_append.
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace util {
+
+// Letters and digits after the "." that ends a unique temporary name.
+inline constexpr size_t kUniqueSuffixLength = 8;
+
+// A file created under a name of its own, open for writing.
+struct UniqueFile {
+  int fd = -1;
+  std::filesystem::path path;
+};
+
+// Creates a new, empty regular file open for writing (mode 0644,
+// close-on-exec) at `stem` followed by "." and kUniqueSuffixLength random
+// letters and digits, and returns its descriptor and path. An entry already
+// at a chosen name (another writer's file, a planted link) is neither opened
+// nor removed: another suffix is drawn.
+std::expected<UniqueFile, std::error_code> create_unique_file(const std::filesystem::path& stem);
+
+// Whether `name` is a file name of create_unique_file with a stem ending in
+// ".tmp": "<anything>.tmp." followed by the random suffix.
+bool is_unique_temp_name(std::string_view name);
+
+// Removes the entries of `dir` whose names begin with `prefix` and are unique
+// temporary names (is_unique_temp_name); directories among them are left
+// alone. Only for a directory whose writers are known to be gone (a run that
+// holds the directory's lock sweeping what a killed run left behind): a live
+// writer's temporary file would be removed too. Failures (a directory that
+// cannot be listed, an entry that cannot be removed) are passed over.
+void remove_stale_temporaries(const std::filesystem::path& dir, std::string_view prefix = {});
 
 // Creates `path` as a new, empty regular file open for writing (mode 0644,
 // close-on-exec) and returns its descriptor. An entry already at `path` is

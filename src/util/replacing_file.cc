@@ -21,11 +21,11 @@ std::string describe(const FileFailure& failure) {
   return failure.step + " " + failure.path.string() + ": " + failure.code.message();
 }
 
-std::expected<ReplacingFile, FileFailure> ReplacingFile::create(std::filesystem::path target,
-                                                                std::filesystem::path temp) {
-  auto fd = create_fresh_file(temp);
-  if (!fd) return std::unexpected(FileFailure{"create", temp, fd.error()});
-  return ReplacingFile(std::move(target), std::move(temp), *fd);
+std::expected<ReplacingFile, FileFailure> ReplacingFile::create(
+    std::filesystem::path target, const std::filesystem::path& temp_stem) {
+  auto file = create_unique_file(temp_stem);
+  if (!file) return std::unexpected(FileFailure{"create", temp_stem, file.error()});
+  return ReplacingFile(std::move(target), std::move(file->path), file->fd);
 }
 
 ReplacingFile::ReplacingFile(std::filesystem::path target, std::filesystem::path temp, int fd)
@@ -110,9 +110,9 @@ void ReplacingFile::discard() {
 }
 
 std::expected<void, FileFailure> replace_file(const std::filesystem::path& target,
-                                              const std::filesystem::path& temp,
+                                              const std::filesystem::path& temp_stem,
                                               std::string_view bytes) {
-  auto file = ReplacingFile::create(target, temp);
+  auto file = ReplacingFile::create(target, temp_stem);
   if (!file) return std::unexpected(std::move(file.error()));
   file->append(bytes);
   return file->commit();

@@ -4,8 +4,11 @@
 // A file written whole under a temporary name beside its target and renamed
 // over the target once complete, so that a crash, a full disk or a failed
 // write never leaves a half-written target: until commit() succeeds the
-// target is as it was. The temporary file is created by create_fresh_file
-// (a link planted at its name is removed, never followed).
+// target is as it was. The temporary file is created by create_unique_file
+// under a name no other writer holds (the caller's stem, such as
+// "<target>.tmp", then "." and a random suffix), so two writers of one target
+// never rename or remove each other's file; a link planted at a name is
+// never followed.
 
 #include <expected>
 #include <filesystem>
@@ -23,14 +26,16 @@ struct FileFailure {
   std::error_code code;
 };
 
-// "{step} {path}: {OS error text}", e.g. "write /w/a.csv.tmp: No space left on device".
+// "{step} {path}: {OS error text}", e.g.
+// "write /w/a.csv.tmp.x7Qa90Lm: No space left on device".
 std::string describe(const FileFailure& failure);
 
 class ReplacingFile {
  public:
-  // Creates the temporary file `temp` for a later rename over `target`.
+  // Creates the temporary file, named `temp_stem` followed by a random
+  // suffix, for a later rename over `target`. A failure names `temp_stem`.
   static std::expected<ReplacingFile, FileFailure> create(std::filesystem::path target,
-                                                          std::filesystem::path temp);
+                                                          const std::filesystem::path& temp_stem);
 
   ReplacingFile(ReplacingFile&& other) noexcept;
   ReplacingFile& operator=(ReplacingFile&& other) noexcept;
@@ -58,6 +63,7 @@ class ReplacingFile {
   std::expected<void, FileFailure> commit();
 
   const std::filesystem::path& target() const { return target_; }
+  // The temporary file's own name, suffix included.
   const std::filesystem::path& temp() const { return temp_; }
 
  private:
@@ -73,9 +79,10 @@ class ReplacingFile {
   bool done_ = false;  // the temporary file is renamed or removed
 };
 
-// Writes `bytes` as the whole new content of `target` through `temp`.
+// Writes `bytes` as the whole new content of `target` through a temporary
+// file named `temp_stem` followed by a random suffix.
 std::expected<void, FileFailure> replace_file(const std::filesystem::path& target,
-                                              const std::filesystem::path& temp,
+                                              const std::filesystem::path& temp_stem,
                                               std::string_view bytes);
 
 }  // namespace util

@@ -1,7 +1,10 @@
 """extract_all_py: arguments, the telemetry dict and its errors."""
 
+import csv
 import json
 import pathlib
+import re
+import shutil
 import subprocess
 import sys
 import zipfile
@@ -9,6 +12,7 @@ import zipfile
 import pytest
 
 from ploxen_datasets import ploxen_datasets as native
+from run_workers import check_one_won, held_until_killed, race, temporaries, temporary_appears
 
 sec = native._sec_internal
 
@@ -19,6 +23,7 @@ FORM_KEYS = ["form3", "form4", "form5", "form144", "form13f", "schedule13", "def
 KEYS = ["extracted_at", "total_rows", "submission_parse_errors", "distinct_sic_codes",
         "total_ms", "identity_ms", "companies", "people", "securities", "managers", *FORM_KEYS]
 STATS_KEYS = ["files_read", "parse_errors", "rows_written", "duration_ms"]
+LOCK = ".extract.lock"
 
 
 def add_archive(workdir):
@@ -34,7 +39,9 @@ def add_archive(workdir):
 
 
 def processed_files(workdir):
-    return {path.name: path.read_bytes() for path in (workdir / "processed").iterdir()}
+    """The files under processed/ with their bytes, the run lock's file left out."""
+    return {path.name: path.read_bytes() for path in (workdir / "processed").iterdir()
+            if path.name != LOCK}
 
 
 def test_the_telemetry_dict(tmp_path):
@@ -83,13 +90,74 @@ def test_filters(tmp_path):
     assert index.read_text().count("\n") == 1
 
 
+def add_xml_filings(workdir, filings):
+    """Stores each (cik, accession, form, primary document, stored name, fixture)
+    under raw/filings and lists it in the company's submissions in the archive."""
+    by_cik = {}
+    for cik, accession, form, primary, stored, fixture in filings:
+        folder = workdir / "raw" / "filings" / cik / accession.replace("-", "")
+        folder.mkdir(parents=True, exist_ok=True)
+        (folder / stored).write_bytes((FIXTURES / "sec" / fixture).read_bytes())
+        by_cik.setdefault(cik, []).append((accession, form, primary))
+    archive = workdir / "raw" / "submissions" / "submissions.zip"
+    archive.parent.mkdir(parents=True, exist_ok=True)
+    with zipfile.ZipFile(archive, "w") as out:
+        for cik, listed in by_cik.items():
+            recent = {"accessionNumber": [f[0] for f in listed], "form": [f[1] for f in listed],
+                      "filingDate": ["2024-01-22"] * len(listed),
+                      "primaryDocument": [f[2] for f in listed]}
+            out.writestr(f"CIK{int(cik):010}.json",
+                         json.dumps({"cik": cik, "name": f"Company {cik}",
+                                     "filings": {"recent": recent}}))
+
+
+def read_table(workdir, table):
+    with open(workdir / "processed" / f"{table}.csv", newline="", encoding="utf-8") as f:
+        return list(csv.DictReader(f))
+
+
+def test_real_xml_filings_under_the_fetchers_names(tmp_path):
+    add_xml_filings(tmp_path, [
+        ("1118676", "0001161286-22-000001", "144", "primary_doc.xml", "form4.xml",
+         "form144-sec-sample.xml"),
+        ("1640147", "0001402349-22-000003", "4", "xslF345X03/wf-form4_167097.xml", "form4.xml",
+         "form4-snowflake-2022.xml"),
+        ("1234567", "0001234567-23-000005", "13F-HR", "xslForm13F_X02/primary_doc.xml",
+         "13f-infotable.xml", "13f-infotable-sec-sample.xml"),
+        ("320193", "0001193125-24-012224", "SC 13G/A", "d123456dsc13ga.htm",
+         "us0378331005_012224.txt", "sc13g.html"),
+    ])
+    sec.extract_all_py(str(tmp_path))
+
+    sales = read_table(tmp_path, "planned_sale")
+    assert [(s["broker_name"], s["aggregate_market_value"], s["securities_acquired_date"],
+             s["nature_of_acquisition"]) for s in sales] == [
+        ("Virtu Financial", "1282000", "08/27/2022", "Employee Stock Award"),
+        ("Virtu Financial 1", "126500000", "01/01/1933", "Employee Stock Award -1")]
+    assert {s["source_url"] for s in sales} == {
+        "/Archives/edgar/data/1161286/000116128622000001/primary_doc.xml"}
+
+    trades = read_table(tmp_path, "insider_transaction")
+    exercise = next(t for t in trades if t["transaction_nid"].endswith("-0-purchase"))
+    assert exercise["total_value"] == "1776000"
+    assert exercise["source_document"] == "form4.xml"
+    assert exercise["source_url"] == (
+        "/Archives/edgar/data/1402349/000140234922000003/wf-form4_167097.xml")
+
+    holdings = read_table(tmp_path, "institutional_holding")
+    assert {h["source_url"] for h in holdings} == {
+        "/Archives/edgar/data/1234567/000123456723000005/"}
+    assert {row["source_form"] for row in read_table(tmp_path, "activist_filing")} == {
+        "SC 13G/A"}
+
+
 def test_a_missing_archive_is_a_runtime_error(tmp_path):
     with pytest.raises(RuntimeError) as raised:
         sec.extract_all_py(str(tmp_path))
     archive = tmp_path / "raw" / "submissions" / "submissions.zip"
     assert str(raised.value) == (
         f"malformed entry: missing {archive}; run fetch_submissions_bulk first")
-    assert list((tmp_path / "processed").iterdir()) == []
+    assert [path.name for path in (tmp_path / "processed").iterdir()] == [LOCK]
 
 
 def test_a_workdir_that_is_a_file_is_an_os_error(tmp_path):
@@ -136,3 +204,77 @@ def test_a_failed_final_write_is_an_os_error_and_keeps_the_old_tables(tmp_path):
     assert done.stdout.startswith("io error: write ")
     assert "File too large" in done.stdout
     assert processed_files(tmp_path) == before
+
+
+def add_form4_filings(workdir, count):
+    """A workdir whose one company has `count` Form 4 filings (copies of one
+    document), enough for a forced extraction to take a good part of a second."""
+    accessions = [f"0000000042-24-{i:06d}" for i in range(count)]
+    recent = {"accessionNumber": accessions, "form": ["4"] * count,
+              "filingDate": ["2024-03-01"] * count, "primaryDocument": ["form4.xml"] * count}
+    archive = workdir / "raw" / "submissions" / "submissions.zip"
+    archive.parent.mkdir(parents=True, exist_ok=True)
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as out:
+        out.writestr("CIK0000000042.json", json.dumps(
+            {"cik": "42", "name": "Answer", "sic": "7372", "filings": {"recent": recent}}))
+    body = (FIXTURES / "sec" / "form4-snowflake-2022.xml").read_bytes()
+    for accession in accessions:
+        folder = workdir / "raw" / "filings" / "42" / accession.replace("-", "")
+        folder.mkdir(parents=True)
+        (folder / "form4.xml").write_bytes(body)
+
+
+STAMP = re.compile(rb"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ")
+
+
+def tables_without_stamps(workdir):
+    return {name: STAMP.sub(b"<stamp>", data) for name, data in processed_files(workdir).items()}
+
+
+@pytest.fixture(scope="module")
+def busy_workdir(tmp_path_factory):
+    """A workdir of 3000 Form 4 filings and the tables a lone forced run makes of it."""
+    workdir = tmp_path_factory.mktemp("busy")
+    add_form4_filings(workdir, 3000)
+    result = sec.extract_all_py(str(workdir), force=True)
+    assert result["form4"]["files_read"] == 3000
+    return workdir, tables_without_stamps(workdir)
+
+
+def busy_message(workdir):
+    return f"workdir busy: another extraction run holds {workdir}"
+
+
+@pytest.mark.parametrize("second_starts", ["together", "while the first writes"])
+def test_two_forced_extractions_on_one_workdir(busy_workdir, tmp_path, second_starts):
+    source, expected = busy_workdir
+    workdir = tmp_path / "work"
+    shutil.copytree(source / "raw", workdir / "raw")
+    writing = temporary_appears(workdir / "processed") if second_starts != "together" else None
+    results = race("_sec_internal", "extract_all_py", str(workdir), force=True,
+                   second_after=writing)
+    check_one_won(results, busy_message(workdir))
+    # Whichever run succeeded, every table is complete: never cut, empty or mixed.
+    assert tables_without_stamps(workdir) == expected
+    assert temporaries(workdir / "processed") == []
+
+
+def test_a_run_fails_at_once_while_another_holds_the_workdir(busy_workdir, tmp_path):
+    source, expected = busy_workdir
+    workdir = tmp_path / "work"
+    shutil.copytree(source, workdir)
+    (workdir / "processed" / "holding.csv.tmp.Ab3dE9xY").write_text("the other run's half")
+    before = processed_files(workdir)
+    with held_until_killed(workdir / "processed" / LOCK):
+        with pytest.raises(RuntimeError) as raised:
+            sec.extract_all_py(str(workdir), force=True)
+        assert str(raised.value) == busy_message(workdir)
+        assert processed_files(workdir) == before
+        # Without force a workdir holding complete tables is left alone, lock or not.
+        assert sec.extract_all_py(str(workdir))["total_rows"] == 0
+    # The killed holder's lock died with it; the next run removes its temporary file.
+    result = sec.extract_all_py(str(workdir), force=True)
+    assert result["form4"]["files_read"] == 3000
+    assert temporaries(workdir / "processed") == []
+    assert tables_without_stamps(workdir) == expected
+

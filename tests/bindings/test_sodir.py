@@ -1,10 +1,12 @@
 """The Sodir functions of _sodir_internal: blueprints and the refresh, without network."""
 
 import json
+import shutil
 
 import pytest
 
 from ploxen_datasets import ploxen_datasets as native
+from run_workers import check_one_won, held_until_killed, lock_is_held, race, temporaries
 
 sodir = native._sodir_internal
 
@@ -226,3 +228,75 @@ def test_failed_download_is_listed_as_a_pair(tmp_path):
     assert name == "field" and message.startswith("http error: ")
     assert type(report["errors"][0]) is tuple
     assert (tmp_path / "csv" / "field.csv").read_text() == "OBJECTID\n1\n"
+
+
+# Two refresh calls on one cache. The valid-time copy of a large table keeps a run busy for a
+# good part of a second without any request.
+
+REFRESH_LOCK = ".refresh.lock"
+BUSY_BLUEPRINT = blueprint("_derived_temporal_field_licensee_hst.csv", "wellbore.csv")
+
+
+def cache_files(workdir):
+    """The files of the cache and its index with their bytes, the run lock's file left out."""
+    files = {path.relative_to(workdir).as_posix(): path.read_bytes()
+             for path in [workdir / "sodir_index.json", *(workdir / "csv").iterdir()]}
+    files.pop(f"csv/{REFRESH_LOCK}", None)
+    return files
+
+
+@pytest.fixture(scope="module")
+def busy_cache(tmp_path_factory):
+    """A fresh cache whose licensee history has a million rows, and the files a lone
+    refresh of BUSY_BLUEPRINT leaves."""
+    rows = "".join(f"{i},2020-0{1 + i % 9}-10,2020-0{1 + (i + 4) % 9}-09\n"
+                   for i in range(1_000_000))
+    source = tmp_path_factory.mktemp("cache")
+    fresh_workdir(source, {"field_licensee_hst": "fldNpdidField,fldLicenseeFrom,fldLicenseeTo\n"
+                                                 + rows})
+    done = tmp_path_factory.mktemp("done")
+    shutil.copytree(source, done, dirs_exist_ok=True)
+    report = sodir.refresh(str(done), BUSY_BLUEPRINT)
+    assert report["preprocess"]["temporal_tables"] == 1
+    assert report["preprocess"]["temporal_inverted_dropped"] > 0
+    return source, cache_files(done)
+
+
+def busy_refresh_message(workdir):
+    return f"workdir busy: another refresh run holds {workdir}"
+
+
+@pytest.mark.parametrize("second_starts", ["together", "while the first holds the cache"])
+def test_two_refreshes_on_one_cache(busy_cache, tmp_path, second_starts):
+    source, expected = busy_cache
+    workdir = tmp_path / "work"
+    shutil.copytree(source, workdir)
+    holding = lock_is_held(workdir / "csv" / REFRESH_LOCK) if second_starts != "together" else None
+    results = race("_sodir_internal", "refresh", str(workdir), BUSY_BLUEPRINT,
+                   second_after=holding)
+    check_one_won(results, busy_refresh_message(workdir))
+    assert cache_files(workdir) == expected
+    assert temporaries(workdir / "csv") == [] and temporaries(workdir) == []
+
+
+def test_a_refresh_fails_at_once_while_another_holds_the_cache(busy_cache, tmp_path):
+    source, expected = busy_cache
+    workdir = tmp_path / "work"
+    shutil.copytree(source, workdir)
+    killed_runs = [workdir / "csv" / "_derived_temporal_field_licensee_hst.csv.tmp.Ab3dE9xY",
+                   workdir / "sodir_index.json.tmp.00000000"]
+    for path in killed_runs:
+        path.write_text("a killed run's half")
+    before = cache_files(workdir)
+    with held_until_killed(workdir / "csv" / REFRESH_LOCK):
+        with pytest.raises(RuntimeError) as raised:
+            sodir.refresh(str(workdir), BUSY_BLUEPRINT)
+        assert str(raised.value) == busy_refresh_message(workdir)
+        assert cache_files(workdir) == before
+        assert (workdir / "sodir_index.json.tmp.00000000").exists()
+        # The read-only functions take no lock.
+        assert sodir.datasets_for_blueprint(BUSY_BLUEPRINT) == ["field_licensee_hst", "wellbore"]
+    sodir.refresh(str(workdir), BUSY_BLUEPRINT)
+    assert not any(path.exists() for path in killed_runs)
+    assert cache_files(workdir) == expected
+

@@ -1,10 +1,13 @@
 #include "http/dataset_client.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,7 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::LoopbackServer;
+using ::testing::IsEmpty;
 using testing_support::ReadFile;
+using testing_support::TempFilesIn;
 using testing_support::WriteFile;
 
 DatasetClientConfig TestConfig(uint64_t max_retries, uint64_t backoff_ms, uint32_t rate = 0) {
@@ -345,15 +350,16 @@ class FetchToFileTest : public testing::Test {
   DatasetClient client_{TestConfig(0, 0)};
 };
 
-TEST_F(FetchToFileTest, WritesThroughTheTempNameAndReplacesAnOldFile) {
+TEST_F(FetchToFileTest, WritesThroughATempFileOfItsOwnAndReplacesAnOldFile) {
   fs::path target = dir_.path() / "x.json";
   WriteFile(target, "old");
-  WriteFile(dir_.path() / "x.tmp", "stale leftover");
+  WriteFile(dir_.path() / "x.tmp", "another writer's file at the bare stem");
   auto wrote = client_.fetch_to_file(server_.Url("/doc"), target, false);
   ASSERT_TRUE(wrote.has_value()) << message(wrote.error());
   EXPECT_TRUE(*wrote);
   EXPECT_EQ(ReadFile(target), "fresh body");
-  EXPECT_FALSE(fs::exists(dir_.path() / "x.tmp"));
+  EXPECT_THAT(TempFilesIn(dir_.path()), IsEmpty());
+  EXPECT_EQ(ReadFile(dir_.path() / "x.tmp"), "another writer's file at the bare stem");
 }
 
 TEST_F(FetchToFileTest, SkipsAnExistingRegularFileOrLinkToOneWithoutARequest) {
@@ -369,15 +375,17 @@ TEST_F(FetchToFileTest, SkipsAnExistingRegularFileOrLinkToOneWithoutARequest) {
   EXPECT_EQ(calls_, 0);
 }
 
-TEST_F(FetchToFileTest, ADirectoryAtTheTargetFailsAtTheRenameAndLeavesTheTempFile) {
+TEST_F(FetchToFileTest, ADirectoryAtTheTargetFailsAtTheRenameAndLeavesNoTempFile) {
   fs::path target = dir_.path() / "x.json";
   fs::create_directories(target / "inner");
   auto wrote = client_.fetch_to_file(server_.Url("/doc"), target, true);
   ASSERT_FALSE(wrote.has_value());
   EXPECT_EQ(wrote.error().kind, HttpErrorKind::Io);
-  EXPECT_TRUE(message(wrote.error()).starts_with("io error: ")) << message(wrote.error());
+  EXPECT_TRUE(message(wrote.error()).starts_with("io error: rename " +
+                                                 (dir_.path() / "x.tmp.").string()))
+      << message(wrote.error());
   EXPECT_EQ(calls_, 1);
-  EXPECT_EQ(ReadFile(dir_.path() / "x.tmp"), "fresh body");
+  EXPECT_THAT(TempFilesIn(dir_.path()), IsEmpty());
   EXPECT_TRUE(fs::is_directory(target / "inner"));
 }
 
@@ -388,7 +396,7 @@ TEST_F(FetchToFileTest, CreatesMissingDirectoriesEvenWhenTheRequestFails) {
   EXPECT_EQ(wrote.error().status, 404);
   EXPECT_TRUE(fs::is_directory(dir_.path() / "a" / "b"));
   EXPECT_FALSE(fs::exists(target));
-  EXPECT_FALSE(fs::exists(dir_.path() / "a" / "b" / "x.tmp"));
+  EXPECT_THAT(TempFilesIn(dir_.path() / "a" / "b"), IsEmpty());
 }
 
 TEST_F(FetchToFileTest, AFailedRequestLeavesTheOldFile) {
@@ -398,7 +406,7 @@ TEST_F(FetchToFileTest, AFailedRequestLeavesTheOldFile) {
   EXPECT_EQ(ReadFile(target), "good");
 }
 
-TEST_F(FetchToFileTest, ALinkPlantedAtTheTempNameIsReplacedNotFollowed) {
+TEST_F(FetchToFileTest, ALinkPlantedAtTheTempStemIsNeitherFollowedNorUsed) {
   fs::path outside = dir_.path() / "outside";
   WriteFile(outside, "precious");
   fs::path target = dir_.path() / "x.json";
@@ -409,7 +417,7 @@ TEST_F(FetchToFileTest, ALinkPlantedAtTheTempNameIsReplacedNotFollowed) {
   EXPECT_FALSE(fs::is_symlink(target));
   EXPECT_TRUE(fs::is_regular_file(target));
   EXPECT_EQ(ReadFile(target), "fresh body");
-  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_.path() / "x.tmp")));
+  EXPECT_TRUE(fs::is_symlink(dir_.path() / "x.tmp"));
 }
 
 TEST_F(FetchToFileTest, AnUncreatableParentIsAnIoError) {
@@ -468,7 +476,7 @@ TEST_F(StreamToFileTest, StreamsThroughTheTempNameWithRetries) {
   EXPECT_TRUE(*wrote);
   EXPECT_EQ(calls_, 2);
   EXPECT_TRUE(ReadFile(target) == big_body_);
-  EXPECT_FALSE(fs::exists(dir_.path() / "sub" / "submissions.tmp"));
+  EXPECT_THAT(TempFilesIn(dir_.path() / "sub"), IsEmpty());
   EXPECT_EQ(log, "ploxen-datasets: http http 503 for " + server_.Url("/big") +
                      " (attempt 1/3); backing off 10ms\n");
 }
@@ -482,7 +490,7 @@ TEST_F(StreamToFileTest, SkipsAPresentFileAndFailsOnAStatusWithoutATempFile) {
   EXPECT_EQ(missing.error().status, 404);
   EXPECT_EQ(calls_, 1);
   EXPECT_TRUE(fs::is_directory(dir_.path() / "a"));
-  EXPECT_FALSE(fs::exists(dir_.path() / "a" / "x.tmp"));
+  EXPECT_THAT(TempFilesIn(dir_.path() / "a"), IsEmpty());
 
   WriteFile(target, "kept");
   auto skipped = client.stream_to_file(server_.Url("/missing"), target, true,
@@ -492,7 +500,7 @@ TEST_F(StreamToFileTest, SkipsAPresentFileAndFailsOnAStatusWithoutATempFile) {
   EXPECT_EQ(calls_, 1);
 }
 
-TEST_F(StreamToFileTest, ALinkPlantedAtTheTempNameIsReplacedNotFollowed) {
+TEST_F(StreamToFileTest, ALinkPlantedAtTheTempStemIsNotFollowed) {
   DatasetClient client(TestConfig(2, 10));
   fs::path outside = dir_.path() / "outside";
   WriteFile(outside, "precious");
@@ -522,6 +530,73 @@ TEST_F(StreamToFileTest, AStalledTransferFailsAndLeavesTheOldFile) {
   EXPECT_TRUE(is_retryable(wrote.error()));
   EXPECT_EQ(calls_, 1);
   EXPECT_EQ(ReadFile(target), "old archive");
+  EXPECT_THAT(TempFilesIn(dir_.path()), IsEmpty());
+}
+
+// Two downloads of one target at once, as two batch fetches sharing a workdir
+// make them: the first ends while the second is still writing. Each writes a
+// temporary file of its own, so the first puts its whole body in place, never
+// the second's half, and the second's rename still finds its own file.
+TEST(StreamToFileRaceTest, TwoDownloadsOfOneTargetNeverPublishEachOthersHalf) {
+  const std::string head(64 << 10, 'h');
+  const std::string tail(64 << 10, 't');
+  std::mutex mu;
+  std::condition_variable changed;
+  bool second_writing = false;
+  bool first_done = false;
+  int calls = 0;
+  LoopbackServer server;
+  server.server().Get("/archive", [&](const httplib::Request&, httplib::Response& res) {
+    int call;
+    {
+      std::lock_guard lock(mu);
+      call = ++calls;
+      changed.notify_all();
+    }
+    res.set_chunked_content_provider("application/zip", [&, call](size_t, httplib::DataSink& sink) {
+      sink.write(head.data(), head.size());
+      std::unique_lock lock(mu);
+      if (call == 1) {
+        changed.wait(lock, [&] { return second_writing; });
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the second's head lands
+      } else {
+        second_writing = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return first_done; });
+        lock.unlock();
+      }
+      sink.write(tail.data(), tail.size());
+      sink.done();
+      return true;
+    });
+  });
+  server.Start();
+  testing_support::ScratchDir dir;
+  fs::path target = dir.path() / "submissions.zip";
+  auto download = [&] {
+    DatasetClient client(TestConfig(0, 10));  // one per batch, as each process has its own
+    return client.stream_to_file(server.Url("/archive"), target, false, std::chrono::seconds(5));
+  };
+
+  std::expected<bool, HttpError> first;
+  std::thread first_thread([&] {
+    first = download();
+    std::lock_guard lock(mu);
+    first_done = true;
+    changed.notify_all();
+  });
+  {
+    std::unique_lock lock(mu);
+    changed.wait(lock, [&] { return calls == 1; });
+  }
+  std::expected<bool, HttpError> second = download();
+  first_thread.join();
+
+  ASSERT_TRUE(first.has_value()) << message(first.error());
+  ASSERT_TRUE(second.has_value()) << message(second.error());
+  EXPECT_TRUE(ReadFile(target) == head + tail);
+  EXPECT_THAT(TempFilesIn(dir.path()), IsEmpty());
 }
 
 }  // namespace

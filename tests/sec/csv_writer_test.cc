@@ -14,6 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
+using testing_support::TempFilesIn;
 using testing_support::WriteFile;
 
 struct CellCase {
@@ -87,14 +88,15 @@ TEST(CsvWriterTest, TheTargetChangesOnlyAtCommit) {
   {
     auto writer = CsvWriter::create(target);
     ASSERT_TRUE(writer.has_value());
-    EXPECT_EQ(writer->temp(), scratch.path() / "t.csv.tmp");
+    EXPECT_EQ(writer->temp().parent_path(), scratch.path());
+    EXPECT_TRUE(writer->temp().filename().string().starts_with("t.csv.tmp.")) << writer->temp();
     ASSERT_TRUE(writer->write_record({"new"}).has_value());
     ASSERT_TRUE(writer->flush().has_value());
     EXPECT_EQ(ReadFile(writer->temp()), "new\n");
     EXPECT_EQ(ReadFile(target), "old\n");
   }
   EXPECT_EQ(ReadFile(target), "old\n");
-  EXPECT_FALSE(fs::exists(scratch.path() / "t.csv.tmp"));
+  EXPECT_TRUE(TempFilesIn(scratch.path()).empty());
 }
 
 }  // namespace

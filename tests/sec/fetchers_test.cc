@@ -22,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing_support::ReadFile;
+using testing_support::TempFilesIn;
 using testing_support::WriteFile;
 
 constexpr char kAccession[] = "0000000320-24-000001";
@@ -145,7 +146,7 @@ TEST_F(FetchersTest, AnItemThatMemoryCannotHoldFailsAloneAndTheNextIsFetched) {
   ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_FALSE(fs::exists(Filing() / "form4.xml"));
-  EXPECT_FALSE(fs::exists(Filing() / "form4.tmp"));
+  EXPECT_TRUE(TempFilesIn(Filing()).empty());
   EXPECT_EQ(ReadFile(workdir_ / "raw/filings/320/000000032024000002/form4.xml"),
             "<ownershipDocument/>");
 }

@@ -48,6 +48,14 @@ TEST(FilingNamesTest, PrimaryDocumentsArePlainRelativePaths) {
   }
 }
 
+TEST(FilingNamesTest, PrimaryDocumentFileDropsTheFolders) {
+  EXPECT_EQ(primary_document_file("xslF345X05/wk-form4_1.xml"), "wk-form4_1.xml");
+  EXPECT_EQ(primary_document_file("a/b/c.xml"), "c.xml");
+  EXPECT_EQ(primary_document_file("primary_doc.xml"), "primary_doc.xml");
+  EXPECT_EQ(primary_document_file("xslF345X05/"), "");
+  EXPECT_EQ(primary_document_file(""), "");
+}
+
 TEST(FilingNamesTest, AttachmentNamesAreOneComponent) {
   EXPECT_TRUE(check_attachment_name("EX-21.1.htm").has_value());
   for (std::string bad : {"", ".", "..", "sub/ex21.htm", "/ex21.htm", "..\\ex21.htm", "ex21\r.htm"}) {

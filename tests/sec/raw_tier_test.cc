@@ -23,6 +23,7 @@ using ::testing::IsEmpty;
 using testing_support::ReadFile;
 using testing_support::SetAge;
 using testing_support::SetModificationTime;
+using testing_support::TempFilesIn;
 using testing_support::WriteFile;
 
 // Seconds since the epoch of a UTC calendar day.
@@ -201,7 +202,7 @@ TEST_F(RawTierTest, ArchiveStaleness) {
     EXPECT_EQ(ReadFile(Archive()), c.downloads ? "new zip" : "old zip") << c.what;
     EXPECT_EQ(TakeRequests().size(), c.downloads ? 1u : 0u) << c.what;
   }
-  EXPECT_FALSE(fs::exists(dir_.path() / "raw" / "submissions" / "submissions.tmp"));
+  EXPECT_TRUE(TempFilesIn(dir_.path() / "raw" / "submissions").empty());
 }
 
 TEST_F(RawTierTest, MissingArchiveIsDownloadedAnd404IsABadResponse) {
@@ -292,7 +293,10 @@ TEST_F(RawTierTest, LinksPlantedAtTheTemporaryNamesAreNotFollowed) {
   EXPECT_EQ(ReadFile(Index(2024, 1)), "index 2024Q1");
   EXPECT_EQ(ReadFile(Archive()), "new zip");
   EXPECT_EQ(ReadFile(Tickers()), "{\"0\":{}}");
-  for (const fs::path& temp : temps) EXPECT_FALSE(fs::exists(fs::symlink_status(temp))) << temp;
+  for (const fs::path& temp : temps) {
+    EXPECT_TRUE(fs::is_symlink(temp)) << temp;  // not a download's own name: left alone
+    EXPECT_TRUE(TempFilesIn(temp.parent_path()).empty()) << temp;
+  }
 }
 
 TEST_F(RawTierTest, UncreatableFoldersAreAnIoError) {

@@ -14,6 +14,7 @@ namespace {
 
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
+using testing_support::TempFilesIn;
 using testing_support::WriteFile;
 
 const std::string* cell(const CsvRow& row, std::string_view column) {
@@ -96,7 +97,7 @@ TEST(WriteRowsCsvTest, QuotesOnlyWhereNeededAndReadsBack) {
             "1,\"x,y\",\"[\"\"Upper Jurassic\"\",\"\"Lower Jurassic\"\"]\"\n"
             " lead,\"say \"\"hi\"\"\",\"line\nbreak\"\n"
             ",,\n");
-  EXPECT_FALSE(std::filesystem::exists(scratch.path() / "_derived_field_play.csv.tmp"));
+  EXPECT_TRUE(TempFilesIn(scratch.path()).empty());
 
   auto table = SodirTable::read(path);
   ASSERT_TRUE(table);
@@ -135,15 +136,14 @@ TEST(WriteRowsCsvTest, FailuresKeepTheOldOutput) {
             "csv error: row " + temp.string() +
                 ": CSV error: found record with 2 fields, but the previous record has 18 fields");
   EXPECT_EQ(ReadFile(target), "old\n");
-  EXPECT_FALSE(std::filesystem::exists(temp));
+  EXPECT_TRUE(TempFilesIn(scratch.path()).empty());
 
-  std::filesystem::create_directory(temp);
-  written = write_link_csv(target, {});
+  written = write_link_csv(scratch.path() / "missing" / "x.csv", {});
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().kind, SodirErrorKind::Csv);
-  EXPECT_TRUE(message(written.error()).starts_with("csv error: open " + temp.string() + ": "))
-      << message(written.error());
-  EXPECT_EQ(ReadFile(target), "old\n");
+  EXPECT_EQ(message(written.error()),
+            "csv error: open " + (scratch.path() / "missing" / "x.csv.tmp").string() +
+                ": No such file or directory");
 }
 
 TEST(WriteRowsCsvTest, ALinkAtTheTemporaryNameIsNotFollowed) {

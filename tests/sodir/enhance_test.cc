@@ -161,17 +161,18 @@ TEST_F(EnhanceTest, AFailedWriteKeepsTheOldOutput) {
   write("discovery.csv", "dscNpdidDiscovery,wlbNpdidWellbore\n1001,5001\n");
   write("wellbore.csv", kWellbores);
   write("play.csv", kPlays);
-  write("_derived_discovery_play_candidate.csv", "old candidates\n");
   write("_derived_field_play.csv", "old field plays\n");
-  fs::create_directory(dir() / "_derived_discovery_play_candidate.csv.tmp");
+  fs::create_directories(dir() / "_derived_discovery_play_candidate.csv" / "x");
   auto counts = enhance_discovery_play(dir());
   ASSERT_FALSE(counts);
   EXPECT_TRUE(message(counts.error())
-                  .starts_with("csv error: open " +
-                               (dir() / "_derived_discovery_play_candidate.csv.tmp").string()));
+                  .starts_with("io error: rename " +
+                               (dir() / "_derived_discovery_play_candidate.csv.tmp.").string()))
+      << message(counts.error());
   EXPECT_NE(read("_derived_discovery_play.csv").find("\n1001,260,"), std::string::npos);
-  EXPECT_EQ(read("_derived_discovery_play_candidate.csv"), "old candidates\n");
+  EXPECT_TRUE(fs::is_directory(dir() / "_derived_discovery_play_candidate.csv" / "x"));
   EXPECT_EQ(read("_derived_field_play.csv"), "old field plays\n");
+  EXPECT_TRUE(testing_support::TempFilesIn(dir()).empty());
 }
 
 TEST_F(EnhanceTest, AnUnreadableInputWritesNothing) {

@@ -19,6 +19,7 @@ TEST(SodirErrorTest, DisplayTexts) {
       {SodirError::UnknownDatasetStem("_derived_field"), "unknown dataset stem: _derived_field"},
       {SodirError::Csv("open a.csv: gone"), "csv error: open a.csv: gone"},
       {SodirError::Malformed("page 1"), "malformed: page 1"},
+      {SodirError::Busy("/data/work"), "workdir busy: another refresh run holds /data/work"},
   };
   for (const Case& c : cases) EXPECT_EQ(message(c.error), c.text);
 }
@@ -30,6 +31,7 @@ TEST(SodirErrorTest, VariantsKeepTheirPayload) {
   EXPECT_EQ(bad.text, "u");
   EXPECT_EQ(SodirError::RateLimited(7).retries, 7u);
   EXPECT_EQ(static_cast<int>(SodirErrorKind::Malformed), 7);
+  EXPECT_EQ(static_cast<int>(SodirErrorKind::Busy), 8);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "support/file_size_limit.h"
 #include "support/scratch_dir.h"
 
 namespace sodir {
@@ -17,6 +18,8 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
+using testing_support::TempFilesIn;
+using testing_support::WithFileSizeLimit;
 using testing_support::WriteFile;
 
 constexpr char kEndpoint[] = "https://factmaps.sodir.no/api/rest/services/DataService";
@@ -93,7 +96,7 @@ TEST(SodirIndexTest, GoldenFileAndRoundTrip) {
   ASSERT_TRUE(SodirIndex::save(dir.path(), GoldenIndex()).has_value());
   std::string text = ReadFile(dir.path() / "sodir_index.json");
   EXPECT_EQ(text, GoldenText());
-  EXPECT_FALSE(fs::exists(dir.path() / "sodir_index.json.tmp"));
+  EXPECT_TRUE(TempFilesIn(dir.path()).empty());
 
   auto loaded = SodirIndex::load(dir.path());
   ASSERT_TRUE(loaded.has_value()) << message(loaded.error());
@@ -206,18 +209,19 @@ TEST(SodirIndexTest, WritesTextsNumbersAndNamesAsSpecified) {
 TEST(SodirIndexTest, FailedSaveKeepsTheOldIndex) {
   ScratchDir dir;
   ASSERT_TRUE(SodirIndex::save(dir.path(), GoldenIndex()).has_value());
-  fs::create_directory(dir.path() / "sodir_index.json.tmp");
-  auto saved = SodirIndex::save(dir.path(), SodirIndex::make_default());
-  ASSERT_FALSE(saved.has_value());
-  EXPECT_EQ(saved.error().kind, SodirErrorKind::Io);
-  EXPECT_THAT(saved.error().text,
-              StartsWith("create " + (dir.path() / "sodir_index.json").string()));
+  WithFileSizeLimit(16, [&] {
+    auto saved = SodirIndex::save(dir.path(), SodirIndex::make_default());
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_EQ(saved.error().kind, SodirErrorKind::Io);
+    EXPECT_EQ(saved.error().text,
+              "write " + (dir.path() / "sodir_index.json").string() + ": File too large");
+  });
   EXPECT_EQ(ReadFile(dir.path() / "sodir_index.json"), GoldenText());
+  EXPECT_TRUE(TempFilesIn(dir.path()).empty());
 
   SodirIndex bad = SodirIndex::make_default();
   bad.endpoint = "\xFF";
-  fs::remove(dir.path() / "sodir_index.json.tmp");
-  saved = SodirIndex::save(dir.path(), bad);
+  auto saved = SodirIndex::save(dir.path(), bad);
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error().kind, SodirErrorKind::Decode);
   EXPECT_THAT(message(saved.error()), StartsWith("decode error: serialize index: "));

@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
+using testing_support::TempFilesIn;
 using testing_support::WithFileSizeLimit;
 using testing_support::WriteFile;
 
@@ -168,7 +169,7 @@ TEST(SodirTableTest, WidthMismatchKeepsTheOldFile) {
             "row " + path.string() +
                 ": CSV error: found record with 4 fields, but the previous record has 3 fields");
   EXPECT_EQ(ReadFile(path), "old\n");
-  EXPECT_FALSE(fs::exists(dir.path() / "t.csv.tmp"));
+  EXPECT_TRUE(TempFilesIn(dir.path()).empty());
 }
 
 TEST(SodirTableTest, UncreatableFileIsAnOpenError) {
@@ -192,7 +193,7 @@ TEST(SodirTableTest, FailedFlushIsAnIoErrorAndKeepsTheOldFile) {
     EXPECT_EQ(written.error().text, "write " + path.string() + ": File too large");
   });
   EXPECT_EQ(ReadFile(path), "old\n");
-  EXPECT_FALSE(fs::exists(dir.path() / "t.csv.tmp"));
+  EXPECT_TRUE(TempFilesIn(dir.path()).empty());
 }
 
 TEST(SodirTableTest, FailedRowWriteIsACsvError) {
@@ -207,7 +208,7 @@ TEST(SodirTableTest, FailedRowWriteIsACsvError) {
     EXPECT_EQ(written.error().text, "row " + path.string() + ": File too large");
   });
   EXPECT_EQ(ReadFile(path), "old\n");
-  EXPECT_FALSE(fs::exists(dir.path() / "t.csv.tmp"));
+  EXPECT_TRUE(TempFilesIn(dir.path()).empty());
 }
 
 }  // namespace

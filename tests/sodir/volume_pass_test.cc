@@ -17,6 +17,7 @@ namespace {
 
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
+using testing_support::TempFilesIn;
 using testing_support::WriteFile;
 
 constexpr const char* kOutput = "_derived_discovery_volume.csv";
@@ -105,7 +106,7 @@ TEST(VolumePassTest, OneRowPerDiscoveryByItsCase) {
   EXPECT_EQ(counts->discovery, 3u);       // 12, 20, 40
   EXPECT_EQ(counts->field_fallback, 3u);  // 31, 9, 51
   EXPECT_EQ(counts->null, 6u);
-  EXPECT_FALSE(std::filesystem::exists(scratch.path() / "_derived_discovery_volume.csv.tmp"));
+  EXPECT_TRUE(TempFilesIn(scratch.path()).empty());
 
   VolumeFile file = read_volume_file(scratch.path() / kOutput);
   EXPECT_EQ(file.order, (std::vector<std::string>{"9", "10", "11", "12", "20", "21", "30", "31",

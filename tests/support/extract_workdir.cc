@@ -27,8 +27,11 @@ fs::path ExtractWorkdir::add_fixture(std::string_view cik, std::string_view acce
   return add_document(cik, accession, file, ReadFixture(fixture), form);
 }
 
-void ExtractWorkdir::index_filing(std::string_view accession, std::string_view form) {
-  forms_.insert_or_assign(sec::extract::format_accession(accession), std::string(form));
+void ExtractWorkdir::index_filing(std::string_view accession, std::string_view form,
+                                  std::string_view primary_document) {
+  forms_.insert_or_assign(sec::extract::format_accession(accession),
+                          sec::extract::IndexedFiling{std::string(form),
+                                                      std::string(primary_document)});
 }
 
 void ExtractWorkdir::start() {

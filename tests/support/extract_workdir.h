@@ -33,7 +33,8 @@ class ExtractWorkdir {
   const std::filesystem::path& root() const { return scratch_.path(); }
 
   // Writes raw/filings/<cik>/<accession>/<file> and, unless `form` is empty,
-  // lists the filing in the run's form map under its dashed accession.
+  // lists the filing in the run's form map under its dashed accession (with
+  // no primary document).
   std::filesystem::path add_document(std::string_view cik, std::string_view accession,
                                      std::string_view file, std::string_view content,
                                      std::string_view form);
@@ -42,7 +43,8 @@ class ExtractWorkdir {
                                     std::string_view file, const std::string& fixture,
                                     std::string_view form);
   // Lists a filing in the form map without placing a document.
-  void index_filing(std::string_view accession, std::string_view form);
+  void index_filing(std::string_view accession, std::string_view form,
+                    std::string_view primary_document = "");
 
   sec::extract::ExtractFilter filter;
 

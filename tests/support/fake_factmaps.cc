@@ -34,6 +34,8 @@ FakeFactmaps::FakeFactmaps() {
   server_.Start();
 }
 
+FakeFactmaps::~FakeFactmaps() { release_pages(); }
+
 std::string FakeFactmaps::key_of(std::string_view name) const {
   auto address = sodir::dataset_url(name, root());
   EXPECT_TRUE(address.has_value()) << name;
@@ -63,12 +65,40 @@ std::vector<std::string> FakeFactmaps::targets() const {
   return targets;
 }
 
+void FakeFactmaps::hold_pages() {
+  std::lock_guard lock(gate_mu_);
+  holding_ = true;
+}
+
+void FakeFactmaps::release_pages() {
+  std::lock_guard lock(gate_mu_);
+  holding_ = false;
+  gate_changed_.notify_all();
+}
+
+void FakeFactmaps::wait_for_held_page() {
+  std::unique_lock lock(gate_mu_);
+  gate_changed_.wait(lock, [this] { return held_ > 0; });
+}
+
+void FakeFactmaps::wait_while_held(const httplib::Request& req) {
+  bool page = req.path.ends_with("/query") && req.get_param_value("returnCountOnly") != "true";
+  if (!page) return;
+  std::unique_lock lock(gate_mu_);
+  if (!holding_) return;
+  ++held_;
+  gate_changed_.notify_all();
+  gate_changed_.wait(lock, [this] { return !holding_; });
+  --held_;
+}
+
 void FakeFactmaps::clear_log() {
   std::lock_guard lock(mu_);
   log_.clear();
 }
 
 void FakeFactmaps::handle(const httplib::Request& req, httplib::Response& res) {
+  wait_while_held(req);
   std::lock_guard lock(mu_);
   log_.push_back({req.target, std::chrono::steady_clock::now()});
   std::string path = req.path;

@@ -8,6 +8,7 @@
 // Every request is logged with the time it arrived.
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -56,6 +57,7 @@ struct LoggedRequest {
 class FakeFactmaps {
  public:
   FakeFactmaps();
+  ~FakeFactmaps();
 
   // The REST root to give the client, "http://127.0.0.1:<port>".
   std::string root() const { return server_.Url(""); }
@@ -72,6 +74,13 @@ class FakeFactmaps {
   // The URL the download sends for the page of `name` at `offset`.
   std::string page_url(std::string_view name, uint64_t offset) const;
 
+  // From hold_pages() to release_pages(), every request for a page of
+  // features waits before it is answered: a refresh can be stopped in the
+  // middle of its download. wait_for_held_page() returns once one is waiting.
+  void hold_pages();
+  void release_pages();
+  void wait_for_held_page();
+
   std::vector<LoggedRequest> requests() const;
   // The logged targets only.
   std::vector<std::string> targets() const;
@@ -80,8 +89,15 @@ class FakeFactmaps {
  private:
   std::string key_of(std::string_view name) const;
   void handle(const httplib::Request& req, httplib::Response& res);
+  void wait_while_held(const httplib::Request& req);
   void serve_page(const FakeLayer& layer, const httplib::Request& req, httplib::Response& res);
 
+  // The page gate, declared before the server so that it outlives the
+  // server's handler threads.
+  std::mutex gate_mu_;
+  std::condition_variable gate_changed_;
+  bool holding_ = false;
+  size_t held_ = 0;
   LoopbackServer server_;
   mutable std::mutex mu_;
   std::map<std::string, FakeLayer> layers_;  // by "<service>/<id>"

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testing_support {
 
@@ -28,6 +29,11 @@ void WriteFile(const std::filesystem::path& path, std::string_view content);
 
 // The whole content of `path`, or "" when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
+
+// The names of the temporary files that util::create_unique_file made
+// directly in `dir` (util::is_unique_temp_name), sorted; none when `dir`
+// cannot be listed.
+std::vector<std::string> TempFilesIn(const std::filesystem::path& dir);
 
 }  // namespace testing_support
 

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "support/scratch_dir.h"
@@ -17,7 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::ReadFile;
+using ::testing::ElementsAre;
 using testing_support::ScratchDir;
+using testing_support::TempFilesIn;
 using testing_support::WriteFile;
 
 void WriteAndClose(int fd, std::string_view bytes) {
@@ -55,6 +59,70 @@ TEST(FreshFileTest, ADirectoryAtTheNameIsAnError) {
   ASSERT_FALSE(fd.has_value());
   EXPECT_EQ(fd.error(), std::errc::is_a_directory);
   EXPECT_TRUE(fs::is_directory(scratch.path() / "d.tmp"));
+}
+
+TEST(UniqueFileTest, EachCallGetsANewFileOfItsOwnBesideTheStem) {
+  ScratchDir scratch;
+  fs::path stem = scratch.path() / "t.csv.tmp";
+  std::set<fs::path> names;
+  for (int i = 0; i < 50; ++i) {
+    auto file = create_unique_file(stem);
+    ASSERT_TRUE(file.has_value()) << file.error().message();
+    WriteAndClose(file->fd, "mine");
+    std::string name = file->path.filename().string();
+    EXPECT_EQ(file->path.parent_path(), scratch.path());
+    EXPECT_EQ(name.size(), std::string("t.csv.tmp.").size() + kUniqueSuffixLength) << name;
+    EXPECT_TRUE(name.starts_with("t.csv.tmp.")) << name;
+    EXPECT_TRUE(is_unique_temp_name(name)) << name;
+    EXPECT_EQ(fs::status(file->path).permissions() & fs::perms::owner_write,
+              fs::perms::owner_write);
+    names.insert(file->path);
+  }
+  EXPECT_EQ(names.size(), 50);
+  for (const fs::path& path : names) EXPECT_EQ(ReadFile(path), "mine");
+
+  auto failed = create_unique_file(scratch.path() / "missing" / "t.csv.tmp");
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error(), std::errc::no_such_file_or_directory);
+}
+
+TEST(UniqueFileTest, TemporaryNamesAreRecognisedExactly) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"holding.csv.tmp.Ab3dE9xY", true},
+      {"sodir_index.json.tmp.00000000", true},
+      {"form4.tmp.zzzzzzzz", true},
+      {"holding.csv.tmp", false},             // the bare stem
+      {"holding.csv.tmp.Ab3dE9x", false},     // a suffix too short
+      {"holding.csv.tmp.Ab3dE9xYZ", false},   // too long
+      {"holding.csv.tmp.Ab3d-9xY", false},    // not a letter or digit
+      {"holding.csv.part.Ab3dE9xY", false},   // not a temporary name
+      {".tmp.Ab3dE9xY", false},               // no name before it
+      {"holding.csv", false},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(is_unique_temp_name(name), expected) << name;
+}
+
+TEST(UniqueFileTest, TheStaleSweepRemovesTemporaryFilesAndLinksOnly) {
+  ScratchDir scratch;
+  const fs::path& dir = scratch.path();
+  fs::path outside = dir / "outside";
+  WriteFile(outside, "precious");
+  WriteFile(dir / "a.csv.tmp.Ab3dE9xY", "a killed run's half");
+  WriteFile(dir / "b.json.tmp.00000000", "another");
+  fs::create_symlink(outside, dir / "c.csv.tmp.zzzzzzzz");
+  fs::create_directory(dir / "d.csv.tmp.Dir00000");
+  WriteFile(dir / "a.csv", "a table");
+  WriteFile(dir / "a.csv.tmp", "not a unique name");
+  WriteFile(dir / "dump.part", "a partial download");
+
+  remove_stale_temporaries(dir, "b.json");
+  EXPECT_THAT(TempFilesIn(dir),
+              ElementsAre("a.csv.tmp.Ab3dE9xY", "c.csv.tmp.zzzzzzzz", "d.csv.tmp.Dir00000"));
+  remove_stale_temporaries(dir);
+  EXPECT_THAT(TempFilesIn(dir), ElementsAre("d.csv.tmp.Dir00000"));
+  EXPECT_EQ(ReadFile(outside), "precious");
+  for (const char* kept : {"a.csv", "a.csv.tmp", "dump.part"}) EXPECT_TRUE(fs::exists(dir / kept));
+  remove_stale_temporaries(dir / "missing");  // nothing to list: no error
 }
 
 TEST(FreshFileTest, AppendsToARegularFileButRefusesLinksAndFifos) {

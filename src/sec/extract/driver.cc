@@ -15,6 +15,8 @@
 #include "sec/extract/tables.h"
 #include "sec/extract/util.h"
 #include "sec/sec_dirs.h"
+#include "util/fresh_file.h"
+#include "util/run_lock.h"
 #include "workdir/workdir.h"
 
 namespace sec::extract {
@@ -24,6 +26,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The lock file under processed/ that one extraction run holds.
+constexpr std::string_view kLockFileName = ".extract.lock";
 
 constexpr std::string_view kS1Forms[] = {"S-1", "S-1/A"};
 constexpr std::string_view kProspectusForms[] = {"424B1", "424B2", "424B3", "424B4",
@@ -60,6 +65,25 @@ FilingForms load_run_forms(const fs::path& workdir, const CsvWriter& filing_inde
   TextSet fetched = fetched_accessions(workdir::SecWorkdir{workdir}.filings_dir());
   if (fetched.empty()) return {};
   return load_filing_forms(filing_index.temp(), &fetched);
+}
+
+// Whether a completed run has left processed/holding.csv (a regular file,
+// links followed).
+bool has_holding_table(const fs::path& workdir) {
+  std::error_code ignored;
+  return fs::is_regular_file(workdir::SecWorkdir{workdir}.processed_csv("holding"), ignored);
+}
+
+// Takes the extraction lock of `workdir`, held until the result is dropped:
+// Busy when another run holds it, Io "lock {path}: {reason}" when the lock
+// file cannot be opened or locked.
+SecResult<util::RunLock> lock_workdir(const fs::path& workdir) {
+  fs::path path = workdir / "processed" / kLockFileName;
+  auto lock = util::RunLock::try_acquire(path);
+  if (lock) return std::move(*lock);
+  if (lock.error().held) return std::unexpected(SecError::Busy(workdir.string()));
+  return std::unexpected(
+      SecError::Io(fmt::format("lock {}: {}", path.string(), lock.error().code.message())));
 }
 
 // The 13 extraction steps in their fixed order.
@@ -122,11 +146,15 @@ SecResult<RunTelemetry> run_all(const fs::path& workdir, const ExtractFilter& fi
   RunTelemetry telemetry;
   telemetry.extracted_at = extracted_at;
   if (auto dirs = ensure_sec_dirs(workdir); !dirs) return std::unexpected(dirs.error());
-  std::error_code ignored;
-  if (!force &&
-      fs::is_regular_file(workdir::SecWorkdir{workdir}.processed_csv("holding"), ignored)) {
-    return telemetry;
-  }
+  // A run that changes nothing takes no lock; one that writes holds it to
+  // the end, so that no other run renames its tables in between.
+  if (!force && has_holding_table(workdir)) return telemetry;
+  SecResult<util::RunLock> lock = lock_workdir(workdir);
+  if (!lock) return std::unexpected(std::move(lock.error()));
+  if (!force && has_holding_table(workdir)) return telemetry;  // a run ended meanwhile
+  // No other run writes processed/ now: a temporary file there is a killed
+  // run's.
+  util::remove_stale_temporaries(workdir / "processed");
 
   SecResult<TableSink> sink = TableSink::open(workdir);
   if (!sink) return std::unexpected(std::move(sink.error()));

@@ -23,8 +23,12 @@ std::string utc_now_rfc3339();
 // and renamed into place only when the whole run has succeeded, holding.csv
 // last; a failed run leaves processed/ as it was. Without `force`, a workdir
 // whose processed/holding.csv is a regular file is left alone and every count
-// is 0. `extracted_at` is the stamp of every provenance cell. The first error
-// of any step ends the run.
+// is 0, without taking the lock. Any other run holds the lock file
+// processed/.extract.lock (util::RunLock) from before its first write to its
+// return: while another run holds it, this one fails at once with Busy and
+// changes nothing; once it has the lock it first removes the temporary files
+// that a killed run left under processed/. `extracted_at` is the stamp of
+// every provenance cell. The first error of any step ends the run.
 SecResult<RunTelemetry> run_all(const std::filesystem::path& workdir, const ExtractFilter& filter,
                                 bool force, std::string_view extracted_at);
 

@@ -67,7 +67,7 @@ SecResult<void> write_release(const parsers::EarningsRelease& release, const Doc
 SecResult<void> write_eight_k_rows(const fs::path& path, const EightKFindings& found,
                                    RunContext& run, FormStats& stats) {
   DocumentIds ids = document_ids(path, found.cik);
-  Provenance provenance = ids.provenance("8-K", run.extracted_at);
+  Provenance provenance = ids.provenance(run.forms, "8-K", run.extracted_at);
   if (!found.items.empty()) {
     if (auto written = write_items(found, ids, provenance, run, stats); !written) return written;
     ++stats.files_read;

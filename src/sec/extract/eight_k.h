@@ -3,7 +3,8 @@
 
 // The 8-K step: the disclosed items of current reports (corporate_event),
 // officer and director changes (officer_change, with the officer as a person)
-// and earnings figures (earnings_release), all labelled "8-K". Every document
+// and earnings figures (earnings_release), labelled with the filing's form
+// type ("8-K" where the catalogue lacks the filing). Every document
 // of an 8-K or 8-K/A filing is read once; its items and changes count as a
 // read document, a release found in it (an exhibit, say) adds its row only.
 // The step itself, extract_eight_k, is in steps.h.

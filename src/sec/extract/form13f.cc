@@ -26,7 +26,7 @@ SecResult<void> write_info_table(const fs::path& path, const InfoTable& table, R
         write_identity_row(run.sink.writer(Table::kInstitutionalManager), {ids.cik, ids.cik});
     if (!written) return written;
   }
-  Provenance row = ids.provenance("13F-HR", run.extracted_at);
+  Provenance row = ids.provenance(run.forms, "13F-HR", run.extracted_at);
   CsvWriter& holdings = run.sink.writer(Table::kInstitutionalHolding);
   for (size_t i = 0; i < table.holdings.size(); ++i) {
     const parsers::InfoTableHolding& holding = table.holdings[i];

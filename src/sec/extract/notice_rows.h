@@ -10,23 +10,39 @@
 
 #include "sec/error.h"
 #include "sec/extract/run_context.h"
+#include "sec/extract/util.h"
 #include "sec/extract/telemetry.h"
 #include "sec/parsers/form144.h"
 #include "sec/parsers/formd.h"
 
 namespace sec::extract {
 
-// Writes the rows of the Form 144 notice at `accession`/`document` into
-// `sink`, counting them in `stats` (form144).
-SecResult<void> write_form144_rows(const parsers::Form144Doc& notice, std::string_view accession,
-                                   std::string_view document, TableSink& sink,
-                                   IdentitySets& identities, std::string_view extracted_at,
-                                   FormStats& stats);
+// Where an XML document was found and what the run knows of its filing.
+struct XmlDocumentSource {
+  std::string_view accession;  // dashed
+  std::string_view document;   // the stored file's name
+  const FilingForms& forms;    // the run's filing catalogue
+  std::string_view extracted_at;
+};
+
+// The acquisition block of planned sale `sale` of `notice`: the one at the
+// same position when it has the sale's class title (compared without regard
+// to ASCII case), else the first with that title, else the one at the same
+// position; null when there is none.
+const parsers::Form144Acquisition* acquisition_of_sale(const parsers::Form144Doc& notice,
+                                                       size_t sale);
+
+// Writes the rows of a Form 144 notice into `sink`, counting them in `stats`
+// (form144). A planned sale carries its block's broker and aggregate market
+// value and the acquisition cells of acquisition_of_sale; the document's own
+// cells stand in for whatever these lack.
+SecResult<void> write_form144_rows(const parsers::Form144Doc& notice,
+                                   const XmlDocumentSource& source, TableSink& sink,
+                                   IdentitySets& identities, FormStats& stats);
 
 // Writes the rows of the Form D notice, counting them in `stats` (formd).
-SecResult<void> write_formd_rows(const parsers::FormDDoc& notice, std::string_view accession,
-                                 std::string_view document, TableSink& sink,
-                                 std::string_view extracted_at, FormStats& stats);
+SecResult<void> write_formd_rows(const parsers::FormDDoc& notice, const XmlDocumentSource& source,
+                                 TableSink& sink, FormStats& stats);
 
 }  // namespace sec::extract
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "util/decimal.h"
 #include "util/float_text.h"
 
 namespace sec::extract {
@@ -75,6 +76,14 @@ std::string fact_value_text(double value) {
     return std::to_string(static_cast<int64_t>(value));
   }
   return shortest_padded_text(value);
+}
+
+std::optional<std::string> exact_product(std::string_view a, std::string_view b) {
+  if (a.size() > kMaxExactProductDigits || b.size() > kMaxExactProductDigits) return std::nullopt;
+  std::optional<util::ExactDecimal> left = util::parse_exact_decimal(a);
+  std::optional<util::ExactDecimal> right = util::parse_exact_decimal(b);
+  if (!left || !right) return std::nullopt;
+  return util::exact_product_text(*left, *right);
 }
 
 }  // namespace sec::extract

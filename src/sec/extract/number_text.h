@@ -5,8 +5,10 @@
 // are positional (never an exponent) and write values that are not finite as
 // "NaN", "inf" or "-inf".
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace sec::extract {
 
@@ -25,6 +27,16 @@ std::string shortest_text(double value);
 // text that reads back to it, padded with zeros when whole (2^60 gives
 // 1152921504606847000, 2e15 gives 2000000000000000).
 std::string fact_value_text(double value);
+
+// The longest text a factor of exact_product may be: more digits than a
+// double holds, few enough that the product stays cheap on any input.
+inline constexpr size_t kMaxExactProductDigits = 400;
+
+// The exact product of two plain decimal texts (util::parse_exact_decimal),
+// as util::exact_product_text writes it: "200000" and "8.88" give 1776000.
+// None when either text is not such a decimal or holds more than
+// kMaxExactProductDigits characters.
+std::optional<std::string> exact_product(std::string_view a, std::string_view b);
 
 }  // namespace sec::extract
 

@@ -31,7 +31,7 @@ SecResult<void> write_offering_rows(const fs::path& path, const OfferingFindings
                                     std::string_view form_label, RunContext& run,
                                     FormStats& stats) {
   DocumentIds ids = document_ids(path, found.cik);
-  Provenance provenance = ids.provenance(form_label, run.extracted_at);
+  Provenance provenance = ids.provenance(run.forms, form_label, run.extracted_at);
   if (const auto& terms = found.terms) {
     std::array<std::string, 9> cells = {ids.accession + "-offering",
                                         ids.cik,

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -83,6 +84,15 @@ std::array<std::string, 14> build_transaction_row(
           std::string(is_derivative),
           std::string(),
           std::string()};
+}
+
+// The total value of a transaction: empty unless its shares and price are
+// both above 0; then the exact product of their texts, or, when either text
+// is no plain decimal ("1E3"), the product of the two numbers.
+std::string total_value_text(const parsers::Form4Transaction& transaction) {
+  if (!(transaction.shares > 0 && transaction.price_per_share > 0)) return {};
+  std::optional<std::string> exact = exact_product(transaction.shares_text, transaction.price_text);
+  return exact ? std::move(*exact) : number_text(transaction.shares * transaction.price_per_share);
 }
 
 // Writes one role row per relationship flag set, in the order director,
@@ -166,12 +176,8 @@ SecResult<void> write_form4_rows(const parsers::Form4Doc& statement, const Owner
     std::string id = fmt::format("{}-{}", accession, i);
     std::string_view direction = direction_of(transaction.acquired_disposed_code);
     if (!direction.empty()) {
-      std::string total_value;
-      if (transaction.shares > 0 && transaction.price_per_share > 0) {
-        total_value = number_text(transaction.shares * transaction.price_per_share);
-      }
       std::array<std::string, 14> cells = build_transaction_row(
-          id, owner.person_key, owner.issuer_cik, transaction, std::move(total_value),
+          id, owner.person_key, owner.issuer_cik, transaction, total_value_text(transaction),
           derivative_text(transaction.is_derivative), direction);
       auto written = write_info_row_owned(sink.writer(Table::kInsiderTransaction), cells, row);
       if (!written) return written;
@@ -186,10 +192,9 @@ SecResult<void> write_form4_rows(const parsers::Form4Doc& statement, const Owner
   return write_statement_holdings(statement, owner, accession, "sh", transaction_count, sink);
 }
 
-SecResult<void> write_statement_rows(const parsers::Form4Doc& statement, std::string_view accession,
-                                     std::string_view document, TableSink& sink,
-                                     IdentitySets& identities, std::string_view extracted_at,
-                                     OwnershipStats& stats) {
+SecResult<void> write_statement_rows(const parsers::Form4Doc& statement,
+                                     const XmlDocumentSource& source, TableSink& sink,
+                                     IdentitySets& identities, OwnershipStats& stats) {
   FormStats& kind = statement_stats(statement.document_type, stats);
   ++kind.files_read;
   std::string owner_cik = strip_cik_zeros(statement.rpt_owner_cik);
@@ -200,15 +205,16 @@ SecResult<void> write_statement_rows(const parsers::Form4Doc& statement, std::st
                                       {person_key, statement.rpt_owner_name, owner_cik});
     if (!written) return written;
   }
-  Provenance provenance = Provenance::of_document(statement.document_type, accession, owner_cik,
-                                                  document, extracted_at);
+  DocumentIds ids{owner_cik, std::string(source.accession), std::string(source.document)};
+  Provenance provenance =
+      ids.provenance(source.forms, statement.document_type, source.extracted_at);
   OwnerRoles owner{owner_cik,  issuer_cik,
                    person_key, statement.period_of_report,
                    provenance, sink.writer(Table::kRole),
                    kind};
   bool is_form3 = &kind == &stats.form3;
-  return is_form3 ? write_form3_rows(statement, owner, accession, sink)
-                  : write_form4_rows(statement, owner, accession, sink);
+  return is_form3 ? write_form3_rows(statement, owner, source.accession, sink)
+                  : write_form4_rows(statement, owner, source.accession, sink);
 }
 
 bool has_xml_extension(std::string_view name) { return name.ends_with(".xml"); }
@@ -221,19 +227,20 @@ std::optional<parsers::XmlFiling> parse_ownership_xml(const fs::path& path,
 }
 
 SecResult<void> write_ownership_rows(parsers::XmlFiling document, const fs::path& path,
-                                     TableSink& sink, IdentitySets& identities,
-                                     std::string_view extracted_at, OwnershipStats& stats) {
+                                     const FilingForms& forms, TableSink& sink,
+                                     IdentitySets& identities, std::string_view extracted_at,
+                                     OwnershipStats& stats) {
   std::string accession = accession_of_filing_path(path).value_or("");
   std::string name = document_name(path);
+  XmlDocumentSource source{accession, name, forms, extracted_at};
   if (auto* statement = std::get_if<parsers::Form4Doc>(&document)) {
-    return write_statement_rows(*statement, accession, name, sink, identities, extracted_at, stats);
+    return write_statement_rows(*statement, source, sink, identities, stats);
   }
   if (auto* notice = std::get_if<parsers::Form144Doc>(&document)) {
-    return write_form144_rows(*notice, accession, name, sink, identities, extracted_at,
-                              stats.form144);
+    return write_form144_rows(*notice, source, sink, identities, stats.form144);
   }
   if (auto* notice = std::get_if<parsers::FormDDoc>(&document)) {
-    return write_formd_rows(*notice, accession, name, sink, extracted_at, stats.formd);
+    return write_formd_rows(*notice, source, sink, stats.formd);
   }
   return {};
 }
@@ -258,8 +265,8 @@ SecResult<OwnershipStats> extract_ownership_xml(RunContext& run) {
       return {};
     }
     if (std::holds_alternative<Skipped>(outcome)) return {};
-    return write_ownership_rows(std::get<parsers::XmlFiling>(std::move(outcome)), path, run.sink,
-                                run.identities, run.extracted_at, stats);
+    return write_ownership_rows(std::get<parsers::XmlFiling>(std::move(outcome)), path, run.forms,
+                                run.sink, run.identities, run.extracted_at, stats);
   };
   auto done = run_chunked(std::span<const fs::path>(paths), body, handle);
   if (!done) return std::unexpected(std::move(done.error()));

@@ -13,6 +13,7 @@
 #include "sec/error.h"
 #include "sec/extract/run_context.h"
 #include "sec/extract/steps.h"
+#include "sec/extract/util.h"
 #include "sec/parsers/form4.h"
 
 namespace sec::extract {
@@ -25,10 +26,12 @@ std::optional<parsers::XmlFiling> parse_ownership_xml(const std::filesystem::pat
 
 // Writes the rows of one parsed document (a statement, a Form 144 or a Form D
 // notice; a skip writes nothing) found at `path`, and counts them under its
-// kind. The first write error is returned.
+// kind. Its rows are labelled and linked by the filing catalogue `forms`
+// (DocumentIds::provenance). The first write error is returned.
 SecResult<void> write_ownership_rows(parsers::XmlFiling document, const std::filesystem::path& path,
-                                     TableSink& sink, IdentitySets& identities,
-                                     std::string_view extracted_at, OwnershipStats& stats);
+                                     const FilingForms& forms, TableSink& sink,
+                                     IdentitySets& identities, std::string_view extracted_at,
+                                     OwnershipStats& stats);
 
 }  // namespace sec::extract
 

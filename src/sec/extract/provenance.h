@@ -13,10 +13,10 @@ namespace sec::extract {
 // the own columns of every info table, in column order. Copy it to set the
 // lot, page or paragraph of some rows.
 struct Provenance {
-  std::string source_form;       // the step's form label, not the filing's own form type
+  std::string source_form;       // the filing's form type, or the step's own label
   std::string source_accession;  // normally with dashes
   std::string source_document;   // the document's file name; may be empty
-  std::string source_url;        // root-relative archive path (archive_source_url)
+  std::string source_url;        // root-relative archive path of what EDGAR serves
   std::optional<uint64_t> source_lot;
   std::optional<uint64_t> source_page;
   std::optional<uint64_t> source_paragraph;

@@ -91,7 +91,7 @@ SecResult<void> write_governance(const ProxyFindings& found, const DocumentIds& 
 SecResult<void> write_proxy_rows(const fs::path& path, const ProxyFindings& found, RunContext& run,
                                  FormStats& stats) {
   DocumentIds ids = document_ids(path, found.cik);
-  Provenance base = ids.provenance("DEF 14A", run.extracted_at);
+  Provenance base = ids.provenance(run.forms, "DEF 14A", run.extracted_at);
   if (auto written = write_ownership_table_rows(
           found.ownership, "", HolderRoles::kDirectorsAndOfficers, ids, base, run, stats);
       !written) {

@@ -4,7 +4,8 @@
 // The proxy statement step: beneficial owners (persons, holdings and roles),
 // the summary compensation table, proposals, the CEO pay ratio, audit fees
 // and related-person transactions of DEF 14A, DEFA14A and PRE 14A documents,
-// all labelled "DEF 14A". The step itself, extract_proxy, is in steps.h.
+// each labelled with its filing's form type ("DEF 14A" where the catalogue
+// lacks the filing). The step itself, extract_proxy, is in steps.h.
 
 #include <filesystem>
 #include <optional>

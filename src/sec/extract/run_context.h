@@ -26,8 +26,8 @@ struct IdentitySets {
 struct RunContext {
   std::filesystem::path workdir;
   const ExtractFilter& filter;
-  // Accession (dashed) to form type, from the run's new filing_index.csv,
-  // for the filings fetched under raw/filings.
+  // Accession (dashed) to form type and primary document, from the run's new
+  // filing_index.csv, for the filings fetched under raw/filings.
   const FilingForms& forms;
   TableSink& sink;
   IdentitySets& identities;

@@ -56,7 +56,8 @@ SecResult<FormStats> extract_eight_k(RunContext& run);
 SecResult<FormStats> extract_ten_k(RunContext& run);
 
 // Prospectuses and registration statements of `form_types`, whose rows carry
-// `form_label` as their source form.
+// their filing's form type as their source form (`form_label` where the
+// catalogue lacks the filing).
 SecResult<FormStats> extract_offerings(RunContext& run,
                                        std::span<const std::string_view> form_types,
                                        std::string_view form_label);

@@ -20,7 +20,7 @@ constexpr std::string_view kFormLabel = "10-K";
 SecResult<void> write_ten_k_rows(const fs::path& path, const TenKFindings& found, RunContext& run,
                                  FormStats& stats) {
   DocumentIds ids = document_ids(path, found.cik);
-  Provenance provenance = ids.provenance(kFormLabel, run.extracted_at);
+  Provenance provenance = ids.provenance(run.forms, kFormLabel, run.extracted_at);
   auto written = write_ownership_table_rows(found.ownership, "it12-", HolderRoles::kNone, ids,
                                             provenance, run, stats);
   if (!written) return written;
@@ -30,7 +30,7 @@ SecResult<void> write_ten_k_rows(const fs::path& path, const TenKFindings& found
 SecResult<void> write_subsidiaries(const fs::path& path, const Subsidiaries& found, RunContext& run,
                                    FormStats& stats) {
   DocumentIds ids = document_ids(path, found.cik);
-  Provenance provenance = ids.provenance(kFormLabel, run.extracted_at);
+  Provenance provenance = ids.provenance(run.forms, kFormLabel, run.extracted_at);
   for (size_t i = 0; i < found.subsidiaries.size(); ++i) {
     const parsers::Subsidiary& subsidiary = found.subsidiaries[i];
     auto written = write_info_row(run.sink.writer(Table::kSubsidiary),

@@ -5,8 +5,9 @@
 // as a person) and the related-person transactions of annual reports, read
 // once per document of a 10-K or 10-K/A filing and counted by rows only; then
 // the subsidiaries of every Exhibit 21 document of an indexed filing, counted
-// as documents. All rows are labelled "10-K". The step itself, extract_ten_k,
-// is in steps.h.
+// as documents. Rows are labelled with their filing's form type ("10-K"
+// where the catalogue lacks the filing). The step itself, extract_ten_k, is
+// in steps.h.
 
 #include <filesystem>
 #include <string>

@@ -56,6 +56,7 @@ bool has_document_extension(std::string_view name) {
 struct FormColumns {
   size_t accession;
   size_t form_type;
+  std::optional<size_t> primary_document;
 };
 
 std::optional<FormColumns> find_form_columns(const std::vector<std::string_view>& header) {
@@ -68,7 +69,7 @@ std::optional<FormColumns> find_form_columns(const std::vector<std::string_view>
   std::optional<size_t> accession = column("accession_number");
   std::optional<size_t> form_type = column("form_type");
   if (!accession || !form_type) return std::nullopt;
-  return FormColumns{*accession, *form_type};
+  return FormColumns{*accession, *form_type, column("primary_document")};
 }
 
 bool all_utf8(const std::vector<std::string_view>& fields) {
@@ -139,7 +140,10 @@ FilingForms load_filing_forms(const fs::path& index_csv, const TextSet* wanted) 
     if (accession.empty() || form_type.empty()) continue;
     if (wanted != nullptr && !wanted->contains(accession)) continue;
     if (!all_utf8(fields)) continue;
-    forms.insert_or_assign(std::string(accession), std::string(form_type));
+    std::string_view primary_document;
+    if (columns->primary_document) primary_document = fields[*columns->primary_document];
+    forms.insert_or_assign(std::string(accession),
+                           IndexedFiling{std::string(form_type), std::string(primary_document)});
   }
   return forms;
 }
@@ -186,7 +190,8 @@ std::vector<fs::path> list_filings(const fs::path& filings_dir, const FilingForm
     if (!accession) continue;
     auto form = forms.find(*accession);
     if (form == forms.end()) continue;
-    if (std::find(form_types.begin(), form_types.end(), form->second) != form_types.end()) {
+    if (std::find(form_types.begin(), form_types.end(), form->second.form_type) !=
+        form_types.end()) {
       selected.push_back(std::move(document));
     }
   }

@@ -50,15 +50,24 @@ std::optional<std::string> accession_of_filing_path(const std::filesystem::path&
 // ".html" or ".txt" and contains "ex21", "exhibit21", "ex-21" or "exhibit-21".
 bool is_exhibit21_document(std::string_view name);
 
-// Accession (dashed) to form type.
-using FilingForms = TextMap<std::string>;
+// What the filing catalogue says of one filing.
+struct IndexedFiling {
+  std::string form_type;
+  std::string primary_document;  // possibly empty
+
+  bool operator==(const IndexedFiling&) const = default;
+};
+
+// Accession (dashed) to what the catalogue says of the filing.
+using FilingForms = TextMap<IndexedFiling>;
 
 // Reads the filing catalogue at `index_csv` (the columns "accession_number"
-// and "form_type", found by name). Records that cannot be read, have another
-// number of fields than the header, hold text that is not UTF-8 or an empty
-// accession or form are passed over; a later accession replaces an earlier
-// one. With `wanted`, only those accessions are kept. A file that cannot be
-// opened, or lacks either column, gives an empty map.
+// and "form_type", and "primary_document" where there is one, found by
+// name). Records that cannot be read, have another number of fields than the
+// header, hold text that is not UTF-8 or an empty accession or form are
+// passed over; a later accession replaces an earlier one. With `wanted`, only
+// those accessions are kept. A file that cannot be opened, or lacks either
+// of the first two columns, gives an empty map.
 FilingForms load_filing_forms(const std::filesystem::path& index_csv,
                               const TextSet* wanted = nullptr);
 

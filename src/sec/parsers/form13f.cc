@@ -89,6 +89,10 @@ SecResult<std::vector<InfoTableHolding>> parse_info_table(std::unique_ptr<std::i
   return result;
 }
 
+std::unique_ptr<DocumentTry<std::vector<InfoTableHolding>>> make_try() {
+  return std::make_unique<HandlerTry<InfoTableReader>>(kStyle);
+}
+
 void apply_field(InfoTableHolding& holding, std::string_view name, const ElementPath& path,
                  std::string_view text) {
   if (text.empty()) return;

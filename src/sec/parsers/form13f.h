@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sec/error.h"
+#include "sec/parsers/element_loop.h"
 #include "sec/parsers/element_path.h"
 
 namespace sec::parsers {
@@ -43,6 +44,10 @@ SecResult<std::vector<InfoTableHolding>> parse_info_table(std::istream& reader);
 
 // As above, taking the reader over; it is closed (destroyed) before return.
 SecResult<std::vector<InfoTableHolding>> parse_info_table(std::unique_ptr<std::istream> reader);
+
+// The information-table reading as one try of a pass that serves several
+// parsers (element_loop.h); parse_info_table is that try alone.
+std::unique_ptr<DocumentTry<std::vector<InfoTableHolding>>> make_try();
 
 // Stores the text of the element `name` that has just closed into `holding`;
 // `path` holds the local names of the open elements, the closing one

@@ -7,17 +7,21 @@
 // filerCredentials/cik, the person in
 // nameOfPersonForWhoseAccountTheSecuritiesAreToBeSold, one securities record
 // per securitiesInformation block (its noOfUnitsSold is the number of units
-// to be sold), the broker from the last brokerOrMarketmakerDetails (name and
-// address of the same block), the acquisition in securitiesToBeSold (which
-// fills the document's acquisition fields and opens no record), and each past
+// to be sold; its broker and aggregate market value are its own), the
+// document's broker from the last brokerOrMarketmakerDetails (name and
+// address of the same block), one acquisition record per securitiesToBeSold
+// block (which also fills the document's acquisition fields), and each past
 // sale in securitiesSoldInPast3Months with the seller's name in its
 // sellerDetails.
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "sec/error.h"
+#include "sec/parsers/element_loop.h"
 #include "sec/parsers/element_path.h"
 
 namespace sec::parsers {
@@ -27,6 +31,15 @@ struct Form144SecurityInfo {
   std::string security_class;
   std::string approx_sale_date;
   double shares = 0;
+  std::string broker_name;                       // empty when the block names no broker
+  std::optional<double> aggregate_market_value;  // none when the block states none
+};
+
+// How the seller acquired securities to be sold: one securitiesToBeSold block.
+struct Form144Acquisition {
+  std::string security_class;
+  std::string acquired_date;
+  std::string nature_of_acquisition;
 };
 
 // One sale of the issuer's securities in the past three months.
@@ -51,6 +64,7 @@ struct Form144Doc {
   std::string nature_of_payment;
   std::string approx_sale_date;
   std::vector<Form144SecurityInfo> securities_to_be_sold;
+  std::vector<Form144Acquisition> acquisitions;  // in the order their blocks close
   std::vector<Form144Seller> sellers;
   double aggregate_market_value = 0;
   double shares = 0;
@@ -63,11 +77,22 @@ namespace form144 {
 // ("Form 144 XML parse: ...", "Form 144 text: ...", ...).
 SecResult<Form144Doc> read_form144(std::string_view bytes);
 
+// The Form 144 reading as one try of a pass that serves several parsers
+// (element_loop.h); read_form144 is that try alone.
+std::unique_ptr<DocumentTry<Form144Doc>> make_try();
+
+// The records open while an element closes; each may be null.
+struct OpenRecords {
+  Form144SecurityInfo* security = nullptr;
+  Form144Acquisition* acquisition = nullptr;
+  Form144Seller* seller = nullptr;
+};
+
 // Stores the text (trimmed, not empty) of the element `name` that has just
 // closed. `path` holds the local names of the open elements, the closing one
-// innermost. `security` and `seller` are the open records, or null.
+// innermost.
 void apply_field(std::string_view name, const ElementPath& path, std::string_view text,
-                 Form144Doc& doc, Form144SecurityInfo* security, Form144Seller* seller);
+                 Form144Doc& doc, const OpenRecords& open);
 
 }  // namespace form144
 }  // namespace sec::parsers

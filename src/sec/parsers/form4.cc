@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
+#include <span>
 #include <unordered_map>
 
 #include "text/ascii_case.h"
@@ -78,8 +80,10 @@ void apply_transaction_field(std::string_view name, std::string_view text, Form4
     t.direct_indirect = text;
   } else if (name == "transactionShares") {
     t.shares = parse_f64_or_zero(text);
+    t.shares_text = text;
   } else if (name == "transactionPricePerShare") {
     t.price_per_share = parse_f64_or_zero(text);
+    t.price_text = text;
   } else if (name == "sharesOwnedFollowingTransaction") {
     t.shares_owned_following = parse_f64_or_zero(text);
   }
@@ -166,8 +170,12 @@ class Form4Reader {
       if (!range) continue;
       auto [low, high] = *range;
       if (!(low > 0 && low <= high)) continue;
-      double& price = doc_.transactions[index].price_per_share;
-      if (price > high * 10 || (price > 0 && price < low * 0.1)) price = (low + high) * 0.5;
+      Form4Transaction& transaction = doc_.transactions[index];
+      double price = transaction.price_per_share;
+      if (price > high * 10 || (price > 0 && price < low * 0.1)) {
+        transaction.price_per_share = (low + high) * 0.5;
+        transaction.price_text = util::format_shortest_plain(transaction.price_per_share);
+      }
     }
   }
 
@@ -197,6 +205,34 @@ bool passes(const CikFilter* filter, std::string_view cik) {
   return filter == nullptr || filter->contains(cik_number(cik));
 }
 
+// The name of the root element when the document opens plainly (a UTF-8
+// byte-order mark, white space, processing instructions such as the XML
+// declaration, comments); otherwise whatever follows the first other '<', or
+// nothing. A hint for choosing the tries of a pass; the reader decides.
+std::string_view root_element_name(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  for (;;) {
+    size_t open = bytes.find_first_not_of(" \t\r\n");
+    if (open == std::string_view::npos || bytes[open] != '<') return {};
+    bytes.remove_prefix(open);
+    std::string_view close = bytes.starts_with("<?")     ? "?>"
+                             : bytes.starts_with("<!--") ? "-->"
+                                                         : "";
+    if (close.empty()) break;
+    size_t end = bytes.find(close, 2);
+    if (end == std::string_view::npos) return {};
+    bytes.remove_prefix(end + close.size());
+  }
+  std::string_view name = bytes.substr(1);
+  return name.substr(0, name.find_first_of(" \t\r\n/>"));
+}
+
+// One pass of the reader over `bytes` for `tries`.
+void read_once(std::string_view bytes, std::initializer_list<ElementTry*> tries) {
+  XmlReader reader = XmlReader::over_memory(bytes);
+  run_tries(reader, std::span<ElementTry* const>(tries.begin(), tries.size()));
+}
+
 }  // namespace
 
 std::optional<XmlFiling> parse_xml_filing(const CikFilter* issuer_filter,
@@ -210,18 +246,31 @@ std::optional<XmlFiling> parse_xml_filing(const CikFilter* issuer_filter,
 
 std::optional<XmlFiling> parse_xml_document(const CikFilter* issuer_filter,
                                             std::string_view bytes) {
-  if (auto doc = read_form4(bytes); doc && is_ownership_form(doc->document_type)) {
+  std::unique_ptr<DocumentTry<Form4Doc>> statement = make_try();
+  std::unique_ptr<DocumentTry<Form144Doc>> notice = form144::make_try();
+  std::unique_ptr<DocumentTry<FormDDoc>> offering = formd::make_try();
+  // Statements, by far the most common documents, are read alone when their
+  // root element says what they are; the notices' tries then need a pass of
+  // their own only should such a document be no statement after all.
+  bool statement_alone = root_element_name(bytes) == "ownershipDocument";
+  if (statement_alone) {
+    read_once(bytes, {statement.get()});
+  } else {
+    read_once(bytes, {statement.get(), notice.get(), offering.get()});
+  }
+  if (auto doc = statement->take(); doc && is_ownership_form(doc->document_type)) {
     if (doc->rpt_owner_cik.empty() || doc->issuer_cik.empty()) return XmlSkip{};
     if (!passes(issuer_filter, doc->issuer_cik)) return XmlSkip{};
     return std::move(*doc);
   }
-  if (auto doc = form144::read_form144(bytes);
+  if (statement_alone) read_once(bytes, {notice.get(), offering.get()});
+  if (auto doc = notice->take();
       doc && !(doc->securities_to_be_sold.empty() && doc->sellers.empty())) {
     if (doc->filer_cik.empty() || doc->issuer_cik.empty()) return XmlSkip{};
     if (!passes(issuer_filter, doc->issuer_cik)) return XmlSkip{};
     return std::move(*doc);
   }
-  auto doc = formd::read_formd(bytes);
+  auto doc = offering->take();
   if (!doc || doc->cik.empty()) return std::nullopt;
   if (doc->total_offering_amount == 0 && doc->total_amount_sold == 0 &&
       doc->total_already_invested == 0) {
@@ -233,6 +282,10 @@ std::optional<XmlFiling> parse_xml_document(const CikFilter* issuer_filter,
 
 SecResult<Form4Doc> read_form4(std::string_view bytes) {
   return read_document(XmlReader::over_memory(bytes), kStyle, Form4Reader());
+}
+
+std::unique_ptr<DocumentTry<Form4Doc>> make_try() {
+  return std::make_unique<HandlerTry<Form4Reader>>(kStyle);
 }
 
 void apply_field(std::string_view name, const ElementPath& path, std::string_view text,

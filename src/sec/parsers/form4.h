@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "sec/error.h"
+#include "sec/parsers/element_loop.h"
 #include "sec/parsers/element_path.h"
 #include "sec/parsers/form144.h"
 #include "sec/parsers/formd.h"
@@ -34,6 +36,10 @@ struct Form4Transaction {
   double price_per_share = 0;
   double shares_owned_following = 0;
   bool is_derivative = false;
+  // The texts `shares` and `price_per_share` were read from; when a footnote's
+  // range replaced the price, the price's shortest text.
+  std::string shares_text;
+  std::string price_text;
 };
 
 // One nonDerivativeHolding or derivativeHolding element.
@@ -80,13 +86,21 @@ namespace form4 {
 std::optional<XmlFiling> parse_xml_filing(const CikFilter* issuer_filter,
                                           const std::filesystem::path& path);
 
-// parse_xml_filing over bytes already in memory.
+// parse_xml_filing over bytes already in memory. One pass of the reader
+// serves the three tries, which decide in the order above as if each had
+// read the document alone. A document whose root element is an
+// ownershipDocument is read as a statement alone, and only when it is none
+// once more for the other two.
 std::optional<XmlFiling> parse_xml_document(const CikFilter* issuer_filter,
                                             std::string_view bytes);
 
 // Reads `bytes` as a Form 3/4/5 statement: any well-formed document yields a
 // record, whatever its documentType; failures are SecError::Decode.
 SecResult<Form4Doc> read_form4(std::string_view bytes);
+
+// The Form 3/4/5 reading as one try of a pass that serves several parsers
+// (element_loop.h); read_form4 is that try alone.
+std::unique_ptr<DocumentTry<Form4Doc>> make_try();
 
 // Stores the text (trimmed, not empty) of the element `name` that has just
 // closed; `path` holds the open elements, the closing one innermost. A

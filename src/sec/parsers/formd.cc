@@ -118,6 +118,10 @@ SecResult<FormDDoc> read_formd(std::string_view bytes) {
   return read_document(XmlReader::over_memory(bytes), kStyle, FormDReader());
 }
 
+std::unique_ptr<DocumentTry<FormDDoc>> make_try() {
+  return std::make_unique<HandlerTry<FormDReader>>(kStyle);
+}
+
 void apply_field(std::string_view name, const ElementPath& path, std::string_view text,
                  FormDDoc& doc) {
   std::string_view parent = path.parent();

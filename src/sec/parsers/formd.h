@@ -12,11 +12,13 @@
 // or issuerList/issuer that holds a cik.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "sec/error.h"
+#include "sec/parsers/element_loop.h"
 #include "sec/parsers/element_path.h"
 
 namespace sec::parsers {
@@ -55,6 +57,10 @@ namespace formd {
 // record (possibly empty); failures are SecError::Decode ("Form D XML parse:
 // ...", "Form D text: ...", ...).
 SecResult<FormDDoc> read_formd(std::string_view bytes);
+
+// The Form D reading as one try of a pass that serves several parsers
+// (element_loop.h); read_formd is that try alone.
+std::unique_ptr<DocumentTry<FormDDoc>> make_try();
 
 // Stores the text (trimmed, not empty) of the element `name` that has just
 // closed; `path` holds the local names of the open elements, the closing one

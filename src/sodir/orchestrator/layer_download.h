@@ -4,7 +4,7 @@
 // One Sodir dataset from the FactMaps REST service into its cache CSV: the
 // GeoJSON query paged by 1000 features, each feature a row of its properties
 // plus its geometry as WKT text in `wkt_geometry`, epoch-millisecond date
-// columns rewritten as calendar dates, written through "<name>.csv.tmp".
+// columns rewritten as calendar dates, written through "<name>.csv.tmp.<random suffix>".
 
 #include <cstdint>
 #include <filesystem>
@@ -65,7 +65,8 @@ SodirResult<uint64_t> download_layer(const SodirClient& client, std::string_view
 SodirResult<uint64_t> fetch_row_count(const SodirClient& client, std::string_view name);
 
 // Writes `table` to `path` through `path` with its extension replaced by
-// "csv.tmp", renamed over `path` once complete. Cells: empty for absent and
+// "csv.tmp" and a random suffix added (util::ReplacingFile), renamed over
+// `path` once complete. Cells: empty for absent and
 // null, "true"/"false", integers in decimal, other numbers as the shortest
 // text that reads back (100.0, 12.5, 1e-7, 1.5e17), texts as they are; the
 // written Sodir CSV dialect. Errors: Csv "open {temp}: {}", "write header: {}",

@@ -1,5 +1,7 @@
 #include "sodir/orchestrator/refresh.h"
 
+#include <fmt/format.h>
+
 #include <chrono>
 
 #include "sodir/client.h"
@@ -7,8 +9,36 @@
 #include "sodir/index.h"
 #include "sodir/stem_datasets.h"
 #include "sodir/temporal.h"
+#include "util/fresh_file.h"
+#include "util/run_lock.h"
 
 namespace sodir::orchestrator {
+
+namespace {
+
+// The lock file under csv/ that one refresh run holds.
+constexpr std::string_view kLockFileName = ".refresh.lock";
+
+// Takes the refresh lock of `workdir`, held until the result is dropped:
+// Busy when another run holds it, Io "lock {path}: {reason}" when the lock
+// file cannot be opened or locked.
+SodirResult<util::RunLock> lock_workdir(const workdir::Workdir& workdir) {
+  std::filesystem::path path = workdir.root / "csv" / kLockFileName;
+  auto lock = util::RunLock::try_acquire(path);
+  if (lock) return std::move(*lock);
+  if (lock.error().held) return std::unexpected(SodirError::Busy(workdir.root.string()));
+  return std::unexpected(
+      SodirError::Io(fmt::format("lock {}: {}", path.string(), lock.error().code.message())));
+}
+
+// Removes what a killed refresh left behind: the temporary files of the
+// cache under csv/ and of the index beside it. Only for the lock's holder.
+void remove_stale_temporaries(const workdir::Workdir& workdir) {
+  util::remove_stale_temporaries(workdir.root / "csv");
+  util::remove_stale_temporaries(workdir.root, kIndexFileName);
+}
+
+}  // namespace
 
 http::DatasetClientConfig refresh_client_config() {
   return {.user_agent = "ploxen-datasets-sodir/1",
@@ -39,6 +69,9 @@ SodirResult<RefreshResult> refresh(const workdir::Workdir& workdir,
   if (auto made = workdir.ensure_dirs(); !made) {
     return std::unexpected(SodirError::Io(made.error().message()));
   }
+  SodirResult<util::RunLock> lock = lock_workdir(workdir);
+  if (!lock) return std::unexpected(std::move(lock.error()));
+  remove_stale_temporaries(workdir);
   StemPlan plan = plan_stems(stems);
   SodirClient client{.max_retries = service.client_config.max_retries,
                      .http = http::DatasetClient(service.client_config),

@@ -51,13 +51,18 @@ struct StemPlan {
 // static.
 StemPlan plan_stems(std::span<const std::string> stems);
 
-// Creates csv/ and graph/ under the workdir, plans the stems, loads the cache
-// index, runs the download phase with `concurrency` workers (0 counts as 1),
-// saves the index and preprocesses csv/ with `enhance_discovery_play` and the
-// planned copies and derived tables. A dataset that fails to download is
-// listed in the report's errors; any other failure ends the refresh with its
-// error (Io when the directories cannot be made) and the later steps do not
-// run. Runs on the calling thread, starting and joining its own workers.
+// Creates csv/ and graph/ under the workdir, takes the refresh lock, plans
+// the stems, loads the cache index, runs the download phase with
+// `concurrency` workers (0 counts as 1), saves the index and preprocesses
+// csv/ with `enhance_discovery_play` and the planned copies and derived
+// tables. The lock is the lock file csv/.refresh.lock (util::RunLock), held
+// to the return: while another run holds it the refresh fails at once with
+// Busy and changes nothing; once it has the lock it first removes the
+// temporary files that a killed run left in csv/ and beside the index. A
+// dataset that fails to download is listed in the report's errors; any other
+// failure ends the refresh with its error (Io when the directories cannot be
+// made or the lock file cannot be opened) and the later steps do not run.
+// Runs on the calling thread, starting and joining its own workers.
 SodirResult<RefreshResult> refresh(const workdir::Workdir& workdir,
                                    std::span<const std::string> stems, int64_t index_cooldown_days,
                                    int64_t dataset_cooldown_days, size_t concurrency,

@@ -1,16 +1,24 @@
 #include "sec/extract/driver.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <regex>
 #include <string>
 
 #include "support/file_size_limit.h"
 #include "support/fixtures.h"
 #include "support/scratch_dir.h"
+#include "sec/extract/tables.h"
 #include "support/zip_builder.h"
+#include "util/run_lock.h"
 
 namespace sec::extract {
 namespace {
@@ -19,16 +27,20 @@ namespace fs = std::filesystem;
 using testing_support::ReadFile;
 using testing_support::ReadFixture;
 using testing_support::ScratchDir;
+using testing_support::TempFilesIn;
 using testing_support::WriteFile;
 using testing_support::WriteZip;
+using ::testing::IsEmpty;
 
 constexpr char kStamp[] = "2024-05-01T12:34:56Z";
+constexpr char kLockFile[] = ".extract.lock";
 
-// Every file under processed/ with its bytes.
+// Every file under processed/ with its bytes, the run lock's file left out.
 std::map<std::string, std::string> processed_files(const fs::path& workdir) {
   std::map<std::string, std::string> files;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(workdir / "processed", error)) {
+    if (entry.path().filename() == kLockFile) continue;
     files[entry.path().filename()] = ReadFile(entry.path());
   }
   return files;
@@ -87,15 +99,14 @@ TEST_F(RunAllTest, ARunWritesAllFilesAndALaterRunWithoutForceChangesNothing) {
 
   std::map<std::string, std::string> files = processed_files(workdir());
   EXPECT_EQ(files.size(), 35);
+  EXPECT_EQ(ReadFile(workdir() / "processed" / kLockFile), "");
   EXPECT_EQ(files["sic.csv"],
             "sic,description\n3711,Motor Vehicles & Passenger Car Bodies\n7372,\n");
   EXPECT_TRUE(files["company.csv"].ends_with("\n42,\"Answer, Ltd.\",7372,,,,,,,\n"));
   EXPECT_EQ(std::count(files["filing_index.csv"].begin(), files["filing_index.csv"].end(), '\n'),
             1002);
-  for (const auto& [name, content] : files) {
-    EXPECT_FALSE(name.ends_with(".tmp")) << name;
-    EXPECT_EQ(content.find('\r'), std::string::npos) << name;
-  }
+  EXPECT_THAT(TempFilesIn(workdir() / "processed"), IsEmpty());
+  for (const auto& [name, content] : files) EXPECT_EQ(content.find('\r'), std::string::npos) << name;
 
   auto again = run_all(workdir(), {}, false, "2024-05-02T00:00:00Z");
   ASSERT_TRUE(again.has_value());
@@ -161,6 +172,94 @@ TEST_F(RunAllTest, AFailedFinalFlushIsAnIoErrorAndKeepsTheOldTables) {
     EXPECT_NE(message(run.error()).find("File too large"), std::string::npos)
         << message(run.error());
   });
+  EXPECT_EQ(processed_files(workdir()), files);
+}
+
+// Another run holds the lock: this process takes it as that run would (the
+// lock excludes a second holder in the same process too).
+TEST_F(RunAllTest, WhileAnotherRunHoldsTheWorkdirARunFailsAtOnceAndChangesNothing) {
+  add_archive();
+  ASSERT_TRUE(run_all(workdir(), {}, false, kStamp).has_value());
+  WriteFile(workdir() / "processed" / "holding.csv.tmp.Ab3dE9xY", "the other run's half");
+  std::map<std::string, std::string> files = processed_files(workdir());
+  auto taken = util::RunLock::try_acquire(workdir() / "processed" / kLockFile);
+  ASSERT_TRUE(taken.has_value());
+  std::optional<util::RunLock> other(std::move(*taken));
+
+  for (bool force : {true, false}) {
+    fs::remove(workdir() / "processed" / "holding.csv");  // force or not, this run must write
+    files.erase("holding.csv");
+    auto run = run_all(workdir(), {}, force, kStamp);
+    ASSERT_FALSE(run.has_value()) << force;
+    EXPECT_EQ(run.error().kind, SecErrorKind::Busy);
+    EXPECT_EQ(message(run.error()),
+              "workdir busy: another extraction run holds " + workdir().string());
+    EXPECT_EQ(processed_files(workdir()), files) << force;  // its temporary file is untouched
+  }
+
+  // A run that would change nothing needs no lock.
+  WriteFile(workdir() / "processed" / "holding.csv", "complete\n");
+  auto unchanged = run_all(workdir(), {}, false, kStamp);
+  ASSERT_TRUE(unchanged.has_value());
+  EXPECT_TRUE(all_zero(*unchanged));
+
+  other.reset();
+  auto run = run_all(workdir(), {}, true, kStamp);
+  ASSERT_TRUE(run.has_value()) << message(run.error());
+  EXPECT_EQ(run->companies, 2);
+  EXPECT_THAT(TempFilesIn(workdir() / "processed"), IsEmpty());  // now the holder, it swept
+  EXPECT_EQ(processed_files(workdir()).size(), 35);
+}
+
+TEST_F(RunAllTest, ALockFileThatCannotBeOpenedIsAnIoError) {
+  add_archive();
+  fs::create_directories(workdir() / "processed" / kLockFile);
+  auto run = run_all(workdir(), {}, true, kStamp);
+  ASSERT_FALSE(run.has_value());
+  EXPECT_EQ(message(run.error()),
+            "io error: lock " + (workdir() / "processed" / kLockFile).string() +
+                ": Is a directory");
+  EXPECT_THAT(processed_files(workdir()), IsEmpty());
+}
+
+// A run killed with SIGKILL in the middle of writing its tables: a child
+// takes the lock and starts the 33 tables as a run does, then is killed.
+TEST_F(RunAllTest, AKilledRunLeavesTheNextRunFreeToStartAndItRemovesTheDeadRunsFiles) {
+  add_archive();
+  ASSERT_TRUE(run_all(workdir(), {}, false, kStamp).has_value());
+  std::map<std::string, std::string> files = processed_files(workdir());
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    auto lock = util::RunLock::try_acquire(workdir() / "processed" / kLockFile);
+    auto sink = TableSink::open(workdir());
+    char ok = lock && sink && sink->flush_all() ? 'y' : 'n';
+    if (::write(ready[1], &ok, 1) != 1) _exit(1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char ok = 'n';
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  ::close(ready[0]);
+  EXPECT_EQ(ok, 'y');
+  EXPECT_EQ(TempFilesIn(workdir() / "processed").size(), kTableCount);
+  auto refused = run_all(workdir(), {}, true, kStamp);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().kind, SecErrorKind::Busy);
+
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(TempFilesIn(workdir() / "processed").size(), kTableCount);  // the dead run's
+  EXPECT_EQ(processed_files(workdir()).size(), 35 + kTableCount);
+
+  auto run = run_all(workdir(), {}, true, kStamp);
+  ASSERT_TRUE(run.has_value()) << message(run.error());
+  EXPECT_THAT(TempFilesIn(workdir() / "processed"), IsEmpty());
   EXPECT_EQ(processed_files(workdir()), files);
 }
 

@@ -83,7 +83,7 @@ TEST(EightKTest, ItemsOfficerChangesAndReleases) {
   EXPECT_EQ(jane.at("person_name"), "JANE Q DOE");
   EXPECT_EQ(jane.at("person_nid"), "p-jane-q-doe");
   EXPECT_EQ(jane.at("change_type"), "resignation");
-  EXPECT_EQ(jane.at("source_form"), "8-K");
+  EXPECT_EQ(jane.at("source_form"), "8-K/A");
   const TableRow& john = first[0]["person_name"] == "JANE Q DOE" ? first[1] : first[0];
   EXPECT_EQ(john.at("person_nid"), "p-john-a-smith");
   // The same two officers in two reports: two person rows.

@@ -67,6 +67,20 @@ TEST(Form13fTest, RealInformationTable) {
   EXPECT_EQ(at_and_t, 2);
 }
 
+TEST(Form13fTest, TheFetchedTableLinksToItsFilingsFolder) {
+  ExtractWorkdir dir;
+  dir.add_fixture("0000054321", "000005432124000001", "13f-infotable.xml",
+                  "sec/13f-infotable-sec-sample.xml", "13F-HR");
+  // The catalogue names the cover page, not the information table.
+  dir.index_filing("000005432124000001", "13F-HR/A", "xslForm13F_X02/primary_doc.xml");
+  EXPECT_EQ(dir.run_step(extract_13f).rows_written, 169u);
+  for (const TableRow& row : dir.rows("institutional_holding")) {
+    EXPECT_EQ(row.at("source_form"), "13F-HR/A");
+    EXPECT_EQ(row.at("source_document"), "13f-infotable.xml");
+    EXPECT_EQ(row.at("source_url"), "/Archives/edgar/data/54321/000005432124000001/");
+  }
+}
+
 TEST(Form13fTest, HoldingsWithoutCusipAndSharedSecurities) {
   ExtractWorkdir dir;
   dir.add_document(

@@ -41,6 +41,20 @@ TEST(NumberTextTest, AmountCells) {
   }
 }
 
+TEST(NumberTextTest, ExactProductOfPlainDecimalTexts) {
+  EXPECT_EQ(exact_product("200000", "8.88"), "1776000");
+  EXPECT_EQ(exact_product("3", "0.333"), "0.999");
+  std::string longest = "1." + std::string(kMaxExactProductDigits - 2, '0');
+  EXPECT_EQ(exact_product(longest, "2"), "2");
+  EXPECT_EQ(exact_product("2", longest), "2");
+  EXPECT_EQ(exact_product(longest + "0", "2"), std::nullopt);
+  EXPECT_EQ(exact_product("2", longest + "0"), std::nullopt);
+  for (const char* other : {"1E3", "-1", "+1", "", "1,000", "inf", " 1"}) {
+    EXPECT_EQ(exact_product(other, "2"), std::nullopt) << other;
+    EXPECT_EQ(exact_product("2", other), std::nullopt) << other;
+  }
+}
+
 TEST(NumberTextTest, LargestDoubleHasAllItsDigits) {
   std::string text = number_text(std::numeric_limits<double>::max());
   EXPECT_EQ(text.size(), 309u);

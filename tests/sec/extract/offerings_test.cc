@@ -56,7 +56,7 @@ TEST(OfferingsTest, RowsOfAProspectus) {
   EXPECT_EQ(offerings[0]["net_proceeds"], "");
   EXPECT_EQ(offerings[0]["currency"], "USD");
   EXPECT_EQ(offerings[0]["is_overallotment_exercised"], "");
-  EXPECT_EQ(offerings[0]["source_form"], "S-1");
+  EXPECT_EQ(offerings[0]["source_form"], "S-1/A");
   EXPECT_EQ(offerings[0]["source_url"], "/Archives/edgar/data/1234567/000123456723000045/d1.htm");
 
   // Two names with one slug: one person, two selling-stockholder rows.
@@ -106,7 +106,7 @@ TEST(OfferingsTest, TwoRunsShareTheTablesAndPersons) {
     for (const TableRow& row : dir.rows(table)) {
       if (row.at("issuer_cik") != "765880") continue;
       ++healthpeak;
-      EXPECT_EQ(row.at("source_form"), "424B");
+      EXPECT_EQ(row.at("source_form"), "424B2");
       EXPECT_EQ(row.at("source_accession"), "0001104659-24-000001");
     }
   }

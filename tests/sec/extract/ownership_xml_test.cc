@@ -33,6 +33,7 @@ TEST(OwnershipXmlTest, Form4OfARealFiling) {
   ExtractWorkdir dir;
   dir.add_fixture("1402349", "000140234922000003", "form4.xml", "sec/form4-snowflake-2022.xml",
                   "4");
+  dir.index_filing("000140234922000003", "4", "xslF345X03/wf-form4_167097.xml");
   OwnershipStats stats = dir.run_step(extract_ownership_xml);
   EXPECT_EQ(stats.form4.files_read, 1u);
   EXPECT_EQ(stats.form4.rows_written, 23u);
@@ -52,7 +53,10 @@ TEST(OwnershipXmlTest, Form4OfARealFiling) {
   EXPECT_EQ(roles[0]["since_date"], "");
   EXPECT_EQ(roles[0]["source_form"], "4");
   EXPECT_EQ(roles[0]["source_lot"], "");
-  EXPECT_EQ(roles[0]["source_url"], "/Archives/edgar/data/1402349/000140234922000003/form4.xml");
+  // The link names the raw XML of the filing's primary document, not the stored name.
+  EXPECT_EQ(roles[0]["source_document"], "form4.xml");
+  EXPECT_EQ(roles[0]["source_url"],
+            "/Archives/edgar/data/1402349/000140234922000003/wf-form4_167097.xml");
 
   std::vector<TableRow> transactions = dir.rows("insider_transaction");
   ASSERT_EQ(transactions.size(), 7u);
@@ -63,10 +67,13 @@ TEST(OwnershipXmlTest, Form4OfARealFiling) {
   EXPECT_EQ(transactions[0]["transaction_code"], "M");
   EXPECT_EQ(transactions[0]["shares"], "200000");
   EXPECT_EQ(transactions[0]["price_per_share"], "8.88");
-  EXPECT_EQ(transactions[0]["total_value"], "1776000.0000000002");
   EXPECT_EQ(transactions[0]["is_derivative"], "0");
   EXPECT_EQ(transactions[1]["transaction_nid"], "0001402349-22-000003-1-sale");
   EXPECT_EQ(transactions[1]["price_per_share"], "150.841");
+  // Totals are the exact products of the texts.
+  EXPECT_THAT(column(transactions, "total_value"),
+              testing::ElementsAre("1776000", "11037035.97", "11371931.298", "6409372.83",
+                                   "845680.512", "687289.16", ""));
   EXPECT_EQ(transactions[6]["transaction_nid"], "0001402349-22-000003-6-purchase");
   EXPECT_EQ(transactions[6]["security_title"], "Stock Option (Right to Buy)");
   EXPECT_EQ(transactions[6]["is_derivative"], "1");
@@ -140,13 +147,23 @@ TEST(OwnershipXmlTest, Form144Notice) {
 
   std::vector<TableRow> sales = dir.rows("planned_sale");
   ASSERT_EQ(sales.size(), 2u);
+  // Each row carries the broker and market value of its own block, and the
+  // acquisition of its class (the first) or position (the second).
   EXPECT_EQ(sales[0]["planned_sale_nid"], "0001161286-22-000001-plan-0");
   EXPECT_EQ(sales[0]["shares"], "17087");
   EXPECT_EQ(sales[0]["security_class"], "Common stock");
   EXPECT_EQ(sales[0]["issuer_cik"], "1118676");
+  EXPECT_EQ(sales[0]["broker_name"], "Virtu Financial");
+  EXPECT_EQ(sales[0]["aggregate_market_value"], "1282000");
+  EXPECT_EQ(sales[0]["securities_acquired_date"], "08/27/2022");
+  EXPECT_EQ(sales[0]["nature_of_acquisition"], "Employee Stock Award");
   EXPECT_EQ(sales[0]["source_lot"], "0");
   EXPECT_EQ(sales[1]["planned_sale_nid"], "0001161286-22-000001-plan-1");
   EXPECT_EQ(sales[1]["shares"], "18000");
+  EXPECT_EQ(sales[1]["broker_name"], "Virtu Financial 1");
+  EXPECT_EQ(sales[1]["aggregate_market_value"], "126500000");
+  EXPECT_EQ(sales[1]["securities_acquired_date"], "01/01/1933");
+  EXPECT_EQ(sales[1]["nature_of_acquisition"], "Employee Stock Award -1");
   EXPECT_EQ(sales[1]["source_lot"], "1");
   for (const TableRow& row : sales) {
     EXPECT_EQ(row.at("source_form"), "144");
@@ -164,8 +181,10 @@ TEST(OwnershipXmlTest, Form144Notice) {
 
 TEST(OwnershipXmlTest, FormDNotice) {
   ExtractWorkdir dir;
-  dir.add_fixture("1961089", "000196108923000001", "primary_doc.xml", "sec/formd-1685reit.xml",
-                  "D");
+  // Stored under the ownership fetcher's name; the catalogue names the
+  // filing's XSL rendering.
+  dir.add_fixture("1961089", "000196108923000001", "form4.xml", "sec/formd-1685reit.xml", "D");
+  dir.index_filing("000196108923000001", "D/A", "xslFormDX01/primary_doc.xml");
   OwnershipStats stats = dir.run_step(extract_ownership_xml);
   EXPECT_EQ(stats.formd.files_read, 1u);
   std::vector<TableRow> offerings = dir.rows("offering");
@@ -177,7 +196,8 @@ TEST(OwnershipXmlTest, FormDNotice) {
   EXPECT_EQ(offerings[0]["net_proceeds"], "125000");
   EXPECT_EQ(offerings[0]["currency"], "USD");
   EXPECT_EQ(offerings[0]["is_overallotment_exercised"], "0");
-  EXPECT_EQ(offerings[0]["source_form"], "D");
+  EXPECT_EQ(offerings[0]["source_form"], "D/A");
+  EXPECT_EQ(offerings[0]["source_document"], "form4.xml");
   EXPECT_EQ(offerings[0]["source_url"],
             "/Archives/edgar/data/1961089/000196108923000001/primary_doc.xml");
   EXPECT_EQ(stats.formd.rows_written, 1 + dir.rows("use_of_proceeds").size());
@@ -270,7 +290,46 @@ TEST(OwnershipXmlTest, TransactionsAndHoldingsOfAStatement) {
   ASSERT_EQ(roles.size(), 1u);
   EXPECT_EQ(roles[0]["role_nid"], "98765-12345-director");
   EXPECT_EQ(roles[0]["person_nid"], "cik-98765");
-  EXPECT_EQ(roles[0]["source_url"], "/Archives/edgar/data/98765/000001234524000007/form4.xml");
+  // The catalogue names no primary document: the link is the filing's folder.
+  EXPECT_EQ(roles[0]["source_url"], "/Archives/edgar/data/98765/000001234524000007/");
+}
+
+TEST(OwnershipXmlTest, TotalValueIsTheExactProductOfTheTexts) {
+  const std::string one_with_zeros = "1." + std::string(400, '0');
+  const struct Case {
+    std::string shares, price, total;
+  } cases[] = {
+      {"200000", "8.88", "1776000"},
+      {"100", "10.5", "1050"},
+      {"3", "0.333", "0.999"},
+      {"0.5", ".5", "0.25"},
+      {"0100.50", "2", "201"},
+      {"12.", "3", "36"},
+      {"123456789012345678901234567890", "1.5", "185185183518518518351851851835"},
+      {"0.1", "0.2", "0.02"},
+      // Texts that are no plain decimal fall back to the product of the numbers.
+      {"1E3", "2.5", "2500"},
+      {"+4", "2", "8"},
+      {one_with_zeros, "2", "2"},  // too long for an exact product
+      // Nothing unless both are numbers above zero.
+      {"-5", "2", ""},
+      {"5", "-2", ""},
+      {"0", "2", ""},
+      {"1,000", "2", ""},
+      {"abc", "2", ""},
+      {"", "2", ""},
+  };
+  std::vector<Trade> trades;
+  for (const Case& c : cases) trades.push_back({"A", c.shares, c.price, "1"});
+  ExtractWorkdir dir;
+  dir.add_document("12345", "000001234524000007", "a.xml", statement("4", trades, 0), "4");
+  dir.run_step(extract_ownership_xml);
+  std::vector<TableRow> transactions = dir.rows("insider_transaction");
+  ASSERT_EQ(transactions.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(transactions[i]["total_value"], cases[i].total)
+        << cases[i].shares << " x " << cases[i].price;
+  }
 }
 
 TEST(OwnershipXmlTest, KindsAndInitialRoles) {

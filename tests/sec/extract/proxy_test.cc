@@ -127,7 +127,7 @@ TEST(ProxyTest, RealProxyStatementInADefa14aFiling) {
   std::vector<TableRow> ratio = dir.rows("ceo_pay_ratio");
   ASSERT_EQ(ratio.size(), 1u);
   EXPECT_EQ(ratio[0]["ratio"], "136");
-  EXPECT_EQ(ratio[0]["source_form"], "DEF 14A");
+  EXPECT_EQ(ratio[0]["source_form"], "DEFA14A");
   std::vector<TableRow> proposals = dir.rows("proposal");
   EXPECT_EQ(proposals[0]["proposal_nid"], "0000016040-24-000011-prop-0");
   EXPECT_EQ(proposals[0]["proposal_number"], "1");
@@ -156,7 +156,7 @@ TEST(ProxyTest, SelectionAndCounting) {
   std::vector<TableRow> pay = dir.rows("compensation");
   ASSERT_EQ(pay.size(), 2u);
   EXPECT_EQ(pay[0]["compensation_nid"], pay[1]["compensation_nid"]);
-  EXPECT_EQ(pay[0]["source_form"], "DEF 14A");
+  EXPECT_EQ(pay[0]["source_form"], "PRE 14A");
   EXPECT_EQ(dir.rows("person").size(), 4u);
 }
 

@@ -126,8 +126,9 @@ TEST(Schedule13Test, CellsIdentitiesAndLabels) {
   EXPECT_EQ(dir.rows("person").size(), 1u);
 
   for (const TableRow& row : dir.rows("activist_filing")) {
+    // The label is the filing's form type, whatever the document's name.
     if (row.at("source_accession") == "0000012345-24-000011") {
-      EXPECT_EQ(row.at("source_form"), "SC 13D");
+      EXPECT_EQ(row.at("source_form"), "SC 13D/A");
       EXPECT_EQ(row.at("is_amendment"), "1");
       if (row.at("filer_nid") == "rp-jane-q-doe") {
         EXPECT_EQ(row.at("filer_type"), "person");
@@ -140,7 +141,7 @@ TEST(Schedule13Test, CellsIdentitiesAndLabels) {
         EXPECT_EQ(row.at("percent_of_class"), "10");
       }
     } else {
-      EXPECT_EQ(row.at("source_form"), "SC 13G");
+      EXPECT_EQ(row.at("source_form"), "SC 13D");
       EXPECT_EQ(row.at("is_amendment"), "0");
       EXPECT_EQ(row.at("percent_of_class"), "0.5");
     }
@@ -165,6 +166,20 @@ TEST(Schedule13Test, ScheduleThirteenGByTheFilingsForm) {
     bool schedule_13g = row.at("source_accession") == "0000012345-24-000012";
     EXPECT_EQ(row.at("source_of_funds"), schedule_13g ? "" : "WC");
     EXPECT_EQ(row.at("purpose_text"), schedule_13g ? "" : "Purpose of Transaction. Investment.");
+  }
+}
+
+TEST(Schedule13Test, RealAmendedSchedule13GUnderADateName) {
+  ExtractWorkdir dir;
+  dir.add_fixture("0000320193", "000119312524012224", "us0378331005_012224.txt", "sec/sc13g.html",
+                  "SC 13G/A");
+  EXPECT_EQ(dir.run_step(extract_schedule13).rows_written, 11u);
+  for (const char* table : {"activist_filing", "holding", "holder_group"}) {
+    for (const TableRow& row : dir.rows(table)) {
+      EXPECT_EQ(row.at("source_form"), "SC 13G/A") << table;
+      EXPECT_EQ(row.at("source_url"),
+                "/Archives/edgar/data/320193/000119312524012224/us0378331005_012224.txt");
+    }
   }
 }
 

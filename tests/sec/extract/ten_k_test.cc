@@ -36,11 +36,13 @@ TEST(TenKTest, RealExhibit21InA10kAndInAn8k) {
 
   std::vector<TableRow> subsidiaries = dir.rows("subsidiary");
   ASSERT_EQ(subsidiaries.size(), 38u);
+  // Each row is labelled with its filing's form type.
   std::vector<TableRow> of_10k;
   for (const TableRow& row : subsidiaries) {
-    EXPECT_EQ(row.at("source_form"), "10-K");
+    bool in_10k = row.at("source_accession") == "0000320193-23-000106";
+    EXPECT_EQ(row.at("source_form"), in_10k ? "10-K" : "8-K");
     EXPECT_EQ(row.at("parent_cik"), "320193");
-    if (row.at("source_accession") == "0000320193-23-000106") of_10k.push_back(row);
+    if (in_10k) of_10k.push_back(row);
   }
   ASSERT_EQ(of_10k.size(), 19u);
   EXPECT_EQ(of_10k[0]["subsidiary_nid"], "320193-0000320193-23-000106-0");
@@ -70,7 +72,7 @@ TEST(TenKTest, OwnershipTableAndRelatedParties) {
   EXPECT_EQ(holdings[0]["person_nid"], "p-jane-q-doe");
   EXPECT_EQ(holdings[0]["percent_of_class"], "5");
   EXPECT_EQ(holdings[0]["shares"], "1234567");
-  EXPECT_EQ(holdings[0]["source_form"], "10-K");
+  EXPECT_EQ(holdings[0]["source_form"], "10-K/A");
   EXPECT_EQ(holdings[0]["source_page"], "1");
   EXPECT_EQ(holdings[0]["source_paragraph"], "1");
   EXPECT_EQ(holdings[1]["holding_nid"], "0000012345-24-000001-it12-1");
@@ -84,7 +86,7 @@ TEST(TenKTest, OwnershipTableAndRelatedParties) {
   ASSERT_EQ(related.size(), 2u);
   EXPECT_EQ(related[0]["rpt_nid"], "0000012345-24-000001-rpt-0");
   EXPECT_EQ(related[0]["amount_usd"], "120000");
-  EXPECT_EQ(related[0]["source_form"], "10-K");
+  EXPECT_EQ(related[0]["source_form"], "10-K/A");
   EXPECT_EQ(related[0]["source_paragraph"], "");
   EXPECT_EQ(dir.rows("role").size(), 0u);
 }

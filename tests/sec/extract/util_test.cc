@@ -62,26 +62,29 @@ TEST(FilingNamesTest, Exhibit21Documents) {
   EXPECT_FALSE(is_exhibit21_document(""));
 }
 
-TEST(LoadFilingFormsTest, ReadsTheTwoColumnsByNameAndPassesOverBadRecords) {
+TEST(LoadFilingFormsTest, ReadsTheColumnsByNameAndPassesOverBadRecords) {
   ScratchDir scratch;
   fs::path index = scratch.path() / "filing_index.csv";
   WriteFile(index,
-            "cik,form_type,accession_number,extra\n"
-            "1,10-K,a-1,x\n"
+            "cik,form_type,accession_number,primary_document\n"
+            "1,10-K,a-1,x.htm\n"
             "1,4,a-2\n"               // too few fields
             "1,\"8-K,bad\"x,a-3,x\n"  // malformed quoting
             "1,,a-4,x\n"              // empty form
             "1,4,,x\n"                // empty accession
             "1,4,a-5,\xff\n"          // not UTF-8
-            "1,8-K,a-6,x\n"
-            "1,10-K/A,a-1,x\n");  // a later record replaces an earlier one
+            "1,8-K,a-6,\n"
+            "1,10-K/A,a-1,xslF345X05/y.xml\n");  // a later record replaces an earlier one
   FilingForms forms = load_filing_forms(index);
-  EXPECT_EQ(forms, (FilingForms{{"a-1", "10-K/A"}, {"a-6", "8-K"}}));
+  EXPECT_EQ(forms, (FilingForms{{"a-1", {"10-K/A", "xslF345X05/y.xml"}}, {"a-6", {"8-K", ""}}}));
 
   TextSet wanted = {"a-6", "a-9"};
-  EXPECT_EQ(load_filing_forms(index, &wanted), (FilingForms{{"a-6", "8-K"}}));
+  EXPECT_EQ(load_filing_forms(index, &wanted), (FilingForms{{"a-6", {"8-K", ""}}}));
 
   EXPECT_TRUE(load_filing_forms(scratch.path() / "missing.csv").empty());
+  // Without a primary_document column the filings have none.
+  WriteFile(index, "form_type,accession_number\n4,a-1\n");
+  EXPECT_EQ(load_filing_forms(index), (FilingForms{{"a-1", {"4", ""}}}));
   WriteFile(index, "accession_number,form\na-1,4\n");
   EXPECT_TRUE(load_filing_forms(index).empty());
 }
@@ -103,10 +106,10 @@ TEST_F(ListFilingsTest, SelectsDocumentsOfFilingsOfTheGivenForms) {
   touch("0000012345/0000012345-24-000069/proxy.htm");  // "def 14a" is not "DEF 14A"
   touch("0000012345/other/e.txt");                     // not in the index
   touch("0000012345/loose.htm");                       // not inside a filing
-  FilingForms forms = {{"0000012345-24-000067", "DEF 14A"},
-                       {"0000012345-24-000068", "PRE 14A"},
-                       {"0000012345-24-000069", "def 14a"},
-                       {"0000012345-24-000070", "DEF 14A"}};
+  FilingForms forms = {{"0000012345-24-000067", {"DEF 14A", "a.htm"}},
+                       {"0000012345-24-000068", {"PRE 14A", ""}},
+                       {"0000012345-24-000069", {"def 14a", ""}},
+                       {"0000012345-24-000070", {"DEF 14A", ""}}};
   constexpr std::string_view kProxy[] = {"DEF 14A", "DEFA14A", "PRE 14A"};
   std::vector<fs::path> selected = list_filings(filings(), forms, kProxy);
   fs::path cik = filings() / "0000012345";
@@ -137,7 +140,7 @@ TEST_F(ListFilingsTest, FollowsLinkedCikDirectoriesAndSkipsPlainFiles) {
   fs::create_directories(filings());
   fs::create_directory_symlink(elsewhere, filings() / "7");
   WriteFile(filings() / "9", "a plain file");
-  FilingForms forms = {{"0000000007-24-000001", "8-K"}};
+  FilingForms forms = {{"0000000007-24-000001", {"8-K", ""}}};
   constexpr std::string_view kEightK[] = {"8-K", "8-K/A"};
   EXPECT_THAT(list_filings(filings(), forms, kEightK),
               ElementsAre(filings() / "7" / "000000000724000001" / "x.txt"));

@@ -50,6 +50,13 @@ TEST(Form144Test, AppleNoticeWithPrefixesAndLeadingLineFeed) {
   EXPECT_EQ(doc.securities_to_be_sold[0].security_class, "Common");
   EXPECT_EQ(doc.securities_to_be_sold[0].approx_sale_date, "04/13/2023");
   EXPECT_EQ(doc.securities_to_be_sold[0].shares, 69996);
+  EXPECT_EQ(doc.securities_to_be_sold[0].broker_name, "Goldman Sachs & Co. LLC");
+  EXPECT_EQ(doc.securities_to_be_sold[0].aggregate_market_value, 11588537.76);
+  ASSERT_EQ(doc.acquisitions.size(), 1u);
+  EXPECT_EQ(doc.acquisitions[0].security_class, "Common");
+  EXPECT_EQ(doc.acquisitions[0].acquired_date, "03/31/2023");
+  EXPECT_EQ(doc.acquisitions[0].nature_of_acquisition,
+            "Acquired as compensation Restricted Stock Units");
   ASSERT_EQ(doc.sellers.size(), 1u);
   EXPECT_EQ(doc.sellers[0].name, "Luca Maestri");
   EXPECT_EQ(doc.sellers[0].security_class, "Common");
@@ -71,22 +78,33 @@ TEST(Form144Test, SecSampleNotice) {
   EXPECT_EQ(doc.filer_name, "van der Velden Jan");
   EXPECT_EQ(doc.issuer_cik, "0001118676");
   EXPECT_EQ(doc.issuer_name, "RUFUS TEST CO");
-  // Two securitiesInformation blocks, one record each; the broker and the
-  // market value of the later block remain on the document.
+  // Two securitiesInformation blocks, one record each with its own broker
+  // and market value; those of the later block remain on the document.
   ASSERT_EQ(doc.securities_to_be_sold.size(), 2u);
   EXPECT_EQ(doc.securities_to_be_sold[0].security_class, "Common stock");
   EXPECT_EQ(doc.securities_to_be_sold[0].approx_sale_date, "08/27/2022");
   EXPECT_EQ(doc.securities_to_be_sold[0].shares, 17087);
+  EXPECT_EQ(doc.securities_to_be_sold[0].broker_name, "Virtu Financial");
+  EXPECT_EQ(doc.securities_to_be_sold[0].aggregate_market_value, 1282000);
   EXPECT_EQ(doc.securities_to_be_sold[1].security_class, "Common stock1");
   EXPECT_EQ(doc.securities_to_be_sold[1].approx_sale_date, "08/27/2022");
   EXPECT_EQ(doc.securities_to_be_sold[1].shares, 18000);
+  EXPECT_EQ(doc.securities_to_be_sold[1].broker_name, "Virtu Financial 1");
+  EXPECT_EQ(doc.securities_to_be_sold[1].aggregate_market_value, 126500000);
   EXPECT_EQ(doc.broker_name, "Virtu Financial 1");
   EXPECT_EQ(doc.broker_address, "One Liberty Plaza 1, 165 Broadway 1, New York, NY, 10006");
   EXPECT_EQ(doc.aggregate_market_value, 126500000);
   EXPECT_EQ(doc.shares, 0);
   EXPECT_EQ(doc.approx_sale_date, "");
-  // Two securitiesToBeSold blocks (how the shares were acquired): the later
-  // one's fields remain, its class being outside any record.
+  // Two securitiesToBeSold blocks (how the shares were acquired), one
+  // acquisition record each; the later one's fields remain on the document.
+  ASSERT_EQ(doc.acquisitions.size(), 2u);
+  EXPECT_EQ(doc.acquisitions[0].security_class, "Common stock");
+  EXPECT_EQ(doc.acquisitions[0].acquired_date, "08/27/2022");
+  EXPECT_EQ(doc.acquisitions[0].nature_of_acquisition, "Employee Stock Award");
+  EXPECT_EQ(doc.acquisitions[1].security_class, "Common stock - 2");
+  EXPECT_EQ(doc.acquisitions[1].acquired_date, "01/01/1933");
+  EXPECT_EQ(doc.acquisitions[1].nature_of_acquisition, "Employee Stock Award -1");
   EXPECT_EQ(doc.security_class, "Common stock - 2");
   EXPECT_EQ(doc.securities_acquired_date, "01/01/1933");
   EXPECT_EQ(doc.nature_of_acquisition, "Employee Stock Award -1");
@@ -101,11 +119,16 @@ TEST(Form144Test, SecSampleNotice) {
 
 std::string sec_block(const std::string& klass, const std::string& broker,
                       const std::string& address, const std::string& units,
-                      const std::string& date) {
+                      const std::string& date, const std::string& market_value = "") {
+  std::string value;
+  if (!market_value.empty()) {
+    value = "<aggregateMarketValue>" + market_value + "</aggregateMarketValue>";
+  }
   return "<securitiesInformation><securitiesClassTitle>" + klass +
          "</securitiesClassTitle><brokerOrMarketmakerDetails><name>" + broker + "</name>" +
          address + "</brokerOrMarketmakerDetails><noOfUnitsSold>" + units +
-         "</noOfUnitsSold><approxSaleDate>" + date + "</approxSaleDate></securitiesInformation>";
+         "</noOfUnitsSold>" + value + "<approxSaleDate>" + date +
+         "</approxSaleDate></securitiesInformation>";
 }
 
 std::string acquisition(const std::string& klass, const std::string& date,
@@ -125,25 +148,33 @@ TEST(Form144Test, SecLayoutSaleBlocksAndAcquisitions) {
   struct Case {
     std::string body;
     std::vector<Form144SecurityInfo> records;
+    std::vector<Form144Acquisition> acquisitions;
     std::string broker_name, broker_address, security_class, acquired, nature, payment;
   } cases[] = {
-      // Two sale blocks and two acquisitions: a record per sale block, the
-      // later acquisition's fields, the later block's broker.
-      {sec_block("Common", "First Broker", first_address, "1,500", "01/02/2024") +
+      // Two sale blocks and two acquisitions: a record per block of each
+      // kind; the later acquisition's fields and the later block's broker
+      // remain on the document.
+      {sec_block("Common", "First Broker", first_address, "1,500", "01/02/2024", "$15,000.50") +
            sec_block("Preferred", "Second Broker",
-                     "<address><street1>2 Second St</street1></address>", "700", "02/03/2024") +
+                     "<address><street1>2 Second St</street1></address>", "700", "02/03/2024",
+                     "0") +
            acquisition("Common", "03/31/2020", "9999", "Stock award", "None") +
            acquisition("Preferred", "04/30/2021", "8888", "Purchase", "Cash"),
-       {{"Common", "01/02/2024", 1500}, {"Preferred", "02/03/2024", 700}},
+       {{"Common", "01/02/2024", 1500, "First Broker", 15000.5},
+        {"Preferred", "02/03/2024", 700, "Second Broker", 0}},
+       {{"Common", "03/31/2020", "Stock award"}, {"Preferred", "04/30/2021", "Purchase"}},
        "Second Broker", "2 Second St", "Preferred", "04/30/2021", "Purchase", "Cash"},
-      // The last broker block has no address: none from an earlier block.
+      // The last broker block has no address: none from an earlier block. A
+      // block without a market value has none of its own.
       {sec_block("Common", "First Broker", first_address, "10", "01/02/2024") +
            sec_block("Common", "Second Broker", "", "20", "01/03/2024"),
-       {{"Common", "01/02/2024", 10}, {"Common", "01/03/2024", 20}},
-       "Second Broker", "", "", "", "", ""},
-      // An acquisition alone opens no record.
-      {acquisition("Common", "03/31/2020", "9999", "Stock award", "None"), {}, "", "",
-       "Common", "03/31/2020", "Stock award", "None"},
+       {{"Common", "01/02/2024", 10, "First Broker", std::nullopt},
+        {"Common", "01/03/2024", 20, "Second Broker", std::nullopt}},
+       {}, "Second Broker", "", "", "", "", ""},
+      // An acquisition alone opens no sale record.
+      {acquisition("Common", "03/31/2020", "9999", "Stock award", "None"), {},
+       {{"Common", "03/31/2020", "Stock award"}}, "", "", "Common", "03/31/2020", "Stock award",
+       "None"},
   };
   for (const Case& c : cases) {
     auto filing = form4::parse_xml_document(nullptr, notice(c.body + "<sellerDetails/>"
@@ -155,6 +186,16 @@ TEST(Form144Test, SecLayoutSaleBlocksAndAcquisitions) {
       EXPECT_EQ(doc.securities_to_be_sold[i].security_class, c.records[i].security_class);
       EXPECT_EQ(doc.securities_to_be_sold[i].approx_sale_date, c.records[i].approx_sale_date);
       EXPECT_EQ(doc.securities_to_be_sold[i].shares, c.records[i].shares);
+      EXPECT_EQ(doc.securities_to_be_sold[i].broker_name, c.records[i].broker_name);
+      EXPECT_EQ(doc.securities_to_be_sold[i].aggregate_market_value,
+                c.records[i].aggregate_market_value);
+    }
+    ASSERT_EQ(doc.acquisitions.size(), c.acquisitions.size()) << c.body;
+    for (size_t i = 0; i < c.acquisitions.size(); ++i) {
+      EXPECT_EQ(doc.acquisitions[i].security_class, c.acquisitions[i].security_class);
+      EXPECT_EQ(doc.acquisitions[i].acquired_date, c.acquisitions[i].acquired_date);
+      EXPECT_EQ(doc.acquisitions[i].nature_of_acquisition,
+                c.acquisitions[i].nature_of_acquisition);
     }
     EXPECT_EQ(doc.broker_name, c.broker_name) << c.body;
     EXPECT_EQ(doc.broker_address, c.broker_address) << c.body;
@@ -176,6 +217,8 @@ TEST(Form144Test, SecuritiesRecordTakesItsOwnFields) {
   EXPECT_EQ(doc.securities_to_be_sold[0].security_class, "Common");
   EXPECT_EQ(doc.securities_to_be_sold[0].approx_sale_date, "01/15/2024");
   EXPECT_EQ(doc.securities_to_be_sold[0].shares, 10000);
+  // The market value outside the record is the document's alone.
+  EXPECT_EQ(doc.securities_to_be_sold[0].aggregate_market_value, std::nullopt);
   EXPECT_EQ(doc.aggregate_market_value, 1234567.89);
   EXPECT_EQ(doc.security_class, "");
   EXPECT_EQ(doc.approx_sale_date, "");

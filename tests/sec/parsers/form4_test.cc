@@ -67,6 +67,8 @@ TEST(Form4Test, SnowflakeForm4WithFootnotedSalePrices) {
   EXPECT_EQ(exercise.direct_indirect, "D");
   EXPECT_EQ(exercise.shares, 200000);
   EXPECT_EQ(exercise.price_per_share, 8.88);
+  EXPECT_EQ(exercise.shares_text, "200000");
+  EXPECT_EQ(exercise.price_text, "8.88");
   EXPECT_EQ(exercise.shares_owned_following, 301097);
   EXPECT_FALSE(exercise.is_derivative);
   // The five sales lie inside their footnoted ranges and keep their prices.
@@ -291,6 +293,21 @@ TEST(Form4Test, FootnotedPriceOutsideItsRangeIsCorrected) {
       transaction("5", footnote_ref) + "<footnotes><footnote id=\"F1\">" + range +
       "</footnote><footnote id=\"F1\">ranged from $100 to $120</footnote></footnotes>"));
   EXPECT_EQ(replaced.transactions[0].price_per_share, 110);
+}
+
+TEST(Form4Test, TransactionKeepsTheTextsOfItsSharesAndPrice) {
+  auto texts_of = [](const std::string& price, const std::string& footnotes) {
+    Form4Doc doc = parse_form4(ownership_doc(transaction(price, "<footnoteId id=\"F1\"/>") +
+                                             "<footnotes><footnote id=\"F1\">" + footnotes +
+                                             "</footnote></footnotes>"));
+    const Form4Transaction& t = doc.transactions.at(0);
+    return t.shares_text + " " + t.price_text;
+  };
+  const std::string range = "Prices ranged from $10.50 to $11.00.";
+  EXPECT_EQ(texts_of(" 105.00 ", range), "100 105.00");
+  EXPECT_EQ(texts_of("1E2", range), "100 1E2");
+  // A price its footnote's range replaces has the text of the midpoint.
+  EXPECT_EQ(texts_of("1.00", range), "100 10.75");
 }
 
 TEST(Form4Test, ElementTextIsTheDataAfterTheLastChild) {

@@ -111,11 +111,7 @@ TEST_F(PassTest, AnOverLongFieldRowFailsTheWriteAndKeepsTheOldTable) {
   for (size_t row = 9; row < 15; ++row) {
     EXPECT_EQ(ReadFile(Output(dir_.path(), row)), "old\n") << DERIVED_TABLES[row].name;
   }
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(dir_.path())) {
-    if (entry.path().extension() == ".tmp") left.push_back(entry.path().filename());
-  }
-  EXPECT_TRUE(left.empty());
+  EXPECT_TRUE(testing_support::TempFilesIn(dir_.path()).empty());
 }
 
 }  // namespace

@@ -218,7 +218,7 @@ TEST_F(DownloadPhaseTest, AFailedSaveStopsAndJoinsTheWorkers) {
     service_.set_dataset(name, {.features = NumberedFeatures(2)});
     names.push_back(name);
   }
-  fs::create_directory(workdir_.root / "sodir_index.json.tmp");
+  fs::create_directories(workdir_.root / "sodir_index.json" / "x");  // the rename fails
   auto report = Run(names, 2);
   ASSERT_FALSE(report.has_value());
   EXPECT_EQ(report.error().kind, SodirErrorKind::Io);

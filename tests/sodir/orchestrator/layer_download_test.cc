@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using testing_support::FakeClient;
 using testing_support::FakeFactmaps;
 using testing_support::FakeLayer;
@@ -29,6 +30,7 @@ using testing_support::Feature;
 using testing_support::NumberedFeatures;
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
+using testing_support::TempFilesIn;
 using testing_support::WithFileSizeLimit;
 using testing_support::WriteFile;
 
@@ -79,7 +81,7 @@ TEST_F(LayerDownloadTest, PagesByThousandsWithExactQueries) {
     EXPECT_THAT(table.rows.back(),
                 ElementsAre(std::to_string(c.features - 1), "f" + std::to_string(c.features - 1),
                             "POINT(" + std::to_string(c.features - 1) + " 60)"));
-    EXPECT_FALSE(fs::exists(csv("wellbore").string() + ".tmp"));
+    EXPECT_THAT(TempFilesIn(csv("wellbore").parent_path()), IsEmpty());
   }
 }
 
@@ -134,7 +136,7 @@ TEST_F(LayerDownloadTest, BrokenPagesFailAndKeepTheOldFile) {
     EXPECT_EQ(rows.error().kind, SodirErrorKind::Malformed);
     EXPECT_EQ(rows.error().text, service_.page_url("discovery", c.failing_offset) + c.text);
     EXPECT_EQ(ReadFile(csv("discovery")), "old,csv\n1,2\n");
-    EXPECT_FALSE(fs::exists(csv("discovery").string() + ".tmp"));
+    EXPECT_THAT(TempFilesIn(csv("discovery").parent_path()), IsEmpty());
   }
 }
 
@@ -425,11 +427,14 @@ TEST(WriteLayerCsvTest, WritesThroughTheCsvTmpName) {
   ASSERT_TRUE(write_layer_csv(path, lone).has_value());
   EXPECT_EQ(ReadFile(path), "a\n\"\"\n\"\"\nfalse\n");
 
-  fs::create_directories(dir.path() / "x.csv.tmp" / "blocker");
-  auto written = write_layer_csv(path, table);
+  EXPECT_THAT(TempFilesIn(dir.path()), IsEmpty());
+
+  auto written = write_layer_csv(dir.path() / "missing" / "x.csv", table);
   ASSERT_FALSE(written.has_value());
   EXPECT_EQ(written.error().kind, SodirErrorKind::Csv);
-  EXPECT_THAT(written.error().text, HasSubstr("open " + (dir.path() / "x.csv.tmp").string()));
+  EXPECT_EQ(written.error().text,
+            "open " + (dir.path() / "missing" / "x.csv.tmp").string() +
+                ": No such file or directory");
   EXPECT_EQ(ReadFile(path), "a\n\"\"\n\"\"\nfalse\n");
 }
 

@@ -1,8 +1,13 @@
 #include "sodir/orchestrator/refresh.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +26,7 @@ using testing_support::Feature;
 using testing_support::NumberedFeatures;
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
+using testing_support::TempFilesIn;
 using testing_support::WriteFile;
 using Stems = std::vector<std::string>;
 
@@ -71,6 +77,22 @@ class RefreshTest : public ::testing::Test {
 
   fs::path csv(const std::string& name) const { return workdir_.csv_path(name); }
   fs::path index_path() const { return workdir_.root / "sodir_index.json"; }
+
+  // A refresh in a child process: exit status 0 when it succeeds, 1 when not.
+  pid_t RefreshInChild(const Stems& stems) {
+    pid_t child = ::fork();
+    if (child == 0) _exit(Refresh(stems) ? 0 : 1);
+    return child;
+  }
+
+  // Every file under the workdir with its bytes.
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(workdir_.root)) {
+      if (entry.is_regular_file()) files[entry.path().string()] = ReadFile(entry.path());
+    }
+    return files;
+  }
 
   FakeFactmaps service_;
   ScratchDir dir_;
@@ -156,9 +178,20 @@ TEST_F(RefreshTest, CsvDirectoryThatIsAFileIsAnIoError) {
   EXPECT_THAT(service_.targets(), IsEmpty());
 }
 
+TEST_F(RefreshTest, ALockFileThatCannotBeOpenedIsAnIoErrorBeforeAnyRequest) {
+  fs::create_directories(workdir_.root / "csv" / ".refresh.lock");
+  SodirResult<RefreshResult> result = Refresh({"wellbore"});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(message(result.error()),
+            "io error: lock " + (workdir_.root / "csv" / ".refresh.lock").string() +
+                ": Is a directory");
+  EXPECT_THAT(service_.targets(), IsEmpty());
+  EXPECT_FALSE(fs::exists(index_path()));
+}
+
 TEST_F(RefreshTest, FailedIndexSaveSkipsThePreprocessing) {
   ASSERT_TRUE(workdir_.ensure_dirs());
-  fs::create_directories(workdir_.root / "sodir_index.json.tmp" / "x");
+  fs::create_directories(index_path() / "x");  // loads as no index; the rename onto it fails
   const std::string petreg = "ptlPetregLicenceID\nA\n";
   WriteFile(csv("petreg_licence"), petreg);
   SodirResult<RefreshResult> result = Refresh({"wellbore", "_derived_temporal_tuf"});
@@ -166,6 +199,72 @@ TEST_F(RefreshTest, FailedIndexSaveSkipsThePreprocessing) {
   EXPECT_EQ(result.error().kind, SodirErrorKind::Io) << message(result.error());
   EXPECT_EQ(ReadFile(csv("petreg_licence")), petreg);
   EXPECT_FALSE(fs::exists(csv("_derived_temporal_rejects")));
+}
+
+// The first refresh (a child process) is stopped in the middle of its
+// download, holding the workdir; a second one started then fails at once.
+TEST_F(RefreshTest, ASecondRefreshWhileTheFirstDownloadsFailsAtOnceAndChangesNothing) {
+  const Stems stems = {"wellbore", "_derived_temporal_field_licensee_hst"};
+  service_.hold_pages();
+  pid_t first = RefreshInChild(stems);
+  ASSERT_GT(first, 0);
+  service_.wait_for_held_page();
+  std::map<std::string, std::string> before = Files();
+
+  // A refresh that needs no download: unguarded, it would save the index and
+  // preprocess at once.
+  SodirResult<RefreshResult> second = Refresh({});
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().kind, SodirErrorKind::Busy);
+  EXPECT_EQ(message(second.error()),
+            "workdir busy: another refresh run holds " + workdir_.root.string());
+  EXPECT_EQ(Files(), before);
+
+  service_.release_pages();
+  int status = 0;
+  ASSERT_EQ(::waitpid(first, &status, 0), first);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile(csv("wellbore")),
+            "OBJECTID,name,wkt_geometry\n0,f0,POINT(0 60)\n1,f1,POINT(1 60)\n2,f2,POINT(2 60)\n");
+  EXPECT_NE(ReadFile(csv("_derived_temporal_field_licensee_hst")).find("2021-01-01"),
+            std::string::npos);
+  SodirResult<SodirIndex> index = SodirIndex::load(workdir_.root, service_.root());
+  ASSERT_TRUE(index) << message(index.error());
+  EXPECT_EQ(index->datasets.size(), 2u);
+  EXPECT_THAT(TempFilesIn(workdir_.root / "csv"), IsEmpty());
+
+  SodirResult<RefreshResult> third = Refresh(stems);  // the lock went with the first
+  ASSERT_TRUE(third) << message(third.error());
+  EXPECT_THAT(third->report.cached, ElementsAre("field_licensee_hst", "wellbore"));
+}
+
+TEST_F(RefreshTest, AKilledRefreshLeavesTheNextFreeToStartAndItRemovesTheDeadRunsFiles) {
+  service_.hold_pages();
+  pid_t killed = RefreshInChild({"wellbore"});
+  ASSERT_GT(killed, 0);
+  service_.wait_for_held_page();
+  // What the killed run leaves: temporary files of a table and of the index.
+  WriteFile(csv("wellbore").string() + ".tmp.Ab3dE9xY", "OBJECTID,na");
+  WriteFile(workdir_.root / "sodir_index.json.tmp.00000000", "{\"schema_v");
+  WriteFile(workdir_.root / "csv" / "notes.tmp", "a user's file");
+  ASSERT_EQ(Refresh({}).error().kind, SodirErrorKind::Busy);
+  EXPECT_THAT(TempFilesIn(workdir_.root / "csv"), ElementsAre("wellbore.csv.tmp.Ab3dE9xY"));
+
+  ::kill(killed, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  service_.release_pages();
+
+  SodirResult<RefreshResult> next = Refresh({"wellbore"});
+  ASSERT_TRUE(next) << message(next.error());
+  EXPECT_THAT(next->report.fetched, ElementsAre("wellbore"));
+  EXPECT_THAT(TempFilesIn(workdir_.root / "csv"), IsEmpty());
+  EXPECT_THAT(TempFilesIn(workdir_.root), IsEmpty());
+  EXPECT_EQ(ReadFile(workdir_.root / "csv" / "notes.tmp"), "a user's file");
+  EXPECT_EQ(ReadFile(csv("wellbore")),
+            "OBJECTID,name,wkt_geometry\n0,f0,POINT(0 60)\n1,f1,POINT(1 60)\n2,f2,POINT(2 60)\n");
 }
 
 TEST_F(RefreshTest, PreprocessingErrorsEndTheRefresh) {

@@ -74,19 +74,18 @@ SecResult<void> write_person_rows(const parsers::ReportingPerson& person, size_t
   return {};
 }
 
-// The form type of the filing that `path` belongs to, by the filing index;
-// empty when the index does not know it.
+// The form type of the filing that `path` belongs to, by the filing
+// catalogue; empty when the catalogue does not know it.
 std::string_view filing_form(const fs::path& path, const FilingForms& forms) {
   std::optional<std::string> accession = accession_of_filing_path(path);
-  if (!accession) return {};
-  auto form = forms.find(*accession);
-  return form == forms.end() ? std::string_view() : std::string_view(form->second);
+  return accession ? filing_form_label(forms, *accession, "") : std::string_view();
 }
 
 SecResult<void> write_report(const fs::path& path, const Schedule13Report& parsed, RunContext& run,
                              FormStats& stats) {
   DocumentIds ids = document_ids(path, parsed.cik);
-  Provenance base = ids.provenance(schedule13_form_label(ids.document), run.extracted_at);
+  Provenance base =
+      ids.provenance(run.forms, schedule13_form_label(ids.document), run.extracted_at);
   Provenance row = base;
   std::vector<std::string> keys;
   keys.reserve(parsed.report.persons.size());

@@ -4,8 +4,8 @@
 // The Schedule 13D/G step: for every reporting person of a beneficial
 // ownership report an activist_filing row, a holding row and an identity
 // (a person, or an institutional manager for an entity), and holder_group rows
-// linking the first person to each other one. The step itself,
-// extract_schedule13, is in steps.h.
+// linking the first person to each other one, labelled with the filing's
+// form type. The step itself, extract_schedule13, is in steps.h.
 
 #include <filesystem>
 #include <string>
@@ -38,7 +38,8 @@ DocumentOutcome<Schedule13Report> parse_schedule13_filing(const std::filesystem:
                                                           const ExtractFilter& filter,
                                                           std::string_view form_type = {});
 
-// "SC 13G" when the lower-cased document name holds "13g", else "SC 13D".
+// The label of a report whose filing the catalogue lacks: "SC 13G" when the
+// lower-cased document name holds "13g", else "SC 13D".
 std::string_view schedule13_form_label(std::string_view document);
 
 // Whether a reporting person is an entity: its type is exactly one of CO, PN,

@@ -1,0 +1,54 @@
+#ifndef PLOXEN_UTIL_RUN_LOCK_H_
+#define PLOXEN_UTIL_RUN_LOCK_H_
+
+// An advisory lock that one run holds on a directory for its whole length,
+// so that a second run over the same files fails at once instead of
+// interleaving with the first. It is an exclusive flock on a lock file in
+// that directory: the lock belongs to the open file, so it is released when
+// the holder is dropped or its process ends in any way (a killed run never
+// blocks the next), and it excludes another holder in this process as well as
+// in any other. The lock file itself stays on disk; it is never removed, since
+// a run that removed it could let a later one lock a new file while the old
+// one is still held. Only writers that take the same lock are kept out. The
+// file is opened close-on-exec: a program started by the holder never holds
+// it, though a process forked from the holder (and not yet exec'd) shares it
+// until it ends.
+
+#include <expected>
+#include <filesystem>
+#include <system_error>
+
+namespace util {
+
+// Why a lock was not taken.
+struct LockFailure {
+  bool held = false;     // another holder has it
+  std::error_code code;  // the error of opening or locking the lock file
+};
+
+class RunLock {
+ public:
+  // Takes the lock on `lock_file` without waiting, creating the file (mode
+  // 0644) when it is missing. Fails with `held` when another holder has it,
+  // else with the error of the open or the lock: a link at `lock_file` is
+  // not followed (ELOOP), and anything but a regular file there is EINVAL
+  // (a directory is EISDIR).
+  static std::expected<RunLock, LockFailure> try_acquire(const std::filesystem::path& lock_file);
+
+  RunLock(RunLock&& other) noexcept;
+  RunLock& operator=(RunLock&& other) noexcept;
+  RunLock(const RunLock&) = delete;
+  RunLock& operator=(const RunLock&) = delete;
+
+  // Releases the lock.
+  ~RunLock();
+
+ private:
+  explicit RunLock(int fd) : fd_(fd) {}
+
+  int fd_ = -1;
+};
+
+}  // namespace util
+
+#endif  // PLOXEN_UTIL_RUN_LOCK_H_

@@ -1,0 +1,138 @@
+#include "util/run_lock.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "support/scratch_dir.h"
+
+namespace util {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ReadFile;
+using testing_support::ScratchDir;
+using testing_support::WriteFile;
+
+// A child process that takes the lock on `path`, reports it through a pipe
+// and then waits to be killed.
+class LockingChild {
+ public:
+  explicit LockingChild(const fs::path& path) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(fds[0]);
+      auto lock = RunLock::try_acquire(path);
+      char held = lock ? 'y' : 'n';
+      if (::write(fds[1], &held, 1) != 1) _exit(1);
+      for (;;) ::pause();
+    }
+    ::close(fds[1]);
+    char held = 'n';
+    locked_ = pid_ > 0 && ::read(fds[0], &held, 1) == 1 && held == 'y';
+    ::close(fds[0]);
+  }
+  ~LockingChild() { kill(); }
+
+  bool locked() const { return locked_; }
+
+  // Ends the child with SIGKILL, as a killed run ends.
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool locked_ = false;
+};
+
+TEST(RunLockTest, OneHolderAtATimeAndTheFileStays) {
+  ScratchDir scratch;
+  fs::path path = scratch.path() / ".run.lock";
+  std::optional<RunLock> first;
+  {
+    auto taken = RunLock::try_acquire(path);
+    ASSERT_TRUE(taken.has_value()) << taken.error().code.message();
+    first.emplace(std::move(*taken));
+  }
+  EXPECT_TRUE(fs::is_regular_file(path));
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+
+  // A second holder in the same process is refused as one in another would be.
+  auto second = RunLock::try_acquire(path);
+  ASSERT_FALSE(second.has_value());
+  EXPECT_TRUE(second.error().held);
+
+  RunLock moved = std::move(*first);
+  first.reset();
+  EXPECT_FALSE(RunLock::try_acquire(path).has_value());  // the moved-to holder keeps it
+  {
+    RunLock released = std::move(moved);
+  }
+  EXPECT_TRUE(RunLock::try_acquire(path).has_value());
+  EXPECT_TRUE(fs::exists(path));
+}
+
+TEST(RunLockTest, AnotherProcessHoldsItUntilItIsKilled) {
+  ScratchDir scratch;
+  fs::path path = scratch.path() / ".run.lock";
+  LockingChild child(path);
+  ASSERT_TRUE(child.locked());
+  auto refused = RunLock::try_acquire(path);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().held);
+
+  child.kill();
+  auto taken = RunLock::try_acquire(path);
+  EXPECT_TRUE(taken.has_value());
+
+  LockingChild late(path);  // and now this process holds it against the child
+  EXPECT_FALSE(late.locked());
+}
+
+TEST(RunLockTest, OnlyARegularFileIsALockFile) {
+  ScratchDir scratch;
+  fs::path outside = scratch.path() / "outside";
+  WriteFile(outside, "precious");
+  fs::create_symlink(outside, scratch.path() / "link.lock");
+  fs::create_symlink(scratch.path() / "nowhere", scratch.path() / "dangling.lock");
+  fs::create_directory(scratch.path() / "dir.lock");
+  ASSERT_EQ(::mkfifo((scratch.path() / "fifo.lock").c_str(), 0600), 0);
+  WriteFile(scratch.path() / "kept.lock", "old content");
+
+  const std::pair<const char*, std::errc> refused[] = {
+      {"link.lock", std::errc::too_many_symbolic_link_levels},
+      {"dangling.lock", std::errc::too_many_symbolic_link_levels},
+      {"dir.lock", std::errc::is_a_directory},
+      {"fifo.lock", std::errc::invalid_argument},
+      {"missing/x.lock", std::errc::no_such_file_or_directory},
+  };
+  for (const auto& [name, code] : refused) {
+    auto lock = RunLock::try_acquire(scratch.path() / name);
+    ASSERT_FALSE(lock.has_value()) << name;
+    EXPECT_FALSE(lock.error().held) << name;
+    EXPECT_EQ(lock.error().code, code) << name;
+  }
+  EXPECT_EQ(ReadFile(outside), "precious");
+  EXPECT_FALSE(fs::exists(scratch.path() / "nowhere"));
+
+  EXPECT_TRUE(RunLock::try_acquire(scratch.path() / "kept.lock").has_value());
+  EXPECT_EQ(ReadFile(scratch.path() / "kept.lock"), "old content");
+}
+
+}  // namespace
+}  // namespace util
