@@ -3,8 +3,9 @@
 // times (10x): the 8-K, earnings-release, related-party and Schedule 13D/G
 // parsers on the 8-K and 13G documents; the ownership-table, compensation,
 // proxy-governance, Exhibit 21 and offering parsers on the proxy statement
-// and the prospectus. Each measurement parses its input repeatedly until at
-// least 100 MB have gone through.
+// and the prospectus; the Exhibit 21 parser on an Exhibit 21. Each
+// measurement parses its input repeatedly until at least 100 MB have gone
+// through.
 //
 // Usage: html_parsers_bench [min_megabytes]
 #include <chrono>
@@ -89,6 +90,15 @@ const std::vector<Parser>& proxy_and_offering_parsers() {
   return all;
 }
 
+const std::vector<Parser>& exhibit_parsers() {
+  static const std::vector<Parser> all = {
+      kBarePass,
+      {"parse_subsidiaries",
+       [](std::string_view s) { return sec::parsers::parse_subsidiaries(s).size(); }},
+  };
+  return all;
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -142,6 +152,7 @@ int main(int argc, char** argv) {
   run({"8k-1800flowers.html", "8k-ex99-buckle-earnings.html", "sc13g.html"}, event_parsers(),
       min_bytes);
   run({"def14a-cabot.html", "424b2-healthpeak.html"}, proxy_and_offering_parsers(), min_bytes);
+  run({"ex21-apple.html"}, exhibit_parsers(), min_bytes);
   std::printf("(checksum %zu)\n", g_sink);
   return 0;
 }

@@ -1,4 +1,5 @@
-// Reads arbitrary bytes as a prospectus with all four offering parsers.
+// Reads arbitrary bytes as a prospectus with all four offering parsers: the
+// narrative a text value of at least 20 bytes, the record rules and limits.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const UnderwriterRow& row : parse_underwriters(doc)) require(!row.shares_underwritten);
   if (auto use = parse_use_of_proceeds(doc)) {
     require(text::is_valid_utf8(use->narrative) && text::char_count(use->narrative) <= 401);
+    require(use->narrative.size() >= 20 && !use->narrative.contains("  "));
   }
   auto holders = parse_selling_holders(doc);
   require(holders.size() <= 60);

@@ -1,5 +1,5 @@
 // Fuzzes parse_items: codes are "d.dd", unique and sorted; titles are valid
-// UTF-8 and begin with a capital letter.
+// UTF-8 text values on one line that begin with a capital letter.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,7 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (item.description.empty() || item.description[0] < 'A' || item.description[0] > 'Z') {
       std::abort();
     }
-    if (!text::is_valid_utf8(item.description)) std::abort();
+    if (!text::is_valid_utf8(item.description) || item.description.contains('\n') ||
+        item.description.contains("  ")) {
+      std::abort();
+    }
   }
   return 0;
 }

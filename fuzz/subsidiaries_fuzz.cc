@@ -1,5 +1,5 @@
-// Reads arbitrary bytes as an Exhibit 21: names non-empty, valid UTF-8,
-// sorted and unique.
+// Reads arbitrary bytes as an Exhibit 21: names non-empty, valid UTF-8 text
+// values (trimmed, no run of spaces), sorted and unique.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Subsidiary& s = subsidiaries[i];
     require(!s.name.empty() && text::is_valid_utf8(s.name) && text::is_valid_utf8(s.jurisdiction));
     require(text::trim(s.name) == s.name && text::trim(s.jurisdiction) == s.jurisdiction);
+    require(!s.name.contains("  ") && !s.jurisdiction.contains("  "));
     if (i > 0) require(subsidiaries[i - 1].name < s.name);
   }
   return 0;

@@ -6,6 +6,7 @@
 
 #include "sec/parsers/html_text.h"
 #include "sec/parsers/text.h"
+#include "sec/parsers/text_value.h"
 #include "text/ascii_case.h"
 #include "text/char_class.h"
 #include "text/utf8.h"
@@ -20,6 +21,12 @@ constexpr size_t kScaleLookAheadChars = 12;
 constexpr size_t kPerShareReachBytes = 60;
 constexpr double kPerShareLimit = 1000;
 constexpr size_t kPeriodChars = 18;
+constexpr size_t kBasicReachBytes = 12;
+constexpr size_t kDilutedReachBytes = 40;
+
+constexpr std::string_view kBasicPhrase = "per share";
+constexpr std::string_view kDilutedPhrases[] = {"per share on a diluted basis", "diluted",
+                                                "per diluted share"};
 
 constexpr std::string_view kRevenueLabels[] = {"total revenue", "net revenue", "net sales",
                                                "revenue"};
@@ -35,6 +42,7 @@ constexpr std::string_view kFiscalPeriods[] = {
 struct LabelledAmount {
   double amount;
   std::string_view label;
+  size_t at;  // where the label stands
 };
 
 // The dollar figure of the first "$" in the window of one label, or absent.
@@ -59,15 +67,21 @@ std::optional<double> amount_in_window(std::string_view text, size_t window_end,
   return amount;
 }
 
+// The amount of the first occurrence of the first label, in list order, whose
+// window holds one: a headline that names the label without a figure is
+// passed over for the label's next occurrence.
 std::optional<LabelledAmount> find_labelled_amount(std::string_view text, std::string_view lower,
                                                    std::span<const std::string_view> labels) {
   for (std::string_view label : labels) {
-    size_t start = lower.find(label);
-    if (start == std::string_view::npos) continue;
-    size_t end = text::floor_char_boundary(text, start + label.size() + kAmountWindowBytes);
-    size_t dollar = text.substr(0, end).find('$', start);
-    if (dollar == std::string_view::npos) continue;
-    if (auto amount = amount_in_window(text, end, dollar)) return LabelledAmount{*amount, label};
+    for (size_t start = lower.find(label); start != std::string_view::npos;
+         start = lower.find(label, start + 1)) {
+      size_t end = text::floor_char_boundary(text, start + label.size() + kAmountWindowBytes);
+      size_t dollar = text.substr(0, end).find('$', start);
+      if (dollar == std::string_view::npos) continue;
+      if (auto amount = amount_in_window(text, end, dollar)) {
+        return LabelledAmount{*amount, label, start};
+      }
+    }
   }
   return std::nullopt;
 }
@@ -89,8 +103,10 @@ bool in_parentheses(std::string_view window, size_t dollar) {
 }
 
 // The per-share figure after the "$" at `dollar`: digits with one decimal
-// point, commas passed over, below 1000.
-std::optional<double> per_share_figure(std::string_view text, size_t dollar) {
+// point, commas passed over, below 1000. Sets *end, when given, to the
+// position after the figure.
+std::optional<double> per_share_figure(std::string_view text, size_t dollar,
+                                       size_t* end = nullptr) {
   size_t pos = text::skip_white_space(text, dollar + 1);
   while (pos < text.size() && text[pos] == '(') ++pos;
   std::string number;
@@ -108,7 +124,78 @@ std::optional<double> per_share_figure(std::string_view text, size_t dollar) {
   if (!has_point) return std::nullopt;
   std::optional<double> figure = util::parse_decimal(number);
   if (!figure || *figure >= kPerShareLimit) return std::nullopt;
+  if (end != nullptr) *end = pos;
   return figure;
+}
+
+// Whether a period followed by white space, or the end of the text, stands at
+// `pos`: the end of a sentence ("$0.89" holds no such period).
+bool ends_sentence(std::string_view text, size_t pos) {
+  if (text[pos] != '.') return false;
+  size_t length = 0;
+  return pos + 1 == text.size() || text::is_white_space(text::decode_utf8(text, pos + 1, &length));
+}
+
+// The sentence around the label at `at`: from after the last sentence end
+// before it to the first one after it (or the text's ends).
+std::string_view sentence_at(std::string_view text, size_t at) {
+  size_t begin = at;
+  while (begin > 0 && !ends_sentence(text, begin - 1)) --begin;
+  size_t end = at;
+  while (end < text.size() && !ends_sentence(text, end)) ++end;
+  return text.substr(begin, end - begin);
+}
+
+// Whether `phrase` starts in `lower` within `reach` bytes after `from` and
+// before `limit`.
+bool phrase_follows(std::string_view lower, size_t from, std::string_view phrase, size_t reach,
+                    size_t limit) {
+  size_t at = lower.find(phrase, from);
+  return at != std::string_view::npos && at <= from + reach && at < limit;
+}
+
+// Whether the figure from the "$" at `dollar` to `end` is written as a loss:
+// "$(0.12)" or "($0.12)".
+bool written_negative(std::string_view text, size_t dollar, size_t end) {
+  size_t after = text::skip_white_space(text, dollar + 1);
+  if (after < text.size() && text[after] == '(') return true;
+  size_t close = text::skip_white_space(text, end);
+  return close < text.size() && text[close] == ')' &&
+         in_parentheses(text.substr(0, dollar + 1), dollar);
+}
+
+struct SentenceEps {
+  std::optional<double> basic;
+  std::optional<double> diluted;
+};
+
+// The per-share figures that the sentence giving net income states (its
+// label at `at`): the first "$" figure followed within 12 bytes by "per share"
+// is the basic one, the first followed within 40 bytes by "per share on a
+// diluted basis", "diluted" or "per diluted share", with no other "$"
+// between, the diluted one.
+SentenceEps sentence_eps(std::string_view text, std::string_view lower, size_t at) {
+  std::string_view sentence = sentence_at(text, at);
+  size_t begin = sentence.data() - text.data();
+  size_t end = begin + sentence.size();
+  SentenceEps eps;
+  for (size_t dollar = text.find('$', begin); dollar < end; dollar = text.find('$', dollar + 1)) {
+    size_t figure_end = 0;
+    std::optional<double> figure = per_share_figure(text, dollar, &figure_end);
+    if (!figure) continue;
+    if (written_negative(text, dollar, figure_end) && *figure != 0) figure = -*figure;
+    size_t next_dollar = std::min(text.find('$', dollar + 1), end);
+    bool diluted = std::ranges::any_of(kDilutedPhrases, [&](std::string_view phrase) {
+      return phrase_follows(lower, figure_end, phrase, kDilutedReachBytes, next_dollar);
+    });
+    if (diluted) {
+      if (!eps.diluted) eps.diluted = figure;
+    } else if (!eps.basic &&
+               phrase_follows(lower, figure_end, kBasicPhrase, kBasicReachBytes, next_dollar)) {
+      eps.basic = figure;
+    }
+  }
+  return eps;
 }
 
 // `piece` up to the end of its first run of exactly four ASCII digits (the
@@ -137,7 +224,7 @@ std::string period_end_date(std::string_view area) {
       seen[m] = true;
       std::string_view piece = text::first_chars(area.substr(pos), kPeriodChars);
       if (!std::ranges::any_of(piece, text::is_ascii_digit)) break;
-      return std::string(text::trim(through_year(piece)));
+      return decode_text_value(through_year(piece));
     }
   }
   return {};
@@ -195,11 +282,15 @@ std::optional<EarningsRelease> parse_earnings_release(std::string_view html) {
 
   EarningsRelease release;
   release.revenue = labelled_amount(text, lower, kRevenueLabels);
+  SentenceEps stated;
   if (auto net = find_labelled_amount(text, lower, kNetIncomeLabels)) {
     release.net_income = net->label == kNetLossLabel ? -net->amount : net->amount;
+    stated = sentence_eps(text, lower, net->at);
   }
   release.eps_diluted = labelled_per_share(text, lower, kDilutedLabels);
+  if (!release.eps_diluted) release.eps_diluted = stated.diluted;
   release.eps_basic = labelled_per_share(text, lower, kBasicLabels);
+  if (!release.eps_basic) release.eps_basic = stated.basic;
   if (!release.revenue && !release.net_income && !release.eps_diluted) return std::nullopt;
 
   size_t ended = lower.find("ended");

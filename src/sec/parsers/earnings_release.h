@@ -21,17 +21,22 @@ struct EarningsRelease {
   std::optional<double> guidance_revenue_high;
   std::optional<double> guidance_eps_low;
   std::optional<double> guidance_eps_high;
-  std::string period_end_date;  // e.g. "March 31, 2024"; empty when none is found
+  std::string period_end_date;  // e.g. "March 31, 2024", a text value; empty when none
   std::string fiscal_period;    // e.g. "fourth quarter"; empty when none is found
 };
 
 // The figures of the 8-K document `html` (HTML or plain). Absent unless the
 // text speaks of revenue or net sales and of net income, net loss or per-share
 // results, and yields a revenue, net income or diluted per-share figure.
+// Without a per-share label, the sentence that gives net income gives them:
+// its first figure followed within 12 bytes by "per share" is the basic one,
+// its first followed within 40 bytes by "per share on a diluted basis",
+// "diluted" or "per diluted share" (no other "$" between) the diluted one.
 std::optional<EarningsRelease> parse_earnings_release(std::string_view html);
 
-// The first dollar amount after the first label of `labels` (in list order)
-// whose 140-byte window holds a readable "$" figure, scaled by a "billion" or
+// The first dollar amount after the first occurrence of the first label of
+// `labels` (in list order, each label's occurrences in text order) whose
+// 140-byte window holds a readable "$" figure, scaled by a "billion" or
 // "million" right after it. `lower` is the ASCII-lower-cased copy of `text`;
 // the labels are lower-case.
 std::optional<double> labelled_amount(std::string_view text, std::string_view lower,

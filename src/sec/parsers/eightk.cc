@@ -1,78 +1,158 @@
 #include "sec/parsers/eightk.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <set>
 #include <tuple>
 
+#include "sec/parsers/text_value.h"
 #include "text/char_class.h"
+#include "text/find.h"
 #include "text/utf8.h"
 #include "text/white_space.h"
 
 namespace sec::parsers {
 namespace {
 
-constexpr std::string_view kItemMarker = "Item ";
+bool is_ascii_alnum(char c) { return text::is_ascii_letter(c) || text::is_ascii_digit(c); }
 
-// Non-breaking-space spellings that this family reads as one space.
-constexpr std::string_view kSpaceEntities[] = {"&nbsp;", "&#160;", "&#xa0;", "&#xA0;"};
+char ascii_lower(char c) { return text::is_ascii_letter(c) ? static_cast<char>(c | 0x20) : c; }
 
-// Appends `run` to `out`, each byte that does not begin a well-formed UTF-8
-// sequence as U+FFFD.
-void append_repaired(std::string_view run, std::string& out) {
-  if (text::is_valid_utf8(run)) {
-    out.append(run);
-    return;
+// Whether the tag written `inside` its angle brackets opens or closes a block,
+// which ends an item's title: p, div, br, tr, td, li, h1 to h6 (any case).
+// Told by length and letters, as it runs for every tag of the document.
+bool is_block_tag(std::string_view inside) {
+  if (inside.starts_with('/')) inside.remove_prefix(1);
+  size_t length = 0;
+  while (length < inside.size() && length < 4 && is_ascii_alnum(inside[length])) ++length;
+  char a = length > 0 ? ascii_lower(inside[0]) : 0;
+  char b = length > 1 ? ascii_lower(inside[1]) : 0;
+  switch (length) {
+    case 1:
+      return a == 'p';
+    case 2:
+      return (a == 'b' && b == 'r') || (a == 't' && (b == 'r' || b == 'd')) ||
+             (a == 'l' && b == 'i') || (a == 'h' && b >= '1' && b <= '6');
+    case 3:
+      return a == 'd' && b == 'i' && ascii_lower(inside[2]) == 'v';
+    default:
+      return false;
   }
-  for (size_t pos = 0; pos < run.size();) pos = text::copy_char(run, pos, out);
 }
 
-// `html` with its tags removed without a trace; a tag left open runs to the
-// end of the text.
+// Bytes at which the copying loop of strip_tags must stop and look: the
+// angle brackets and every byte of a character beyond ASCII.
+constexpr std::array<bool, 256> kSpecialBytes = [] {
+  std::array<bool, 256> table{};
+  table['<'] = table['>'] = true;
+  for (size_t b = 0x80; b < 256; ++b) table[b] = true;
+  return table;
+}();
+
+bool is_special(char c) { return kSpecialBytes[static_cast<unsigned char>(c)]; }
+
+// `html` with its tags removed: a tag that opens or closes a block leaves a
+// line feed, any other tag nothing. A tag left open runs to the end of the
+// text. Bytes that do not begin a well-formed UTF-8 sequence become U+FFFD.
 std::string strip_tags(std::string_view html) {
   std::string out;
   out.reserve(html.size());
   size_t pos = 0;
   while (pos < html.size()) {
-    size_t open = html.find_first_of("<>", pos);
-    append_repaired(html.substr(pos, open == std::string_view::npos ? open : open - pos), out);
-    if (open == std::string_view::npos) break;
-    if (html[open] == '>') {
-      pos = open + 1;
-      continue;
+    size_t run_end = pos;
+    while (run_end < html.size() && !is_special(html[run_end])) ++run_end;
+    out.append(html.substr(pos, run_end - pos));
+    pos = run_end;
+    if (pos == html.size()) break;
+    if (html[pos] == '>') {
+      ++pos;
+    } else if (html[pos] == '<') {
+      size_t close = html.find('>', pos + 1);
+      if (close == std::string_view::npos) break;
+      if (is_block_tag(html.substr(pos + 1, close - pos - 1))) out.push_back('\n');
+      pos = close + 1;
+    } else {
+      pos = text::copy_char(html, pos, out);
     }
-    size_t close = html.find('>', open + 1);
-    if (close == std::string_view::npos) break;
-    pos = close + 1;
   }
   return out;
 }
 
-// `text` with every non-breaking-space entity turned into one space. A space
-// never starts or completes an entity, so one pass gives what replacing each
-// spelling in turn would.
-std::string replace_space_entities(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t amp = text.find('&', pos);
-    out.append(text.substr(pos, amp == std::string_view::npos ? amp : amp - pos));
-    if (amp == std::string_view::npos) break;
-    std::string_view rest = text.substr(amp);
-    auto entity = std::ranges::find_if(
-        kSpaceEntities, [&](std::string_view e) { return rest.starts_with(e); });
-    if (entity != std::end(kSpaceEntities)) {
-      out.push_back(' ');
-      pos = amp + entity->size();
+// Turns every character reference to a white-space character in `text` (the
+// non-breaking spaces among them) into one space, in place. A space never
+// starts or completes a reference, so one pass gives what replacing each in
+// turn would.
+void replace_space_references(std::string& text) {
+  size_t read = text.find('&');
+  size_t write = read;
+  while (read < text.size()) {
+    size_t length = 0;
+    std::optional<char32_t> c = char_reference_at(text, read, &length);
+    if (c && text::is_white_space(*c)) {
+      text[write++] = ' ';
+      read += length;
     } else {
-      out.push_back('&');
-      pos = amp + 1;
+      text[write++] = '&';
+      ++read;
+    }
+    size_t next = std::min(text.find('&', read), text.size());
+    if (write != read) std::memmove(text.data() + write, text.data() + read, next - read);
+    write += next - read;
+    read = next;
+  }
+  if (write < text.size()) text.resize(write);
+}
+
+// Finds the item boundaries of a text from left to right: "Item" or "ITEM"
+// followed by a run of white space. Each spelling's next occurrence is kept,
+// so the text is searched once for each.
+class ItemMarkers {
+ public:
+  explicit ItemMarkers(std::string_view text) : text_(text) {
+    for (Spelling& s : spellings_) s.at = text::find_text(text_, s.word);
+  }
+
+  // The first boundary at or after `from`; sets *after to the end of its
+  // white space. npos when there is none.
+  size_t next(size_t from, size_t* after) {
+    for (;;) {
+      size_t at = std::string_view::npos;
+      for (Spelling& s : spellings_) {
+        if (s.at < from) s.at = text::find_text(text_, s.word, from);
+        at = std::min(at, s.at);
+      }
+      if (at == std::string_view::npos) return at;
+      size_t end = skip_spacing(text_, at + kWordBytes);
+      if (end > at + kWordBytes) {
+        *after = end;
+        return at;
+      }
+      from = at + 1;
     }
   }
-  return out;
-}
+
+ private:
+  static constexpr size_t kWordBytes = 4;
+
+  struct Spelling {
+    std::string_view word;
+    size_t at = 0;
+  };
+
+  std::string_view text_;
+  Spelling spellings_[2] = {{"Item"}, {"ITEM"}};
+};
 
 bool is_space_or_period(char32_t c) { return c == '.' || text::is_white_space(c); }
+
+// The position of the first character at or after `pos` that is neither
+// white space nor a period.
+size_t skip_spaces_and_periods(std::string_view s, size_t pos) {
+  size_t length = 0;
+  while (pos < s.size() && is_space_or_period(text::decode_utf8(s, pos, &length))) pos += length;
+  return pos;
+}
 
 // The item code that opens `piece`: the text before its first white space
 // or ".", then ".", then the ASCII digits right after that character. Empty
@@ -93,13 +173,15 @@ std::string item_code(std::string_view piece) {
   return valid ? code : std::string();
 }
 
-// The title that follows the four-byte code of `piece`, or empty when it does
-// not start with an ASCII capital letter.
+// The title that follows the four-byte code of `piece` (and a sub-item
+// letter such as the "(d)" of "9.01(d)"), up to its first "." or line end;
+// empty when it does not start with an ASCII capital letter.
 std::string_view item_title(std::string_view piece) {
-  size_t pos = text::ceil_char_boundary(piece, 4);
-  size_t length = 0;
-  while (pos < piece.size() && is_space_or_period(text::decode_utf8(piece, pos, &length)))
-    pos += length;
+  size_t pos = skip_spaces_and_periods(piece, text::ceil_char_boundary(piece, 4));
+  std::string_view rest = piece.substr(pos);
+  if (rest.size() >= 3 && rest[0] == '(' && is_ascii_alnum(rest[1]) && rest[2] == ')') {
+    pos = skip_spaces_and_periods(piece, pos + 3);
+  }
   if (pos == piece.size() || piece[pos] < 'A' || piece[pos] > 'Z') return {};
   std::string_view title = piece.substr(pos);
   return text::trim(title.substr(0, title.find_first_of(".\n")));
@@ -108,24 +190,26 @@ std::string_view item_title(std::string_view piece) {
 }  // namespace
 
 std::vector<EightKItem> parse_items(std::string_view html) {
-  // Entities are replaced once the tags are gone, so that a tag inside an
-  // entity's spelling does not hide it.
-  std::string text = replace_space_entities(strip_tags(html));
-  std::string_view rest = text;
+  // References are replaced once the tags are gone, so that a tag inside a
+  // reference's spelling does not hide it.
+  std::string text = strip_tags(html);
+  replace_space_references(text);
+  ItemMarkers markers(text);
   std::set<std::string, std::less<>> taken;
   std::vector<EightKItem> items;
-  while (!rest.empty()) {
-    size_t marker = rest.find(kItemMarker);
-    std::string_view piece = rest.substr(0, marker);
-    rest = marker == std::string_view::npos ? std::string_view()
-                                            : rest.substr(marker + kItemMarker.size());
-    if (piece.empty()) continue;
-    std::string code = item_code(piece);
-    if (code.empty()) continue;
-    std::string_view title = item_title(piece);
-    if (title.empty() || taken.contains(code)) continue;
-    taken.insert(code);
-    items.push_back({std::move(code), std::string(title)});
+  size_t piece_start = 0;
+  while (piece_start <= text.size()) {
+    size_t next_start = 0;
+    size_t marker = markers.next(piece_start, &next_start);
+    std::string_view piece = std::string_view(text).substr(
+        piece_start, marker == std::string_view::npos ? marker : marker - piece_start);
+    std::string code = piece.empty() ? std::string() : item_code(piece);
+    std::string_view title = code.empty() ? std::string_view() : item_title(piece);
+    if (!title.empty() && taken.insert(code).second) {
+      items.push_back({std::move(code), decode_text_value(title)});
+    }
+    if (marker == std::string_view::npos) break;
+    piece_start = next_start;
   }
   std::ranges::sort(items, [](const EightKItem& a, const EightKItem& b) {
     return std::tie(a.item_code, a.description) < std::tie(b.item_code, b.description);

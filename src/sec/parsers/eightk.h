@@ -12,13 +12,17 @@ namespace sec::parsers {
 // One announced item.
 struct EightKItem {
   std::string item_code;    // one digit, ".", two digits: "2.02"
-  std::string description;  // the title after the code, up to its first "." or line end
+  std::string description;  // the title after the code, up to its first "." or line end,
+                            // as a text value (decode_text_value)
 };
 
 // The items of the 8-K primary document `html`, sorted by code, each code
-// once: the first "Item <code>" (written exactly so) whose title begins with
-// a capital letter gives the code's entry. Never fails; no items gives an
-// empty list.
+// once: the first "Item" or "ITEM", white space of any kind and length
+// (written or referenced) and a code, whose title begins with a capital
+// letter (after a sub-item letter such as the "(d)" of "9.01(d)"), gives the
+// code's entry. The title ends at a period, a line end or the end of its
+// block (a p, div, br, tr, td, li or heading tag). Never fails; no items
+// gives an empty list.
 std::vector<EightKItem> parse_items(std::string_view html);
 
 }  // namespace sec::parsers

@@ -5,15 +5,18 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <span>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "sec/parsers/text.h"
+#include "sec/parsers/text_value.h"
 #include "text/ascii_case.h"
 #include "text/char_class.h"
+#include "text/find.h"
 #include "text/utf8.h"
 #include "text/white_space.h"
 
@@ -24,6 +27,7 @@ namespace {
 constexpr size_t kMinLineBytes = 3;
 constexpr size_t kMaxLineBytes = 300;
 constexpr size_t kTagBufferBytes = 10;
+constexpr size_t kMaxNameWords = 12;
 
 constexpr std::array<std::string_view, 9> kHeadingNeedles = {
     "list of subsidiaries", "subsidiaries of", "exhibit", "table of contents",
@@ -260,30 +264,33 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-constexpr size_t kLongestJurisdiction = std::max_element(
-    kJurisdictions.begin(), kJurisdictions.end(),
-    [](std::string_view a, std::string_view b) { return a.size() < b.size(); })->size();
+// A fixed list of texts, looked up ignoring ASCII case: a text is compared
+// only with the entries of its own length.
+class TextList {
+ public:
+  explicit TextList(std::span<const std::string_view> entries) {
+    for (std::string_view e : entries) {
+      if (e.size() >= by_length_.size()) by_length_.resize(e.size() + 1);
+      by_length_[e.size()].push_back(e);
+    }
+  }
 
-// The jurisdiction names grouped by length.
-using JurisdictionsByLength = std::array<std::vector<std::string_view>, kLongestJurisdiction + 1>;
+  bool contains(std::string_view text) const {
+    if (text.size() >= by_length_.size()) return false;
+    const std::vector<std::string_view>& same_length = by_length_[text.size()];
+    return std::any_of(same_length.begin(), same_length.end(),
+                       [&](std::string_view e) { return equals_ignoring_ascii_case(text, e); });
+  }
 
-const JurisdictionsByLength& jurisdictions_by_length() {
-  static const JurisdictionsByLength groups = [] {
-    JurisdictionsByLength g;
-    for (std::string_view j : kJurisdictions) g[j.size()].push_back(j);
-    return g;
-  }();
-  return groups;
-}
+ private:
+  std::vector<std::vector<std::string_view>> by_length_;
+};
 
 // A text that is nothing but a jurisdiction ("Delaware", "DELAWARE.").
 bool is_jurisdiction_only(std::string_view text) {
+  static const TextList jurisdictions(kJurisdictions);
   while (text.ends_with('.')) text.remove_suffix(1);
-  text = trim_white_space(text);
-  if (text.size() > kLongestJurisdiction) return false;
-  const std::vector<std::string_view>& same_length = jurisdictions_by_length()[text.size()];
-  return std::any_of(same_length.begin(), same_length.end(),
-                     [&](std::string_view j) { return equals_ignoring_ascii_case(text, j); });
+  return jurisdictions.contains(trim_white_space(text));
 }
 
 // Whether a name passes the length and letter rules.
@@ -309,17 +316,18 @@ constexpr std::string_view kColumnHeadingWords[] = {
     "organisation", "organized",    "domicile",     "percentage",   "percent",
     "ownership",    "owned",        "voting",       "securities",   "directly",
     "indirectly",   "held",         "by",           "registrant",   "of",
-    "or",           "and",          "in",           "other",        "%",
+    "or",           "and",          "in",           "other",        "under",
+    "the",          "laws",         "%",
 };
 
 bool is_word_byte(char c) {
   return is_ascii_alnum(c) || static_cast<unsigned char>(c) >= 0x80;
 }
 
-// Whether `cell` is a column heading: at least one word, and every word
-// (a run of ASCII letters, digits and non-ASCII characters, or a "%") one of
-// the heading words, ignoring ASCII case.
-bool is_column_heading(std::string_view cell) {
+// Whether `cell` is column headings: at least one word, and every word (a
+// run of ASCII letters, digits and non-ASCII characters, or a "%") one of the
+// heading words, ignoring ASCII case.
+bool is_column_heading_words(std::string_view cell) {
   bool any_word = false;
   size_t pos = 0;
   while (pos < cell.size()) {
@@ -330,15 +338,72 @@ bool is_column_heading(std::string_view cell) {
       pos = end;  // a separator
       continue;
     }
-    std::string_view word = cell.substr(pos, end - pos);
-    auto same_word = [&](std::string_view w) { return equals_ignoring_ascii_case(word, w); };
-    bool known = std::any_of(std::begin(kColumnHeadingWords), std::end(kColumnHeadingWords),
-                             same_word);
-    if (!known) return false;
+    static const TextList heading_words(kColumnHeadingWords);
+    if (!heading_words.contains(cell.substr(pos, end - pos))) return false;
     any_word = true;
     pos = end;
   }
   return any_word;
+}
+
+// The end of the date ("December 31, 2025": a month, a day, a year) that
+// opens `cell`, or 0 when it opens with none.
+size_t leading_date_end(std::string_view cell) {
+  size_t pos = 0;
+  while (pos < cell.size() && text::is_ascii_letter(cell[pos])) ++pos;
+  std::string_view word = cell.substr(0, pos);
+  bool month = std::any_of(kMonthNames.begin(), kMonthNames.end(), [&](std::string_view m) {
+    return equals_ignoring_ascii_case(word, m);
+  });
+  if (!month) return 0;
+  auto digits = [&](size_t least, size_t most) {
+    size_t start = pos;
+    while (pos < cell.size() && text::is_ascii_digit(cell[pos]) && pos - start < most) ++pos;
+    return pos - start >= least && (pos == cell.size() || !text::is_ascii_digit(cell[pos]));
+  };
+  size_t day = text::skip_white_space(cell, pos);
+  if (day == pos) return 0;
+  pos = day;
+  if (!digits(1, 2)) return 0;
+  if (pos < cell.size() && cell[pos] == ',') ++pos;
+  pos = text::skip_white_space(cell, pos);
+  return digits(4, 4) ? pos : 0;
+}
+
+// Whether `cell` is column headings, or a date followed by nothing but
+// column headings ("December 31, 2025 Name").
+bool is_column_heading(std::string_view cell) {
+  if (size_t date_end = leading_date_end(cell); date_end != 0) {
+    std::string_view rest = text::trim(cell.substr(date_end));
+    return rest.empty() || is_column_heading_words(rest);
+  }
+  return is_column_heading_words(cell);
+}
+
+// Whether a name is prose rather than a name: more than twelve words.
+bool is_prose(std::string_view name) {
+  size_t words = 0;
+  bool in_word = false;
+  for (size_t pos = 0; pos < name.size();) {
+    size_t length = 1;
+    char c = name[pos];
+    bool white = static_cast<unsigned char>(c) < 0x80
+                     ? is_ascii_white_space(c)
+                     : text::is_white_space(text::decode_utf8(name, pos, &length));
+    if (!white && !in_word && ++words > kMaxNameWords) return true;
+    in_word = !white;
+    pos += length;
+  }
+  return false;
+}
+
+// Whether `cell` is only a number or a percentage ("51", "100%", "30.5 %"),
+// which is no jurisdiction.
+bool is_number_cell(std::string_view cell) {
+  if (cell.ends_with('%')) cell = trim_white_space(cell.substr(0, cell.size() - 1));
+  return !cell.empty() && text::is_ascii_digit(cell.front()) &&
+         std::all_of(cell.begin(), cell.end(),
+                     [](char c) { return text::is_ascii_digit(c) || c == '.' || c == ','; });
 }
 
 // Whether `text` is a footnote marker and nothing else: "(2)", "*", "**".
@@ -388,9 +453,9 @@ bool is_notes_heading(std::string_view name) {
 
 // Whether a row, split into name and jurisdiction, names no subsidiary: a
 // footnote marker, a notes heading or column headings.
-bool is_no_subsidiary(const Subsidiary& s) {
-  return is_footnote_marker(s.name) || is_notes_heading(s.name) || is_column_heading(s.name) ||
-         is_column_heading(s.jurisdiction);
+bool is_no_subsidiary(std::string_view name, std::string_view jurisdiction) {
+  return is_footnote_marker(name) || is_notes_heading(name) || is_column_heading(name) ||
+         is_column_heading(jurisdiction) || is_prose(name);
 }
 
 bool is_company_suffix(std::string_view tail) {
@@ -438,11 +503,6 @@ std::string unicode_upper(std::string_view s) {
   return out;
 }
 
-// The document is read as it comes; only the texts kept are made valid UTF-8.
-void repair_utf8(std::string* s) {
-  if (!text::is_valid_utf8(*s)) *s = text::make_valid_utf8(*s);
-}
-
 // Reads the lines of an exhibit, one at a time, into the list of
 // subsidiaries.
 class SubsidiaryList {
@@ -472,51 +532,85 @@ class SubsidiaryList {
       return;
     }
     if (is_jurisdiction_only(name)) return;
-    Subsidiary s = nonblank_.size() >= 2
-                       ? Subsidiary{std::string(name), std::string(nonblank_.back())}
-                       : split_line(name);
-    s.name = std::string(without_trailing_footnote_markers(s.name));
-    if (s.name.empty() || is_no_subsidiary(s)) return;
-    repair_utf8(&s.name);
-    repair_utf8(&s.jurisdiction);
-    if (!seen_.insert(unicode_upper(s.name)).second) return;
-    result_.push_back(std::move(s));
+    Subsidiary s = nonblank_.size() >= 2 ? Subsidiary{std::string(name), jurisdiction_cell()}
+                                         : split_line(name);
+    // Without its markers the name is a prefix of the line's name.
+    size_t unmarked = without_trailing_footnote_markers(s.name).size();
+    if (unmarked == 0 || is_no_subsidiary(std::string_view(s.name).substr(0, unmarked),
+                                          s.jurisdiction)) {
+      return;
+    }
+    Row row;
+    if (unmarked < s.name.size()) row.marked_name = decode_text_value(s.name);
+    s.name.resize(unmarked);
+    row.name = take_text_value(std::move(s.name));
+    if (row.name.empty()) return;
+    row.jurisdiction = take_text_value(std::move(s.jurisdiction));
+    rows_.push_back(std::move(row));
   }
 
-  // The subsidiaries read, sorted by name (then jurisdiction) as bytes.
+  // The subsidiaries read, each name once (the first row wins), sorted by
+  // name as bytes. A row keeps its footnote markers where dropping them would
+  // give two rows that differ the same name: "Acme S (2)" and "Acme S (3)"
+  // are two subsidiaries.
   std::vector<Subsidiary> take() {
+    for (Row& row : rows_) row.upper_name = unicode_upper(row.name);
+    std::unordered_set<std::string> kept_markers = names_that_keep_markers();
+    std::unordered_set<std::string> seen;
+    std::vector<Subsidiary> result;
+    for (Row& row : rows_) {
+      bool marked = !row.marked_name.empty() && kept_markers.contains(row.upper_name);
+      std::string upper = marked ? unicode_upper(row.marked_name) : std::move(row.upper_name);
+      if (!seen.insert(std::move(upper)).second) continue;
+      result.push_back({marked ? std::move(row.marked_name) : std::move(row.name),
+                        std::move(row.jurisdiction)});
+    }
     // Names are unique, so the name alone orders the records.
-    std::sort(result_.begin(), result_.end(),
+    std::sort(result.begin(), result.end(),
               [](const Subsidiary& a, const Subsidiary& b) { return a.name < b.name; });
-    return std::move(result_);
+    return result;
   }
 
  private:
+  // A row that names a subsidiary, before the markers are settled.
+  struct Row {
+    std::string name;         // without trailing footnote markers
+    std::string marked_name;  // as written with its markers; empty without any
+    std::string jurisdiction;
+    std::string upper_name;   // `name` upper-cased, set by take()
+  };
+
+  // The upper-cased names (without markers) of the rows that keep their
+  // markers: those shared by rows whose full names differ.
+  std::unordered_set<std::string> names_that_keep_markers() const {
+    std::unordered_set<std::string> kept;
+    if (std::none_of(rows_.begin(), rows_.end(),
+                     [](const Row& row) { return !row.marked_name.empty(); })) {
+      return kept;
+    }
+    std::unordered_map<std::string_view, std::string> first_full;  // by the name without markers
+    for (const Row& row : rows_) {
+      std::string full = row.marked_name.empty() ? row.upper_name : unicode_upper(row.marked_name);
+      auto [first, inserted] = first_full.try_emplace(row.upper_name, full);
+      if (!inserted && first->second != full) kept.insert(row.upper_name);
+    }
+    return kept;
+  }
+
+  // The last cell after the name that is not only a number or a percentage
+  // (an ownership share), or empty.
+  std::string jurisdiction_cell() const {
+    for (size_t i = nonblank_.size() - 1; i > 0; --i) {
+      if (!is_number_cell(nonblank_[i])) return std::string(nonblank_[i]);
+    }
+    return {};
+  }
+
   std::vector<std::string_view> nonblank_;
   std::string lowered_;
   bool continues_heading_ = false;
-  std::unordered_set<std::string> seen_;
-  std::vector<Subsidiary> result_;
+  std::vector<Row> rows_;
 };
-
-// The position of the first '<' or '>' at or after `pos`, or the text's
-// size. The two differ only in bit 1, so eight bytes at a time are tested for
-// (byte | 2) == '>'.
-size_t find_angle_bracket(std::string_view text, size_t pos) {
-  constexpr uint64_t kOnes = 0x0101010101010101;
-  constexpr uint64_t kHighBits = 0x8080808080808080;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; pos + 8 <= text.size(); pos += 8) {
-      uint64_t word;
-      std::memcpy(&word, text.data() + pos, 8);
-      uint64_t diff = (word | (kOnes * 2)) ^ (kOnes * '>');  // a zero byte where one matches
-      uint64_t zero = (diff - kOnes) & ~diff & kHighBits;   // exact for the lowest zero byte
-      if (zero != 0) return pos + static_cast<size_t>(std::countr_zero(zero)) / 8;
-    }
-  }
-  while (pos < text.size() && (text[pos] | 2) != '>') ++pos;
-  return pos;
-}
 
 // Splits the exhibit into lines: outside tables at line feeds and at block
 // tags; a table row is one line whose cells are cut at its cell tags, with
@@ -529,16 +623,16 @@ class LineCutter {
     Break last = Break::Space;
     size_t pos = 0;
     while (pos < doc.size()) {
-      size_t end = find_angle_bracket(doc, pos);
+      size_t end = text::find_either(doc, '<', '>', pos);
       if (hidden_.empty()) text_.append(doc.substr(pos, end - pos));
       if (end == doc.size()) break;
       if (doc[end] == '<') {
         // The tag runs to the next '>'; a further '<' starts it afresh.
         size_t start = end + 1;
-        end = find_angle_bracket(doc, start);
+        end = text::find_either(doc, '<', '>', start);
         while (end < doc.size() && doc[end] == '<') {
           start = end + 1;
-          end = find_angle_bracket(doc, start);
+          end = text::find_either(doc, '<', '>', start);
         }
         if (end == doc.size()) break;
         std::string_view inside = doc.substr(start, end - start);

@@ -17,13 +17,17 @@ struct Subsidiary {
 
 // The subsidiaries of one Exhibit 21 document (HTML or plain text), sorted by
 // name as bytes, each name once (compared upper-cased). The cells of a table
-// row stay together: the first non-empty cell is the name and, with two or
-// more, the last non-empty cell the jurisdiction. Lines outside tables split
-// at a tab, a run of spaces or a last comma that is not a company suffix.
-// Rows of column headings (every word of the name or jurisdiction one such as
-// "name", "state", "organization", "%"), footnote markers ("(2)", "*") and
-// notes headings ending in ":" are no subsidiaries; a footnote marker "(n)"
-// ending a name is not part of it.
+// row stay together: the first non-empty cell is the name and the last
+// non-empty cell after it that is not only a number or a percentage (an
+// ownership share) the jurisdiction. Lines outside tables split at a tab, a
+// run of spaces or a last comma that is not a company suffix. Rows of column
+// headings (every word of the name or jurisdiction one such as "name",
+// "state", "organization", "laws", "%", possibly after a date), names of more
+// than twelve words (prose), footnote markers ("(2)", "*") and notes headings
+// ending in ":" are no subsidiaries. Footnote markers "(n)" ending a name are
+// dropped, except where that would give rows that differ the same name
+// ("Acme S (2)", "Acme S (3)"). Name and jurisdiction are decoded as text
+// values (decode_text_value) once the line is split.
 std::vector<Subsidiary> parse_subsidiaries(std::string_view document);
 
 }  // namespace sec::parsers

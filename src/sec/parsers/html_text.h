@@ -5,8 +5,12 @@
 // the cut of one numbered item ("ITEM 13") out of such a text.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "sec/parsers/contents_entry.h"
 
 namespace sec::parsers {
 
@@ -18,12 +22,38 @@ namespace sec::parsers {
 // become U+FFFD, so the result is always valid UTF-8.
 std::string html_to_text(std::string_view html);
 
+// A document's html_to_text, and the ranges of that text that the
+// document's tables of contents (contents_tables) became, found at the first
+// need. The document must outlive it.
+class HtmlText {
+ public:
+  explicit HtmlText(std::string_view html) : html_(html), text_(html_to_text(html)) {}
+
+  const std::string& text() const { return text_; }
+  std::string take_text() { return std::move(text_); }
+
+  // The contents ranges of text(); the first call finds them.
+  std::span<const ByteRange> contents();
+
+ private:
+  std::string_view html_;
+  std::string text_;
+  std::optional<std::vector<ByteRange>> contents_;
+};
+
 // The section of item `item` in `text`: the text after the first "ITEM <item>"
 // (found ASCII-case-insensitively; `item` itself must be upper-case to match)
-// up to the next "ITEM ", else up to the next line starting "SIGNATURE", else
-// over at most 2000 bytes; without its leading non-alphanumeric characters
-// and trimmed. Absent when the item is missing or its section is empty.
-std::optional<std::string> item_section(std::string_view text, std::string_view item);
+// that is no contents entry (find_outside_contents, with `contents` the
+// ranges of `text` that tables of contents take), up to the next "ITEM ",
+// else up to the next line starting "SIGNATURE", else over at most 2000
+// bytes; without its leading non-alphanumeric characters and trimmed. Absent
+// when the item is missing or its section is empty.
+std::optional<std::string> item_section(std::string_view text, std::string_view item,
+                                        std::span<const ByteRange> contents = {});
+
+// item_section of a document's text, skipping its tables of contents, which
+// are looked for only when the item is mentioned at all.
+std::optional<std::string> item_section(HtmlText& document, std::string_view item);
 
 }  // namespace sec::parsers
 

@@ -6,8 +6,10 @@
 #include "sec/parsers/html_text.h"
 #include "sec/parsers/summary_compensation.h"
 #include "sec/parsers/text.h"
+#include "sec/parsers/text_value.h"
 #include "text/ascii_case.h"
 #include "text/char_class.h"
+#include "text/find.h"
 #include "text/utf8.h"
 #include "text/white_space.h"
 #include "util/decimal.h"
@@ -38,6 +40,30 @@ constexpr std::array<std::string_view, 19> kBanks = {
     "Piper Sandler",   "Raymond James",          "Allen & Company",
 };
 
+// A prospectus as its phrases are searched: the converted text and its
+// lower-cased copy, where a phrase is found outside the tables of contents
+// (which are looked for only once a phrase occurs).
+class ProspectusText {
+ public:
+  explicit ProspectusText(std::string_view document)
+      : converted_(document), doc_(folded(converted_.take_text())) {}
+
+  std::string_view text() const { return doc_.text; }
+  std::string_view lowered() const { return doc_.lowered; }
+
+  // The first occurrence of the lower-case `phrase` that is no contents
+  // entry, or npos.
+  size_t find(std::string_view phrase) {
+    size_t first = text::find_text(doc_.lowered, phrase);
+    if (first == std::string_view::npos) return first;
+    return find_outside_contents(doc_.lowered, phrase, first, converted_.contents());
+  }
+
+ private:
+  HtmlText converted_;
+  FoldedText doc_;
+};
+
 // The start of the character before byte `pos` of `s` (pos > 0).
 size_t previous_char(std::string_view s, size_t pos) {
   return text::floor_char_boundary(s, pos - 1);
@@ -45,10 +71,11 @@ size_t previous_char(std::string_view s, size_t pos) {
 
 // The share count written right before the first "shares" after "we are
 // offering": digits and commas, at least 1000.
-std::optional<double> shares_offered(std::string_view lowered) {
+std::optional<double> shares_offered(ProspectusText& prospectus) {
   constexpr std::string_view kPhrase = "we are offering";
-  size_t at = lowered.find(kPhrase);
+  size_t at = prospectus.find(kPhrase);
   if (at == std::string_view::npos) return std::nullopt;
+  std::string_view lowered = prospectus.lowered();
   std::string_view w = text::byte_window(lowered, at, kPhrase.size() + kShareCountWindow);
   size_t shares = w.find("shares");
   if (shares == std::string_view::npos) return std::nullopt;
@@ -70,18 +97,29 @@ std::optional<double> shares_offered(std::string_view lowered) {
   return count;
 }
 
+// scaled_dollar_amount of the 120 bytes of `text` after `label` at `at`.
+std::optional<double> amount_after(std::string_view text, size_t at, std::string_view label) {
+  if (at == std::string_view::npos) return std::nullopt;
+  return scaled_dollar_amount(text::byte_window(text, at + label.size(), kLabelWindow));
+}
+
+std::optional<double> amount_after_label(ProspectusText& prospectus, std::string_view label) {
+  return amount_after(prospectus.text(), prospectus.find(label), label);
+}
+
 // The price given in the 40 bytes before the first "per share", else after
 // "offering price".
-std::optional<double> price_per_share(std::string_view text, std::string_view lowered) {
-  size_t at = lowered.find("per share");
+std::optional<double> price_per_share(ProspectusText& prospectus) {
+  size_t at = prospectus.find("per share");
   if (at == std::string_view::npos) return std::nullopt;
+  std::string_view text = prospectus.text();
   size_t start = text::floor_char_boundary(text, at < kPriceLookBack ? 0 : at - kPriceLookBack);
   std::string_view before = text.substr(start, at - start);
   size_t dollar = before.rfind('$');
   if (dollar != std::string_view::npos) {
     if (std::optional<double> price = scaled_dollar_amount(before.substr(dollar))) return price;
   }
-  return amount_after_label(text, lowered, "offering price");
+  return amount_after_label(prospectus, "offering price");
 }
 
 std::string offering_type(std::string_view lowered) {
@@ -116,7 +154,7 @@ std::optional<SellingHolderRow> selling_holder_row(const std::vector<std::string
   std::vector<double> numbers = offering::numeric_cells(cells);
   if (numbers.size() < 2) return std::nullopt;
   SellingHolderRow row;
-  row.holder_name = std::string(text::trim(*name));
+  row.holder_name = decode_text_value(*name);
   row.shares_before = numbers[0];
   row.shares_offered = numbers[1];
   if (numbers.size() > 2) row.shares_after = numbers[2];
@@ -162,35 +200,33 @@ std::optional<double> scaled_dollar_amount(std::string_view text) {
 }
 
 std::optional<double> amount_after_label(std::string_view text, std::string_view lowered,
-                                         std::string_view label) {
-  size_t at = lowered.find(label);
-  if (at == std::string_view::npos) return std::nullopt;
-  return scaled_dollar_amount(text::byte_window(text, at + label.size(), kLabelWindow));
+                                         std::string_view label,
+                                         std::span<const ByteRange> contents) {
+  return amount_after(text, find_outside_contents(lowered, label, 0, contents), label);
 }
 
 std::optional<OfferingTerms> parse_offering_terms(std::string_view document) {
-  FoldedText doc = folded(html_to_text(document));
-  std::string_view text = doc.text;
-  std::string_view lowered = doc.lowered;
+  ProspectusText prospectus(document);
+  std::string_view lowered = prospectus.lowered();
   if (!lowered.contains("prospectus") && !lowered.contains("registration statement")) {
     return std::nullopt;
   }
   OfferingTerms terms;
   terms.offering_type = offering_type(lowered);
-  terms.shares_offered = shares_offered(lowered);
-  terms.price_per_share = price_per_share(text, lowered);
-  terms.gross_proceeds = amount_after_label(text, lowered, "gross proceeds");
-  terms.net_proceeds = amount_after_label(text, lowered, "net proceeds");
+  terms.shares_offered = shares_offered(prospectus);
+  terms.price_per_share = price_per_share(prospectus);
+  terms.gross_proceeds = amount_after_label(prospectus, "gross proceeds");
+  terms.net_proceeds = amount_after_label(prospectus, "net proceeds");
   if (!terms.shares_offered && !terms.gross_proceeds && !terms.net_proceeds) return std::nullopt;
   return terms;
 }
 
 std::vector<UnderwriterRow> parse_underwriters(std::string_view document) {
-  FoldedText doc = folded(html_to_text(document));
-  size_t at = doc.lowered.find("underwriting");
-  if (at == std::string::npos) at = doc.lowered.find("underwriter");
+  ProspectusText prospectus(document);
+  size_t at = prospectus.find("underwriting");
+  if (at == std::string::npos) at = prospectus.find("underwriter");
   if (at == std::string::npos) return {};
-  std::string_view section = text::byte_window(doc.text, at, kUnderwritingWindow);
+  std::string_view section = text::byte_window(prospectus.text(), at, kUnderwritingWindow);
   std::vector<UnderwriterRow> rows;
   for (std::string_view bank : kBanks) {
     if (section.contains(bank)) rows.push_back(UnderwriterRow{std::nullopt, std::string(bank)});
@@ -200,15 +236,16 @@ std::vector<UnderwriterRow> parse_underwriters(std::string_view document) {
 
 std::optional<UseOfProceeds> parse_use_of_proceeds(std::string_view document) {
   constexpr std::string_view kPhrase = "use of proceeds";
-  FoldedText doc = folded(html_to_text(document));
-  size_t at = doc.lowered.find(kPhrase);
+  ProspectusText prospectus(document);
+  size_t at = prospectus.find(kPhrase);
   if (at == std::string::npos) return std::nullopt;
-  std::string section =
-      text::collapse_white_space(text::byte_window(doc.text, at + kPhrase.size(), kProceedsWindow));
-  if (section.size() < kMinNarrativeBytes) return std::nullopt;
+  std::string_view window =
+      text::byte_window(prospectus.text(), at + kPhrase.size(), kProceedsWindow);
+  std::string narrative = decode_text_value(window);
+  if (narrative.size() < kMinNarrativeBytes) return std::nullopt;
   UseOfProceeds use;
-  use.amount_usd = scaled_dollar_amount(section);
-  use.narrative = text::truncate_chars(section, kNarrativeChars);
+  use.amount_usd = scaled_dollar_amount(text::collapse_white_space(window));
+  use.narrative = text::truncate_chars(narrative, kNarrativeChars);
   return use;
 }
 
@@ -216,8 +253,15 @@ std::vector<SellingHolderRow> parse_selling_holders(std::string_view document) {
   std::string repaired;
   std::string_view doc = text::valid_utf8_view(document, &repaired);
   std::string lowered = text::ascii_lowercase(doc);
-  size_t at = lowered.find("selling stockholder");
-  if (at == std::string::npos) at = lowered.find("selling securityholder");
+  std::optional<std::vector<ByteRange>> contents;  // looked for once a phrase occurs
+  auto find = [&](std::string_view phrase) {
+    size_t first = text::find_text(lowered, phrase);
+    if (first == std::string::npos) return first;
+    if (!contents) contents = contents_tables(doc);
+    return find_outside_contents(lowered, phrase, first, *contents);
+  };
+  size_t at = find("selling stockholder");
+  if (at == std::string::npos) at = find("selling securityholder");
   if (at == std::string::npos) return {};
   size_t end = text::ceil_char_boundary(doc, std::min(doc.size(), at + kSellingSection));
 

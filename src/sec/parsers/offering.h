@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sec/parsers/contents_entry.h"
+
 namespace sec::parsers {
 
 // Kind, size, price and proceeds of an offering (dollar figures scaled by a
@@ -33,7 +35,8 @@ struct UnderwriterRow {
 struct UseOfProceeds {
   std::optional<double> amount_usd;
   std::string category;   // always empty
-  std::string narrative;  // at most 400 characters, then "…"
+  std::string narrative;  // a text value (decode_text_value), at most 400 characters,
+                          // then "…"
 };
 
 // One row of the selling-stockholder table.
@@ -41,18 +44,21 @@ struct SellingHolderRow {
   std::optional<double> shares_before;   // always present
   std::optional<double> shares_offered;  // always present
   std::optional<double> shares_after;    // absent when the row has two numbers
-  std::string holder_name;
+  std::string holder_name;  // a text value (decode_text_value)
 };
 
 // The offering terms of `document` (HTML or plain text): none unless it is a
-// prospectus or registration statement giving a share count or proceeds.
+// prospectus or registration statement giving a share count or proceeds. The
+// phrases that place a figure are searched outside the table of contents
+// (find_outside_contents), as are the anchors of the three parsers below.
 std::optional<OfferingTerms> parse_offering_terms(std::string_view document);
 
 // The known banks named within 6000 bytes of the first mention of
 // underwriting, in the order of the bank list.
 std::vector<UnderwriterRow> parse_underwriters(std::string_view document);
 
-// The 600 bytes after the first "use of proceeds", white space collapsed.
+// The 600 bytes after the first "use of proceeds" as a text value, when
+// that has at least 20 bytes; its amount is read before the decoding.
 std::optional<UseOfProceeds> parse_use_of_proceeds(std::string_view document);
 
 // Up to 60 rows of the selling-stockholder table (read from the HTML).
@@ -64,9 +70,11 @@ std::vector<SellingHolderRow> parse_selling_holders(std::string_view document);
 std::optional<double> scaled_dollar_amount(std::string_view text);
 
 // scaled_dollar_amount of the 120 bytes of `text` after the first `label` in
-// `lowered` (the ASCII-lower-cased copy of `text`).
+// `lowered` (the ASCII-lower-cased copy of `text`) that is no contents entry,
+// `contents` being the ranges of the text that tables of contents take.
 std::optional<double> amount_after_label(std::string_view text, std::string_view lowered,
-                                         std::string_view label);
+                                         std::string_view label,
+                                         std::span<const ByteRange> contents = {});
 
 namespace offering {
 

@@ -6,6 +6,7 @@
 
 #include "sec/parsers/html_text.h"
 #include "sec/parsers/text.h"
+#include "sec/parsers/text_value.h"
 #include "text/ascii_case.h"
 #include "text/char_class.h"
 #include "text/utf8.h"
@@ -136,6 +137,18 @@ std::string_view cut_date(std::string_view piece) {
   return text::trim(piece.substr(0, std::min(end, period)));
 }
 
+// Whether `lower` (ASCII-lower-cased) mentions item 5.02: "item", a run of
+// white space of any kind, written or referenced, and "5.02".
+bool mentions_item_502(std::string_view lower) {
+  constexpr std::string_view kItem = "item";
+  for (size_t at = lower.find(kItem); at != std::string_view::npos;
+       at = lower.find(kItem, at + 1)) {
+    size_t code = skip_spacing(lower, at + kItem.size());
+    if (code > at + kItem.size() && lower.substr(code).starts_with("5.02")) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<std::string> find_month_date(std::string_view text) {
@@ -152,7 +165,7 @@ std::vector<OfficerChange> parse_officer_changes(std::string_view html) {
   std::vector<OfficerChange> changes;
   std::string text = html_to_text(html);
   std::string lower = text::ascii_lowercase(text);
-  if (lower.find("item 5.02") == std::string::npos) return changes;
+  if (!mentions_item_502(lower)) return changes;
 
   std::set<std::pair<std::string, std::string_view>> seen;
   for (std::string_view courtesy : kCourtesyTitles) {
@@ -169,9 +182,10 @@ std::vector<OfficerChange> parse_officer_changes(std::string_view html) {
       if (type.empty()) continue;
       std::string name = person_name(text, at + courtesy.size());
       if (name.empty() || !seen.emplace(name, type).second) continue;
-      changes.push_back({std::move(name), std::string(type), std::string(position_title(window)),
-                         effective_date(window, lower_window),
-                         text::truncate_chars(text::collapse_white_space(window), kSummaryChars)});
+      changes.push_back({decode_text_value(name), std::string(type),
+                         std::string(position_title(window)),
+                         decode_text_value(effective_date(window, lower_window)),
+                         text::truncate_chars(decode_text_value(window), kSummaryChars)});
       if (changes.size() == kMaxChanges) return changes;
     }
   }

@@ -22,10 +22,12 @@ struct OfficerChange {
                                // at most 240 characters plus "…"
 };
 
-// The changes announced in the 8-K primary document `html` (HTML or plain):
+// The changes announced in the 8-K primary document `html` (HTML or plain),
+// their texts as text values (decode_text_value), the summary cut after that:
 // at most 25, no two with the same name and change type, those after "Mr."
 // first, then "Ms.", "Mrs." and "Dr.", each in text order. Empty when the
-// text never mentions "Item 5.02" (in any letter case).
+// text never mentions "Item 5.02" (in any letter case, with any white space,
+// written or referenced, between the word and the number).
 std::vector<OfficerChange> parse_officer_changes(std::string_view html);
 
 // The first month-day-year phrase of `text` ("September 30, 2024"), trying

@@ -1,4 +1,5 @@
 #include "sec/parsers/ownership_table.h"
+#include "sec/parsers/text_value.h"
 
 #include <algorithm>
 #include <array>
@@ -295,7 +296,7 @@ std::vector<OwnershipRow> parse_ownership_table(std::string_view document) {
     row.shares = cells->shares;
     row.percent_of_class = cells->percent;
     row.holder_class = classify_holder(name);
-    row.holder_name = std::move(name);
+    row.holder_name = decode_text_value(name);
     row.page = page;
     row.line = i - *heading;
     rows.push_back(std::move(row));

@@ -6,6 +6,7 @@
 
 #include "sec/parsers/collapsed_text.h"
 #include "sec/parsers/text.h"
+#include "sec/parsers/text_value.h"
 #include "text/ascii_case.h"
 #include "text/char_class.h"
 #include "text/utf8.h"
@@ -299,7 +300,7 @@ std::vector<Proposal> parse_proposals(std::string_view document) {
     size_t own_end = next_proposal_start(text, lowered, v, *number);
     Proposal p;
     p.proposal_number = std::move(*number);
-    p.description = std::move(description);
+    p.description = decode_text_value(description);
     p.board_recommendation = recommendation(scope.substr(0, own_end - v));
     p.proposal_type = proposal_type(scope);
     proposals.push_back(std::move(p));

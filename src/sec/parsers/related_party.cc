@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "sec/parsers/html_text.h"
+#include "sec/parsers/text_value.h"
 #include "text/ascii_case.h"
 #include "text/char_class.h"
 #include "text/utf8.h"
@@ -41,10 +42,12 @@ constexpr std::pair<std::string_view, std::string_view> kRelationships[] = {
     {"greater than 5%", "5% holder"},
 };
 
-// Item 13 of the text, else the window after the first heading of the
-// heading list that the text contains; absent when neither exists.
-std::optional<std::string> disclosure(std::string_view text) {
-  if (auto section = item_section(text, "13")) return section;
+// Item 13 of the document (not its contents entry), else the window after
+// the first heading of the heading list that its text contains; absent when
+// neither exists.
+std::optional<std::string> disclosure(HtmlText& document) {
+  if (auto section = item_section(document, "13")) return section;
+  std::string_view text = document.text();
   std::string lower = text::ascii_lowercase(text);
   for (std::string_view heading : kHeadings) {
     size_t at = lower.find(heading);
@@ -110,7 +113,8 @@ std::string_view first_year(std::string_view sentence) {
 
 std::vector<RelatedPartyTxn> parse_related_party(std::string_view html) {
   std::vector<RelatedPartyTxn> transactions;
-  std::optional<std::string> section = disclosure(html_to_text(html));
+  HtmlText document(html);
+  std::optional<std::string> section = disclosure(document);
   if (!section) return transactions;
   std::string lower = text::ascii_lowercase(*section);
   for (std::string_view phrase : kIncorporationPhrases) {
@@ -126,7 +130,7 @@ std::vector<RelatedPartyTxn> parse_related_party(std::string_view html) {
       transactions.push_back(
           {"", std::string(relationship(text::ascii_lowercase(sentence))),
            std::string(first_year(sentence)), amount,
-           text::truncate_chars(text::collapse_white_space(sentence), kDescriptionChars)});
+           text::truncate_chars(decode_text_value(sentence), kDescriptionChars)});
       if (transactions.size() == kMaxTransactions) break;
     }
     if (cut == std::string_view::npos) break;

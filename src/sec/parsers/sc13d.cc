@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "sec/parsers/html_text.h"
+#include "sec/parsers/text_value.h"
 #include "text/ascii_case.h"
 #include "text/char_class.h"
 #include "text/utf8.h"
@@ -189,8 +190,7 @@ std::string person_name(std::string_view block) {
   if (end == std::string_view::npos) end = text::floor_char_boundary(block, kNameRegionBytes);
   std::string_view name = text::trim(block.substr(0, end));
   name = text::trim(skip_until(name, text::is_alphabetic));
-  name = text::trim(first_line(name));
-  return std::string(name);
+  return decode_text_value(first_line(name));
 }
 
 // The number directly before the first "%" within the first 120 characters
@@ -231,9 +231,8 @@ uint64_t number_in(std::string_view value) {
 // The first line of `value` from its first letter or digit, trimmed, at most
 // 120 characters.
 std::string text_in(std::string_view value) {
-  std::string_view line = first_line(value);
-  return std::string(
-      text::first_chars(text::trim(skip_until(line, text::is_alphanumeric)), kRowChars));
+  std::string line = decode_text_value(first_line(value));
+  return std::string(text::first_chars(skip_until(line, text::is_alphanumeric), kRowChars));
 }
 
 // The end of `phrase` matched at `pos` of the upper-cased `upper`, each
@@ -276,6 +275,42 @@ std::vector<LabelHit> label_hits(std::string_view upper) {
   }
   std::ranges::sort(hits, {}, &LabelHit::begin);
   return hits;
+}
+
+// Whether `line` holds nothing but white space, written or referenced.
+bool is_blank_line(std::string_view line) {
+  size_t pos = 0;
+  while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t' || line[pos] == '\r')) ++pos;
+  return pos == line.size() || decode_text_value(line.substr(pos)).empty();
+}
+
+// The value of a text row, which a cell may wrap over several lines: from
+// its first line that holds anything (the label's own, or one below it) up to
+// the next line that holds nothing, as a text value from its first letter or
+// digit, at most 120 characters. A value that no later label or row marker
+// ends (the last row of a cover page, followed by the schedule's items) is
+// its first line that holds anything.
+std::string text_row(std::string_view value, bool ended_by_row) {
+  size_t begin = std::string_view::npos;
+  size_t end = value.size();
+  for (size_t pos = 0; pos <= value.size();) {
+    size_t feed = std::min(value.find('\n', pos), value.size());
+    bool blank = is_blank_line(value.substr(pos, feed - pos));
+    if (begin == std::string_view::npos && !blank) {
+      begin = pos;
+      if (!ended_by_row) {
+        end = feed;
+        break;
+      }
+    } else if (begin != std::string_view::npos && blank) {
+      end = pos;
+      break;
+    }
+    pos = feed + 1;
+  }
+  if (begin == std::string_view::npos) return {};
+  std::string row = decode_text_value(value.substr(begin, end - begin));
+  return std::string(text::first_chars(skip_until(row, text::is_alphanumeric), kRowChars));
 }
 
 // The number that `token` reads as cover pages print row numbers ("7", "7."
@@ -349,13 +384,33 @@ class CoverPage {
     if (size_t end = phrase_end(upper_, note, kInstructionsNote); end != std::string_view::npos) {
       begin = end;
     }
-    auto next = std::ranges::find_if(hits_, [&](const LabelHit& h) { return h.begin >= begin; });
-    if (next == hits_.end()) return block_.substr(begin);
-    return without_next_row_number(block_.substr(begin, next->begin - begin), *next->row);
+    return up_to_next_label(begin, block_.size());
+  }
+
+  // The value of a text row: as value() gives it, ending at the first row
+  // marker too.
+  std::optional<std::string_view> text_value(const CoverRow& row) const {
+    std::optional<std::string_view> found = value(row);
+    if (!found) return found;
+    size_t begin = found->data() - block_.data();
+    size_t end = begin + found->size();
+    for (int n = 1; n <= kLastRowNumber; ++n) {
+      end = std::min(end, find_marker(block_, upper_, n, begin));
+    }
+    return block_.substr(begin, end - begin);
   }
 
  private:
-  // The text after the marker "(n)", up to the marker of a later row.
+  // The block from `begin` up to `end` or the next label, whichever comes
+  // first; the next row's number printed before that label is left out.
+  std::string_view up_to_next_label(size_t begin, size_t end) const {
+    auto next = std::ranges::find_if(hits_, [&](const LabelHit& h) { return h.begin >= begin; });
+    if (next == hits_.end() || next->begin >= end) return block_.substr(begin, end - begin);
+    return without_next_row_number(block_.substr(begin, next->begin - begin), *next->row);
+  }
+
+  // The text after the marker "(n)", up to the marker of a later row or the
+  // next label.
   std::optional<std::string_view> marked_value(int n) const {
     size_t at = find_marker(block_, upper_, n, 0);
     if (at == std::string_view::npos) return std::nullopt;
@@ -364,7 +419,7 @@ class CoverPage {
     for (int later = n + 1; later <= kLastRowNumber; ++later) {
       end = std::min(end, find_marker(block_, upper_, later, begin));
     }
-    return block_.substr(begin, end - begin);
+    return up_to_next_label(begin, end);
   }
 
   std::string_view block_;
@@ -376,8 +431,10 @@ ReportingPerson reporting_person(std::string name, std::string_view block,
                                  std::string_view upper) {
   CoverPage page(block, upper);
   auto text = [&](const CoverRow& row) {
-    auto value = page.value(row);
-    return value ? text_in(*value) : std::string();
+    auto value = page.text_value(row);
+    if (!value) return std::string();
+    bool ended_by_row = value->data() + value->size() < block.data() + block.size();
+    return text_row(*value, ended_by_row);
   };
   auto number = [&](const CoverRow& row) {
     auto value = page.value(row);
@@ -453,6 +510,22 @@ std::optional<uint32_t> amendment_number(std::string_view text) {
   return number;
 }
 
+// Whether the document is a Schedule 13G: by its form type ("SC 13G/A"), or,
+// when that is unknown, by its first "SCHEDULE 13D" or "SCHEDULE 13G".
+bool is_schedule_13g(std::string_view text, std::string_view form_type) {
+  if (!form_type.empty()) return text::ascii_uppercase(form_type).contains("13G");
+  constexpr std::string_view kSchedule = "SCHEDULE";
+  for (size_t at = text.find(kSchedule); at != std::string_view::npos;
+       at = text.find(kSchedule, at + 1)) {
+    size_t number = text::skip_white_space(text, at + kSchedule.size());
+    if (number == at + kSchedule.size()) continue;
+    std::string_view rest = text.substr(number);
+    if (rest.starts_with("13G")) return true;
+    if (rest.starts_with("13D")) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 uint64_t number_after(std::string_view block, std::string_view marker) {
@@ -465,14 +538,18 @@ std::string text_after(std::string_view block, std::string_view marker) {
   return at == std::string_view::npos ? std::string() : text_in(block.substr(at + marker.size()));
 }
 
-Schedule13Doc parse_schedule13(std::string_view html) {
+Schedule13Doc parse_schedule13(std::string_view html, std::string_view form_type) {
   std::string text = strip_tags(html);
+  bool schedule_13g = is_schedule_13g(text, form_type);
   Schedule13Doc doc;
-  if (auto purpose = item_section(text, "4")) {
-    doc.purpose_text = text::truncate_chars(*purpose, kPurposeChars);
+  if (auto purpose = item_section(text, "4"); purpose && !schedule_13g) {
+    doc.purpose_text = text::truncate_chars(decode_text_value(*purpose), kPurposeChars);
   }
   doc.max_percent = max_percent(text);
   doc.persons = reporting_persons(text);
+  if (schedule_13g) {
+    for (ReportingPerson& person : doc.persons) person.source_of_funds.clear();
+  }
   doc.amendment_number = amendment_number(text);
   return doc;
 }

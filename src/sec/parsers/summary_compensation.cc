@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "sec/parsers/collapsed_text.h"
+#include "sec/parsers/text_value.h"
 #include "text/ascii_case.h"
 #include "text/char_class.h"
 #include "text/utf8.h"
@@ -308,8 +309,8 @@ std::optional<CompensationRow> compensation_row(const std::vector<std::string>& 
     row.pension_change = amounts[5];
     row.other_compensation = amounts[6];
   }
-  row.person_name = (*remembered)->name;
-  row.position_title = (*remembered)->title;
+  row.person_name = decode_text_value((*remembered)->name);
+  row.position_title = decode_text_value((*remembered)->title);
   row.fiscal_year = std::string(text::trim(cells[year]));
   return row;
 }

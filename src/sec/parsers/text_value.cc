@@ -7,6 +7,7 @@
 #include "sec/parsers/collapsed_text.h"
 #include "text/char_class.h"
 #include "text/utf8.h"
+#include "text/white_space.h"
 
 namespace sec::parsers {
 namespace {
@@ -81,6 +82,19 @@ std::optional<char32_t> named_reference(std::string_view s, size_t pos, size_t* 
   return static_cast<char32_t>(entity->value);
 }
 
+// Whether `raw` is its own value: printable ASCII without '&', words apart by
+// single spaces, none at either end.
+bool is_plain_value(std::string_view raw) {
+  if (!raw.empty() && (raw.front() == ' ' || raw.back() == ' ')) return false;
+  char previous = 0;
+  for (char c : raw) {
+    bool printable = c >= ' ' && c <= '~';  // a byte beyond ASCII is negative
+    if (!printable || c == '&' || (c == ' ' && previous == ' ')) return false;
+    previous = c;
+  }
+  return true;
+}
+
 // Appends `c` unless it is zero-width; the builder reads white space.
 void append_character(char32_t c, CollapsedText& out) {
   if (is_zero_width(c)) return;
@@ -101,7 +115,23 @@ std::optional<char32_t> char_reference_at(std::string_view s, size_t pos, size_t
   return c;
 }
 
+size_t skip_spacing(std::string_view s, size_t pos) {
+  while (pos < s.size()) {
+    size_t length = 0;
+    std::optional<char32_t> c = s[pos] == '&' ? char_reference_at(s, pos, &length)
+                                              : text::decode_utf8(s, pos, &length);
+    if (!c || !text::is_white_space(*c)) break;
+    pos += length;
+  }
+  return pos;
+}
+
+std::string take_text_value(std::string raw) {
+  return is_plain_value(raw) ? std::move(raw) : decode_text_value(raw);
+}
+
 std::string decode_text_value(std::string_view raw) {
+  if (is_plain_value(raw)) return std::string(raw);
   CollapsedText out(raw.size());
   size_t pos = 0;
   while (pos < raw.size()) {

@@ -25,6 +25,11 @@ namespace sec::parsers {
 // carriage return).
 std::optional<char32_t> char_reference_at(std::string_view s, size_t pos, size_t* length);
 
+// The position after the run of white space that starts at `pos` of `s`:
+// Unicode white space written as characters or as character references
+// ("&nbsp;", "&#x2003;"). `pos` itself when none starts there.
+size_t skip_spacing(std::string_view s, size_t pos);
+
 // Whether `c` is one of the zero-width characters U+200B to U+200D and
 // U+FEFF, which a value drops.
 constexpr bool is_zero_width(char32_t c) { return (c >= 0x200B && c <= 0x200D) || c == 0xFEFF; }
@@ -35,6 +40,10 @@ constexpr bool is_zero_width(char32_t c) { return (c >= 0x200B && c <= 0x200D) |
 // Unicode white space read as one space, and the ends trimmed. Bytes that are
 // not valid UTF-8 become U+FFFD, so the result is always valid UTF-8.
 std::string decode_text_value(std::string_view raw);
+
+// decode_text_value of `raw`, which gives `raw` itself back (its storage
+// reused) when it already is a value.
+std::string take_text_value(std::string raw);
 
 }  // namespace sec::parsers
 

@@ -77,6 +77,9 @@ TEST(Schedule13Test, RealSchedule13G) {
     EXPECT_EQ(filings[i]["source_lot"], std::to_string(i));
   }
   EXPECT_EQ(filings[0]["filer_name"], "ICS Opportunities, Ltd.");
+  EXPECT_EQ(filings[3]["citizenship"], "United States");
+  EXPECT_EQ(filings[3]["purpose_text"], "");
+  EXPECT_EQ(filings[3]["source_of_funds"], "");
   EXPECT_EQ(filings[3]["filer_nid"], "rp-israel-a-englander");
 
   EXPECT_EQ(dir.text("person"),
@@ -145,6 +148,25 @@ TEST(Schedule13Test, CellsIdentitiesAndLabels) {
   }
   EXPECT_EQ(dir.text("institutional_manager"),
             "manager_cik,name\nrp-example-capital-lp,Example Capital L.P.\n");
+}
+
+TEST(Schedule13Test, ScheduleThirteenGByTheFilingsForm) {
+  // The same document, headed "SCHEDULE 13D", filed as either form.
+  std::string document =
+      "<pre>SCHEDULE 13D\n1 NAMES OF REPORTING PERSONS\nJane Q. Doe\n4 SOURCE OF FUNDS\nWC\n"
+      "14 TYPE OF REPORTING PERSON\nIN\n\nItem 4. Purpose of Transaction. Investment.\n"
+      "Item 5.</pre>";
+  ExtractWorkdir dir;
+  dir.add_document("12345", "000001234524000011", "d.htm", document, "SC 13D");
+  dir.add_document("12345", "000001234524000012", "g.htm", document, "SC 13G/A");
+  dir.run_step(extract_schedule13);
+  std::vector<TableRow> filings = dir.rows("activist_filing");
+  ASSERT_EQ(filings.size(), 2u);
+  for (const TableRow& row : filings) {
+    bool schedule_13g = row.at("source_accession") == "0000012345-24-000012";
+    EXPECT_EQ(row.at("source_of_funds"), schedule_13g ? "" : "WC");
+    EXPECT_EQ(row.at("purpose_text"), schedule_13g ? "" : "Purpose of Transaction. Investment.");
+  }
 }
 
 TEST(Schedule13Test, RealAmendedSchedule13GUnderADateName) {

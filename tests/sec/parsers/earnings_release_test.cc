@@ -32,6 +32,8 @@ TEST(ParseEarningsRelease, RevenueAmounts) {
       {"total revenue of $x and net revenue of $3 million", 3e6},
       {"revenue" + std::string(141, '.') + "$5", std::nullopt},
       {"revenue" + std::string(139, '.') + "$5 million", 5},
+      // A label's later occurrences are tried when the first has no amount.
+      {"REVENUE GROWS" + std::string(150, ' ') + "Quarterly revenue was $5 million", 5e6},
   };
   for (const auto& c : cases) {
     std::optional<EarningsRelease> release =
@@ -80,6 +82,50 @@ TEST(ParseEarningsRelease, DilutedPerShare) {
   }
 }
 
+struct NetIncomeCase {
+  std::string text;
+  std::optional<double> net_income;
+  std::optional<double> basic;
+  std::optional<double> diluted;
+};
+
+TEST(ParseEarningsRelease, NetIncomeFromItsFirstOccurrenceWithAnAmount) {
+  const NetIncomeCase cases[] = {
+      // A headline without an amount gives way to the label's next occurrence.
+      {"ACME REPORTS THIRD QUARTER NET INCOME\nNet income was $44.2 million, or $0.89 per "
+       "share ($0.88 per share on a diluted basis).",
+       44.2e6, 0.89, 0.88},
+      // The per-share figures of the net income sentence, as its words say.
+      {"Net income was $5.0 million, or $0.25 per share, and $0.24 diluted.", 5e6, 0.25, 0.24},
+      {"Net income was $5.0 million, or $0.24 per diluted share.", 5e6, std::nullopt, 0.24},
+      {"Net income was $5.0 million, or $0.24 per share on a diluted basis.", 5e6, std::nullopt,
+       0.24},
+      {"Net loss was $3.0 million, or $(0.12) per share.", -3e6, -0.12, std::nullopt},
+      // Beyond 12 bytes "per share" names no basic figure; beyond 40, or
+      // past another "$", no diluted one.
+      {"Net income was $5.0 million, or $0.25 for each of the per share.", 5e6, std::nullopt,
+       std::nullopt},
+      {"Net income was $5.0 million, or $0.25 per share; on a fully, finally and wholly diluted "
+       "basis.",
+       5e6, 0.25, std::nullopt},
+      // Only the sentence that gives net income counts.
+      {"Net income was $5.0 million. Dividends were $0.10 per share.", 5e6, std::nullopt,
+       std::nullopt},
+      // A per-share label still comes first.
+      {"Net income was $5.0 million, or $0.25 per share. Other matters aside, our diluted "
+       "earnings per share were $0.23.",
+       5e6, 0.25, 0.23},
+      {"NET INCOME RISES\nNo figures here.", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::optional<EarningsRelease> release = parse_earnings_release("Revenue $1. " + c.text);
+    ASSERT_TRUE(release.has_value()) << c.text;
+    EXPECT_EQ(release->net_income, c.net_income) << c.text;
+    EXPECT_EQ(release->eps_basic, c.basic) << c.text;
+    EXPECT_EQ(release->eps_diluted, c.diluted) << c.text;
+  }
+}
+
 TEST(ParseEarningsRelease, GateAndRequiredFigures) {
   EXPECT_FALSE(parse_earnings_release("revenue of $5 million and $6 million").has_value());
   EXPECT_FALSE(parse_earnings_release("net income of $5 million").has_value());
@@ -107,6 +153,7 @@ struct PeriodCase {
 TEST(ParseEarningsRelease, PeriodEndAndFiscalPeriod) {
   const PeriodCase cases[] = {
       {"three months ended June 30, 2024", "June 30, 2024", ""},
+      {"three months ended June&#xa0;30, 2024", "June 30, 2024", ""},
       {"for the quarter ended March 31, 2024 compared", "March 31, 2024", ""},
       {"three months ended June 30, 2024, revenue", "June 30, 2024", ""},
       // The month that occurs first wins, not the first in calendar order.
@@ -135,13 +182,12 @@ TEST(ParseEarningsRelease, RealRelease) {
       parse_earnings_release(testing_support::ReadFixture("sec/8k-ex99-buckle-earnings.html"));
   ASSERT_TRUE(release.has_value());
   EXPECT_EQ(release->revenue, 293.6e6);
-  // The first "net income" is the headline's; its 140-byte window ends just
-  // before the "$44.2 million" of the first sentence.
-  EXPECT_FALSE(release->net_income.has_value());
-  // The release writes "per share ... on a diluted basis", which neither
-  // per-share label matches.
-  EXPECT_FALSE(release->eps_diluted.has_value());
-  EXPECT_FALSE(release->eps_basic.has_value());
+  // The first "net income" is the headline's, without an amount; the first
+  // sentence gives "$44.2 million, or $0.89 per share ($0.88 per share on a
+  // diluted basis)", which neither per-share label matches.
+  EXPECT_EQ(release->net_income, 44.2e6);
+  EXPECT_EQ(release->eps_basic, 0.89);
+  EXPECT_EQ(release->eps_diluted, 0.88);
   EXPECT_EQ(release->period_end_date, "November 2, 2024");
   EXPECT_EQ(release->fiscal_period, "third quarter");
 }

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ranges>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/fixtures.h"
@@ -37,15 +39,20 @@ TEST(Exhibit21Test, LineSplits) {
       {"Acme Holdings, L.L.C.", "Acme Holdings, L.L.C.", ""},
       {"Acme GmbH\tGermany", "Acme GmbH", "Germany"},
       {"Acme Ltd     United Kingdom", "Acme Ltd", "United Kingdom"},
-      {"Acme  Two\tIreland", "Acme  Two", "Ireland"},  // the tab decides
-      {"Acme One  Acme Two   Texas", "Acme One  Acme Two", "Texas"},  // the last run of spaces
+      // The tab decides; the value's white space is collapsed afterwards.
+      {"Acme  Two\tIreland", "Acme Two", "Ireland"},
+      {"Acme One  Acme Two   Texas", "Acme One Acme Two", "Texas"},  // the last run of spaces
       {"Acme Corp,", "Acme Corp,", ""},  // nothing after the comma
       {"Delaware Holdings LLC", "Delaware Holdings LLC", ""},
       {"Pageant Holdings LLC", "Pageant Holdings LLC", ""},   // "page" only inside a word
       {"Kansas Offshore LLC", "Kansas Offshore LLC", ""},     // "as of" only across words
       {"Tom &amp; Jerry LLC", "Tom & Jerry LLC", ""},
-      {"Tom&amp;nbsp;Jerry LLC", "Tom&nbsp;Jerry LLC", ""},  // a decoded '&' is not decoded again
-      {"O&#8217;Brien LLC", "O&#8217;Brien LLC", ""},
+      // The value's references are decoded once the line is split; a '&'
+      // that the line's own decoding gave is read again there.
+      {"Tom&amp;nbsp;Jerry LLC", "Tom Jerry LLC", ""},
+      {"O&#8217;Brien LLC", "O\u2019Brien LLC", ""},
+      {"S.&#224; r.l., Russia&#47;Kazakhstan", "S.\u00E0 r.l.", "Russia/Kazakhstan"},
+      {"JPMorgan Chase &#38; Co.&#8203;", "JPMorgan Chase & Co.", ""},
       {"Acme&nbsp;SA&#xA0;Lux, Luxembourg", "Acme SA Lux", "Luxembourg"},
   };
   for (const Case& c : cases) {
@@ -119,8 +126,12 @@ TEST(Exhibit21Test, ColumnHeadingCells) {
       {"Other Holdings Inc", "Delaware", true},
       {"Name Brands LLC", "Ohio", true},
       {"State Street Holdings LLC", "Massachusetts", true},
-      {"Acme LLC", "100%", true},
       {"Acme LLC", "Organized in 2019", true},
+      {"Organized Under The Laws Of", "Ohio", false},
+      {"Acme LLC", "Organized under the laws of", false},
+      {"December 31, 2025 Name", "Jurisdiction", false},
+      {"December 31, 2025", "Delaware", false},
+      {"December 31, 2025 Holdings LLC", "Delaware", true},
   };
   for (const Case& c : cases) {
     std::string row = "<table><tr><td>" + c.name + "</td><td>" + c.jurisdiction + "</td></tr>";
@@ -130,6 +141,53 @@ TEST(Exhibit21Test, ColumnHeadingCells) {
     } else {
       EXPECT_THAT(parse_subsidiaries(row), IsEmpty()) << row;
     }
+  }
+}
+
+struct RowsCase {
+  std::string rows;  // table rows, each cell between "|"
+  std::vector<Subsidiary> subsidiaries;
+};
+
+std::string table_of(std::string_view rows) {
+  std::string html = "<table>";
+  for (auto row : std::views::split(rows, '\n')) {
+    html += "<tr>";
+    for (auto cell : std::views::split(std::string_view(row), '|')) {
+      html += "<td>" + std::string(std::string_view(cell)) + "</td>";
+    }
+    html += "</tr>";
+  }
+  return html + "</table>";
+}
+
+TEST(Exhibit21Test, MarkersProseHeadingsAndOwnershipShares) {
+  const RowsCase cases[] = {
+      // Markers that tell two entities apart are kept by both.
+      {"Acme LNG S (2)|30.5%\nAcme LNG S (3)|30%",
+       {{"Acme LNG S (2)", ""}, {"Acme LNG S (3)", ""}}},
+      {"Acme LLC (1)|Delaware\nAcme LLC|Ohio",
+       {{"Acme LLC", "Ohio"}, {"Acme LLC (1)", "Delaware"}}},
+      // A marker that tells nothing apart is dropped: the row repeated is one.
+      {"Acme LLC (1)|Delaware\nACME LLC (1)|Ohio\nBeta Inc (2)|Texas",
+       {{"Acme LLC", "Delaware"}, {"Beta Inc", "Texas"}}},
+      // More than twelve words is prose.
+      {"Also included in the list are certain subsidiaries that are not wholly owned|Ohio\n"
+       "One Two Three Four Five Six Seven Eight Nine Ten Eleven Trust|Ohio",
+       {{"One Two Three Four Five Six Seven Eight Nine Ten Eleven Trust", "Ohio"}}},
+      // Headings: a date before column headings, the laws of organization.
+      {"December 31, 2025 Name|Organized Under The Laws Of\nAcme LLC|Delaware",
+       {{"Acme LLC", "Delaware"}}},
+      // Ownership shares are no jurisdiction.
+      {"Acme LLC|Delaware|100%\nBeta Ltd|51\nGamma SA|Luxembourg|50.5 %|1,000",
+       {{"Acme LLC", "Delaware"}, {"Beta Ltd", ""}, {"Gamma SA", "Luxembourg"}}},
+  };
+  for (const RowsCase& c : cases) {
+    std::vector<::testing::Matcher<const Subsidiary&>> expected;
+    for (const Subsidiary& s : c.subsidiaries) {
+      expected.push_back(IsSubsidiary(s.name, s.jurisdiction));
+    }
+    EXPECT_THAT(parse_subsidiaries(table_of(c.rows)), ElementsAreArray(expected)) << c.rows;
   }
 }
 
@@ -148,7 +206,7 @@ TEST(Exhibit21Test, NotesHeadingsAndFootnoteMarkersOnLines) {
       {"Acme Holdings LLC, Delaware (1)", {{"Acme Holdings LLC", "Delaware (1)"}}},
       {"Acme Holdings LLC (123)", {{"Acme Holdings LLC (123)", ""}}},  // no footnote marker
       {"Acme (Shanghai) Co. Ltd", {{"Acme (Shanghai) Co. Ltd", ""}}},
-      {"Acme Notes&#59;", {{"Acme Notes&#59;", ""}}},
+      {"Acme Notes&#59;", {{"Acme Notes;", ""}}},
   };
   for (const Case& c : cases) {
     std::vector<::testing::Matcher<const Subsidiary&>> expected;

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "text/utf8.h"
 
@@ -79,6 +80,47 @@ TEST(ItemSection, WithoutAnEndTakesTwoThousandBytes) {
   std::string body(3000, 'x');
   EXPECT_EQ(item_section("ITEM 4 " + body, "4"), std::string(1999, 'x'));
   EXPECT_EQ(item_section("ITEM 4 short rest", "4"), "short rest");
+}
+
+struct ContentsCase {
+  std::string text;
+  std::vector<ByteRange> contents;
+  std::optional<std::string> section;
+};
+
+TEST(ItemSection, SkipsContentsEntries) {
+  const ContentsCase cases[] = {
+      // Lines of a table of contents: leaders and a page after the item.
+      {"ITEM 13 ........ 76\nITEM 14 ..... 80\nItem 13. Certain Relationships.\nItem 14. Fees",
+       {}, "Certain Relationships."},
+      {"Item 13 &#8212; 76\nItem 13 F-4\nItem 13. Body", {}, "Body"},
+      {"Item 13 76", {}, std::nullopt},
+      // A table of contents given as ranges of the text.
+      {"Item 13. Certain Relationships 76 Item 14. Fees 80\nItem 13. Body", {{0, 50}}, "Body"},
+      {"Item 13. Certain Relationships 76 Item 14. Fees 80\nItem 13. Body", {{1, 50}},
+       "Certain Relationships 76"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(item_section(c.text, "13", c.contents), c.section) << c.text;
+  }
+}
+
+TEST(HtmlText, GivesTheRangesOfTheTablesOfContents) {
+  std::string html =
+      "<p>Intro</p><table><tr><td>Item 13.</td><td>Relationships</td><td>76</td></tr>"
+      "<tr><td>Item 14.</td><td>Fees</td><td>80</td></tr></table><p>Item 13. Body</p>";
+  HtmlText document(html);
+  EXPECT_EQ(document.text(), html_to_text(html));
+  std::span<const ByteRange> contents = document.contents();
+  ASSERT_EQ(contents.size(), 1u);
+  std::string_view table = std::string_view(document.text())
+                               .substr(contents[0].begin, contents[0].end - contents[0].begin);
+  EXPECT_TRUE(table.starts_with(" ") && table.contains("Relationships") && table.contains("80"));
+  EXPECT_EQ(item_section(document.text(), "13", contents), "Body");
+  EXPECT_EQ(item_section(document, "13"), "Body");
+  HtmlText plain("<p>Item 13. Body</p>");
+  EXPECT_EQ(item_section(plain, "13"), "Body");
+  EXPECT_TRUE(plain.contents().empty());
 }
 
 TEST(ItemSection, WindowEdgeInsideACharacterMovesBack) {

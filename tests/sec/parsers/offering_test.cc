@@ -134,6 +134,12 @@ TEST(UseOfProceedsTest, NarrativeAndAmount) {
   EXPECT_EQ(use->narrative, "general corporate purposes.");
   EXPECT_FALSE(use->amount_usd);
   EXPECT_FALSE(parse_use_of_proceeds("<p>Use of proceeds</p><p>general use.</p>"));
+  // The narrative's references are decoded; what is left must be long enough.
+  use = parse_use_of_proceeds("<p>Use of proceeds</p><p>for the company&#8217;s&#160;general "
+                              "purposes&#8203;</p>");
+  ASSERT_TRUE(use);
+  EXPECT_EQ(use->narrative, "for the company's general purposes");
+  EXPECT_FALSE(parse_use_of_proceeds("<p>Use of proceeds</p><p>&#8203; &#8203; &#8203;</p>"));
   EXPECT_FALSE(parse_use_of_proceeds("<p>nothing</p>"));
 }
 
@@ -163,8 +169,9 @@ TEST(SellingHoldersTest, Rows) {
       {"Fund 3 LP", "10,000", "10,000"},
       {"Small Holder", "75", "1.5", "1,000"},  // only one number of at least 100
       {"Marker Holder", "1,250,000<sup>1</sup>", "250,000 (2)", "1,000,000"},
+      {"Jos&eacute; Cruz&nbsp;&amp; Sons", "2,000", "1,000"},
   }));
-  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0].holder_name, "John Q. Holder");
   EXPECT_EQ(rows[0].shares_before, 1250000);
   EXPECT_EQ(rows[0].shares_offered, 250000);
@@ -175,6 +182,7 @@ TEST(SellingHoldersTest, Rows) {
   EXPECT_FALSE(rows[1].shares_after);
   EXPECT_EQ(rows[2].shares_before, 1250000);
   EXPECT_EQ(rows[2].shares_offered, 250000);
+  EXPECT_EQ(rows[3].holder_name, "Jos\u00E9 Cruz & Sons");
 }
 
 TEST(SellingHoldersTest, SixtyRowsAtMostAndNoAnchor) {
@@ -203,11 +211,50 @@ TEST(OfferingNumericCellsTest, Cases) {
   EXPECT_THAT(offering::numeric_cells(cells), ElementsAre(50000, 50000));
 }
 
+// A table of contents whose entries end in pages, before the sections.
+const std::string kContents =
+    "<table><tr><td>Use of Proceeds</td><td>S-5</td></tr>"
+    "<tr><td>Selling Stockholders</td><td>S-6</td></tr>"
+    "<tr><td>Underwriting</td><td>S-9</td></tr></table>";
+
+TEST(OfferingTest, SearchesSkipContentsEntries) {
+  std::string body =
+      "<p>Prospectus. We are offering 2,000,000 shares at $10.00 per share. The gross proceeds "
+      "will be $20 million.</p><h2>Use of Proceeds</h2><p>We intend to use the net proceeds for "
+      "general corporate purposes.</p><h2>Underwriting</h2><p>Goldman Sachs is the "
+      "underwriter.</p><h2>Selling Stockholders</h2><table><tr><th>Name</th></tr>"
+      "<tr><td>John Q. Holder</td><td>1,250,000</td><td>250,000</td></tr></table>";
+  // The banks and holders of a long front section are out of reach from the
+  // contents entries.
+  std::string front = "<p>Morgan Stanley " + std::string(31000, 'x') + "</p>";
+  const std::string contents_lines =
+      "<p>Use of Proceeds .... S-5</p>\n<p>Underwriting .... S-9</p>\n";
+  for (const std::string& contents : {kContents, contents_lines}) {
+    std::string doc = contents + front + body;
+    auto use = parse_use_of_proceeds(doc);
+    ASSERT_TRUE(use) << contents;
+    EXPECT_EQ(use->narrative, "We intend to use the net proceeds for general corporate purposes. "
+                              "Underwriting Goldman Sachs is the underwriter. Selling "
+                              "Stockholders Name John Q. Holder 1,250,000 250,000")
+        << contents;
+    auto banks = parse_underwriters(doc);
+    ASSERT_EQ(banks.size(), 1u) << contents;
+    EXPECT_EQ(banks[0].underwriter_name, "Goldman Sachs");
+    auto terms = parse_offering_terms(doc);
+    ASSERT_TRUE(terms);
+    EXPECT_EQ(terms->shares_offered, 2000000);
+    EXPECT_EQ(terms->gross_proceeds, 20e6);
+  }
+  auto holders = parse_selling_holders(kContents + front + body);
+  ASSERT_EQ(holders.size(), 1u);
+  EXPECT_EQ(holders[0].holder_name, "John Q. Holder");
+}
+
 TEST(OfferingTest, HealthpeakProspectusAsTheRulesReadIt) {
   // A dividend reinvestment plan prospectus: no "we are offering", and the
   // first gross and net proceeds mention no amount, so no terms; no bank of
   // the list near "underwriting"; no selling stockholders. The first "use of
-  // proceeds" is a contents entry.
+  // proceeds" outside its tables of contents heads the supplement's section.
   std::string doc = testing_support::ReadFixture("sec/424b2-healthpeak.html");
   EXPECT_FALSE(parse_offering_terms(doc));
   EXPECT_THAT(parse_underwriters(doc), IsEmpty());
@@ -215,7 +262,12 @@ TEST(OfferingTest, HealthpeakProspectusAsTheRulesReadIt) {
   auto use = parse_use_of_proceeds(doc);
   ASSERT_TRUE(use);
   EXPECT_FALSE(use->amount_usd);
-  EXPECT_TRUE(use->narrative.find("PLAN OF DISTRIBUTION") != std::string::npos) << use->narrative;
+  EXPECT_TRUE(use->narrative.starts_with(
+      "We will receive the net proceeds from any sale of common stock purchased by the plan's "
+      "agent directly from us. We intend to use the net proceeds from this offering for general "
+      "corporate purposes, including future acquisitions,"))
+      << use->narrative;
+  EXPECT_TRUE(use->narrative.ends_with("\u2026"));
 }
 
 }  // namespace

@@ -50,11 +50,15 @@ TEST(ParseOfficerChanges, ReadsNamesAndChangeTypes) {
 
 TEST(ParseOfficerChanges, GateNeedsItemFiveOhTwo) {
   const std::string body = " Mr. John Smith resigned.";
-  EXPECT_EQ(parse_officer_changes("ITEM 5.02" + body).size(), 1u);
-  EXPECT_EQ(parse_officer_changes("<b>item&nbsp;5.02</b>" + body).size(), 1u);
-  EXPECT_EQ(parse_officer_changes("Item <b>5.02</b>" + body).size(), 0u);
-  EXPECT_EQ(parse_officer_changes("Item 5.2" + body).size(), 0u);
-  EXPECT_EQ(parse_officer_changes("Item 5. 02" + body).size(), 0u);
+  // Any letter case, and any kind and length of white space before the code.
+  for (std::string gate : {"ITEM 5.02", "<b>item&nbsp;5.02</b>", "Item <b>5.02</b>",
+                           "Item\n\t 5.02", "Item&#xa0;&#160;5.02", "ITEM\xC2\xA0" "5.02",
+                           "Item&ensp;5.02"}) {
+    EXPECT_EQ(parse_officer_changes(gate + body).size(), 1u) << gate;
+  }
+  for (std::string gate : {"Item 5.2", "Item 5. 02", "Item5.02", "Items 5.02", "Item &amp; 5.02"}) {
+    EXPECT_EQ(parse_officer_changes(gate + body).size(), 0u) << gate;
+  }
 }
 
 TEST(ParseOfficerChanges, FillsTitleDateAndSummary) {
@@ -70,6 +74,16 @@ TEST(ParseOfficerChanges, FillsTitleDateAndSummary) {
             "Item 5.02 On January 2, 2024 the Board "
             "accepted the resignation of Mr. Peter Parker , President and Chief Executive "
             "Officer, effective March 15, 2024.");
+}
+
+TEST(ParseOfficerChanges, DecodesReferencesInItsValues) {
+  auto changes = parse_officer_changes(
+      kGate + "Mr. Jos&eacute; Smith resigned as Treasurer&#8203;, effective March&#xa0;1, 2024.");
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].person_name, "Jos\u00E9 Smith");
+  EXPECT_EQ(changes[0].effective_date, "March 1, 2024");
+  EXPECT_EQ(changes[0].reason_summary,
+            "Item 5.02 Mr. Jos\u00E9 Smith resigned as Treasurer, effective March 1, 2024.");
 }
 
 TEST(ParseOfficerChanges, WithoutADateAfterEffectiveSearchesTheWindow) {

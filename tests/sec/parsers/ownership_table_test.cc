@@ -41,6 +41,9 @@ TEST(OwnershipTableTest, RowCases) {
        "director_officer"},
       {"Tom &amp; Jerry Fund 2,000,000 (3) 6.0%", true, "Tom & Jerry Fund", 2000000, 6.0,
        "5pct_holder"},
+      // The name's references are decoded once it is cut out.
+      {"Jos&eacute; Cruz&zwnj; 3,000 *", true, "Jos\u00E9 Cruz", 3000, std::nullopt,
+       "director_officer"},
       {"Jos\xC3\xA9 \xC3\x85ngstr\xC3\xB6m 3,000 \xE2\x80\xA0", true,
        "Jos\xC3\xA9 \xC3\x85ngstr\xC3\xB6m", 3000, std::nullopt, "director_officer"},
       {"New York, NY 10001", false, "", 0, std::nullopt, ""},  // a state code ends the name

@@ -108,7 +108,7 @@ TEST(ProposalsTest, NumbersDescriptionsAndLimits) {
   EXPECT_EQ(proposals[1].proposal_number, "2");
   EXPECT_EQ(proposals[1].description, "Two: Ratification of the Appointment of the auditor");
   EXPECT_EQ(proposals[2].proposal_number, "4");
-  EXPECT_EQ(proposals[2].description, "&#8212; Say on Pay");
+  EXPECT_EQ(proposals[2].description, "\u2014 Say on Pay");  // decoded once cut out
   EXPECT_EQ(proposals[3].proposal_number, "5");
   EXPECT_EQ(proposals[3].description, std::string(110, 'w'));
 }
@@ -213,18 +213,18 @@ TEST(ProxyGovernanceTest, CabotProxyAsTheRulesReadIt) {
   EXPECT_EQ(ratio->fiscal_year, "2024");
 
   // The first mention of each proposal is its contents entry; the em dash
-  // entity is not decoded, and a later contents line names shareholder
-  // proposals within the window of proposals 2 to 4.
+  // entity is decoded once the description is cut out, and a later contents
+  // line names shareholder proposals within the window of proposals 2 to 4.
   auto proposals = parse_proposals(doc);
   ASSERT_EQ(proposals.size(), 4u);
   const char* expected[] = {
-      "&#8212; Election of Directors 19 Certain Information Regarding Directors 20 Other "
+      "\u2014 Election of Directors 19 Certain Information Regarding Directors 20 Other "
       "Governance Policies and Prac",
-      "&#8212; Advisory Approval of Executive Compensation 71 Proposal 3 &#8212; Approval of the "
+      "\u2014 Advisory Approval of Executive Compensation 71 Proposal 3 \u2014 Approval of the "
       "Cabot Corporation 20",
-      "&#8212; Approval of the Cabot Corporation 2024 Non-Employee Director Plan 72 Audit "
+      "\u2014 Approval of the Cabot Corporation 2024 Non-Employee Director Plan 72 Audit "
       "Committee Matters 75 Audit",
-      "&#8212; Ratification of Appointment of Independent Registered Public Accounting Firm 77 "
+      "\u2014 Ratification of Appointment of Independent Registered Public Accounting Firm 77 "
       "Other Information 78 E",
   };
   for (size_t i = 0; i < proposals.size(); ++i) {

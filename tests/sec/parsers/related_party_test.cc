@@ -26,6 +26,13 @@ TEST(ParseRelatedParty, ReadsOneRecordPerSentenceWithAnAmount) {
   EXPECT_EQ(txns[0].description, "Lee, a director, was paid $120,000 in fees during 2021");
 }
 
+TEST(ParseRelatedParty, DescriptionDecodesReferences) {
+  std::vector<RelatedPartyTxn> txns =
+      from_item13("Mr. Lee&#8217;s firm was paid&#160;$120,000 &#8212; for\n  services.");
+  ASSERT_EQ(txns.size(), 1u);
+  EXPECT_EQ(txns[0].description, "Lee's firm was paid $120,000 \u2014 for services.");
+}
+
 struct AmountCase {
   std::string sentence;
   std::optional<double> amount;  // absent: no record
@@ -142,6 +149,18 @@ TEST(ParseRelatedParty, KeepsTheFirstThirty) {
   std::vector<RelatedPartyTxn> txns = parse_related_party("Related Party Transactions " + body);
   ASSERT_EQ(txns.size(), 30u);
   EXPECT_EQ(txns[29].amount_usd, 30000);
+}
+
+TEST(ParseRelatedParty, ItemThirteenIsNotItsContentsEntry) {
+  std::string body = "<p>Item 13. Certain Relationships.</p><p>Mr. Lee was paid $120,000.</p>";
+  for (std::string contents :
+       {"<table><tr><td>Item 13.</td><td>Certain Relationships</td><td>76</td></tr>"
+        "<tr><td>Item 14.</td><td>Fees</td><td>80</td></tr></table>",
+        "<p>Item 13 ........ 76</p>\n<p>Item 14 ........ 80</p>\n"}) {
+    std::vector<RelatedPartyTxn> txns = parse_related_party(contents + body);
+    ASSERT_EQ(txns.size(), 1u) << contents;
+    EXPECT_EQ(txns[0].amount_usd, 120000);
+  }
 }
 
 TEST(ParseRelatedParty, RealProxyStatementReadsItsTableOfContents) {

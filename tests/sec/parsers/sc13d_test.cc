@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 
 #include "text/utf8.h"
@@ -75,11 +76,24 @@ Rows rows_of(const ReportingPerson& p) {
           p.shared_dispositive_power, p.aggregate_amount,  p.percent_of_class};
 }
 
+// A cover page after its heading and the name "Alpha Fund LP", and the rows
+// it gives.
+struct PageCase {
+  std::string page;
+  Rows rows;
+};
+
+void expect_rows(std::span<const PageCase> cases) {
+  for (const PageCase& c : cases) {
+    Schedule13Doc doc = parse_schedule13("1 NAMES OF REPORTING PERSONS\nAlpha Fund LP\n" + c.page);
+    ASSERT_EQ(doc.persons.size(), 1u) << c.page;
+    EXPECT_EQ(doc.persons[0].name, "Alpha Fund LP") << c.page;
+    EXPECT_EQ(rows_of(doc.persons[0]), c.rows) << c.page;
+  }
+}
+
 TEST(ParseSchedule13, CoverRowsByLabelThenByMarker) {
-  struct Case {
-    std::string page;  // after the heading and the name
-    Rows rows;
-  } cases[] = {
+  const PageCase cases[] = {
       // A 13G the SEC's way: rows numbered without parentheses, labels broken
       // across lines, empty rows followed by the next row's number.
       {"2 CHECK THE APPROPRIATE BOX IF A MEMBER OF A GROUP\n(a) o\n(b) o\n3 SEC USE ONLY\n"
@@ -105,11 +119,11 @@ TEST(ParseSchedule13, CoverRowsByLabelThenByMarker) {
       {"(7) 250\n(8) SHARED VOTING POWER 125\n(13) PERCENT OF CLASS REPRESENTED BY AMOUNT IN "
        "ROW (11) 3%\n",
        {"", "", "", 250, 125, 0, 0, 0, 3}},
-      // A label with nothing after it on its line gives no text; the row
-      // number after a value is not part of it.
+      // A label with nothing after it on its line has its text on the lines
+      // below; the row number after a value is not part of it.
       {"(6) CITIZENSHIP OR PLACE OF ORGANIZATION\nUnited States\n(7) SOLE VOTING POWER 5,000\n"
        "8 SHARED VOTING POWER",
-       {"", "", "", 5000, 0, 0, 0, 0, 0}},
+       {"", "United States", "", 5000, 0, 0, 0, 0, 0}},
       // Rows without numbers: a value is taken for the next row's number
       // only when it is that number.
       {"SOLE VOTING POWER 10 SHARED VOTING POWER 20 SOLE DISPOSITIVE POWER (8)\n",
@@ -120,12 +134,22 @@ TEST(ParseSchedule13, CoverRowsByLabelThenByMarker) {
        "(13) 4.5%\n",
        {"", "", "", 0, 0, 0, 0, 0, 4.5}},
   };
-  for (const Case& c : cases) {
-    Schedule13Doc doc = parse_schedule13("1 NAMES OF REPORTING PERSONS\nAlpha Fund LP\n" + c.page);
-    ASSERT_EQ(doc.persons.size(), 1u) << c.page;
-    EXPECT_EQ(doc.persons[0].name, "Alpha Fund LP") << c.page;
-    EXPECT_EQ(rows_of(doc.persons[0]), c.rows) << c.page;
-  }
+  expect_rows(cases);
+}
+
+TEST(ParseSchedule13, DecodesReferencesInItsTexts) {
+  Schedule13Doc doc = parse_schedule13(
+      "NAMES OF REPORTING PERSONS\nJPMorgan Chase &#38; Co.&#8203;\n"
+      "(6) CITIZENSHIP OR PLACE OF ORGANIZATION S.&#224; r.l.&#47;Lux\n"
+      "(14) TYPE OF REPORTING PERSON &#8203;BK\n"
+      "Item 4. Purpose of Transaction&#8212;the Reporting Person&#8217;s   investment.\n"
+      "Item 5. Interest");
+  ASSERT_EQ(doc.persons.size(), 1u);
+  EXPECT_EQ(doc.persons[0].name, "JPMorgan Chase & Co.");
+  EXPECT_EQ(doc.persons[0].citizenship, "S.\u00E0 r.l./Lux");
+  EXPECT_EQ(doc.persons[0].type_of_reporting_person, "BK");
+  EXPECT_EQ(doc.purpose_text,
+            "Purpose of Transaction\u2014the Reporting Person\u2019s investment.");
 }
 
 TEST(ParseSchedule13, BlocksEndAtTheNextHeading) {
@@ -238,6 +262,66 @@ TEST(ParseSchedule13, AmendmentNumber) {
   }
 }
 
+TEST(ParseSchedule13, TextRowsRunToTheNextRowOrBlankLine) {
+  const PageCase cases[] = {
+      // A cell that wraps its value over two lines.
+      {"4 CITIZENSHIP OR PLACE OF ORGANIZATION  United\n      States   \n \nNUMBER OF SHARES\n"
+       "5 SOLE VOTING POWER 7",
+       {"", "United States", "", 7, 0, 0, 0, 0, 0}},
+      // The value on a line below its label.
+      {"(4) SOURCE OF FUNDS\n  \n   WC\n(5) CHECK BOX\n(6) CITIZENSHIP OR PLACE OF ORGANIZATION\n"
+       "\n  Delaware\n\n(7) SOLE VOTING POWER 9",
+       {"WC", "Delaware", "", 9, 0, 0, 0, 0, 0}},
+      // A blank line ends a value before what follows it.
+      {"CITIZENSHIP OR PLACE OF ORGANIZATION Cayman\n Islands\n&#160;\n* see note\n"
+       "SOLE VOTING POWER 3",
+       {"", "Cayman Islands", "", 3, 0, 0, 0, 0, 0}},
+      // A value ends at the next row's marker as at its label.
+      {"(6) CITIZENSHIP OR PLACE OF ORGANIZATION Nevada (7) 500",
+       {"", "Nevada", "", 500, 0, 0, 0, 0, 0}},
+      // The marker of a row without its label stops at the next label.
+      {"(4) CITIZENSHIP OR PLACE OF ORGANIZATION Delaware\n(5) SOLE VOTING POWER 8",
+       {"", "Delaware", "", 8, 0, 0, 0, 0, 0}},
+      {"(4)\n(6) Texas\n(14)\nIN\n", {"", "Texas", "IN", 0, 0, 0, 0, 0, 0}},
+      // The last row, which no label follows, is its first line with text.
+      {"(14) TYPE OF REPORTING PERSON\n\nIN\nItem 1. Security and Issuer\n",
+       {"", "", "IN", 0, 0, 0, 0, 0, 0}},
+      {"12 TYPE OF REPORTING PERSON CO\nItem 1(a). Name of Issuer",
+       {"", "", "CO", 0, 0, 0, 0, 0, 0}},
+  };
+  expect_rows(cases);
+}
+
+TEST(ParseSchedule13, ScheduleThirteenGHasNoSourceOfFundsNorPurpose) {
+  const std::string body =
+      "NAMES OF REPORTING PERSONS\nAlpha Fund LP\n(4) SOURCE OF FUNDS WC\n"
+      "(14) TYPE OF REPORTING PERSON PN\n\nItem 4. Ownership (a) Amount beneficially owned: 7\n"
+      "Item 5.";
+  struct Case {
+    std::string heading;
+    std::string form_type;
+    bool schedule_13g;
+  } cases[] = {
+      {"", "SC 13G", true},
+      {"", "SC 13G/A", true},
+      {"", "SCHEDULE 13G", true},
+      {"SCHEDULE 13G\n", "SC 13D", false},
+      {"", "SC 13D/A", false},
+      {"SCHEDULE&nbsp;13G\n", "", true},
+      {"SCHEDULE 13D (previously filed on SCHEDULE 13G)\n", "", false},
+      {"", "", false},
+  };
+  for (const Case& c : cases) {
+    Schedule13Doc doc = parse_schedule13(c.heading + body, c.form_type);
+    ASSERT_EQ(doc.persons.size(), 1u);
+    EXPECT_EQ(doc.persons[0].source_of_funds, c.schedule_13g ? "" : "WC")
+        << c.heading << c.form_type;
+    EXPECT_EQ(doc.purpose_text, c.schedule_13g ? "" : "Ownership (a) Amount beneficially owned: 7")
+        << c.heading << c.form_type;
+    EXPECT_EQ(doc.persons[0].type_of_reporting_person, "PN");
+  }
+}
+
 TEST(ParseSchedule13, PurposeIsItemFour) {
   std::string purpose(1200, 'p');
   Schedule13Doc doc = parse_schedule13("Item 4. Purpose of Transaction " + purpose + "\nItem 5.");
@@ -254,9 +338,8 @@ TEST(ParseSchedule13, RealSchedule13G) {
   const char* names[] = {"ICS Opportunities, Ltd.", "Millennium Management LLC",
                          "Millennium Group Management LLC", "Israel A. Englander"};
   const char* types[] = {"CO", "OO", "OO", "IN"};
-  // The last cell reads "United" and, on the next line, "States": a value is
-  // the rest of its line.
-  const char* citizenships[] = {"Cayman Islands", "Delaware", "Delaware", "United"};
+  // The last cell wraps "United" and, on the next line, "States".
+  const char* citizenships[] = {"Cayman Islands", "Delaware", "Delaware", "United States"};
   for (size_t i = 0; i < 4; ++i) {
     const ReportingPerson& p = doc.persons[i];
     EXPECT_EQ(p.name, names[i]);
@@ -264,7 +347,11 @@ TEST(ParseSchedule13, RealSchedule13G) {
   }
   EXPECT_EQ(doc.amendment_number, std::nullopt);
   EXPECT_EQ(doc.max_percent, 5);
-  EXPECT_TRUE(text::is_valid_utf8(doc.purpose_text));
+  // Its "SCHEDULE 13G" heading tells a Schedule 13G, whose item 4 is the
+  // ownership, not a purpose.
+  EXPECT_EQ(doc.purpose_text, "");
+  EXPECT_EQ(parse_schedule13(testing_support::ReadFixture("sec/sc13g.html"), "SC 13G").purpose_text,
+            "");
 }
 
 }  // namespace

@@ -146,6 +146,16 @@ TEST(SummaryCompensationTest, EightAmountsFillEveryColumn) {
   EXPECT_EQ(rows[1].total, 6);
 }
 
+TEST(SummaryCompensationTest, NameAndTitleAreDecoded) {
+  auto rows = parse_summary_compensation(compensation_document({
+      {"Jos&eacute; Cruz, Chief Executive Officer &mdash; Retired", "2023", "$900,000",
+       "$3,825,000"},
+  }));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].person_name, "Jos\u00E9 Cruz");
+  EXPECT_EQ(rows[0].position_title, "Chief Executive Officer \u2014 Retired");
+}
+
 TEST(SummaryCompensationTest, OtherAmountCountsGiveSalaryAndTotalOnly) {
   auto rows = parse_summary_compensation(compensation_document({
       {"John Q. Public", "2023", "1", "2", "3", "4", "5", "6", "7", "8", "9"},

@@ -74,6 +74,13 @@ SecResult<void> write_person_rows(const parsers::ReportingPerson& person, size_t
   return {};
 }
 
+// The form type of the filing that `path` belongs to, by the filing
+// catalogue; empty when the catalogue does not know it.
+std::string_view filing_form(const fs::path& path, const FilingForms& forms) {
+  std::optional<std::string> accession = accession_of_filing_path(path);
+  return accession ? filing_form_label(forms, *accession, "") : std::string_view();
+}
+
 SecResult<void> write_report(const fs::path& path, const Schedule13Report& parsed, RunContext& run,
                              FormStats& stats) {
   DocumentIds ids = document_ids(path, parsed.cik);
@@ -115,10 +122,11 @@ bool is_reporting_entity(const parsers::ReportingPerson& person) {
 }
 
 DocumentOutcome<Schedule13Report> parse_schedule13_filing(const fs::path& path,
-                                                          const ExtractFilter& filter) {
+                                                          const ExtractFilter& filter,
+                                                          std::string_view form_type) {
   std::optional<std::string> text = read_utf8_document(path);
   if (!text) return Failed{};
-  parsers::Schedule13Doc report = parsers::parse_schedule13(*text);
+  parsers::Schedule13Doc report = parsers::parse_schedule13(*text, form_type);
   if (report.persons.empty()) return Skipped{};
   std::optional<std::string> cik = admitted_cik(path, filter);
   if (!cik) return Skipped{};
@@ -132,7 +140,9 @@ SecResult<FormStats> extract_schedule13(RunContext& run) {
   std::vector<fs::path> paths = list_filings(filings_dir, run.forms, kSchedule13Forms);
   auto done = run_documents(
       std::span<const fs::path>(paths),
-      [&](const fs::path& path) { return parse_schedule13_filing(path, run.filter); },
+      [&](const fs::path& path) {
+        return parse_schedule13_filing(path, run.filter, filing_form(path, run.forms));
+      },
       [&](const fs::path& path, const Schedule13Report& parsed) {
         return write_report(path, parsed, run, stats);
       },

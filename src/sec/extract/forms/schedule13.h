@@ -29,11 +29,14 @@ struct Schedule13Report {
   std::string cik;
 };
 
-// The per-document body: Failed when the document cannot be read as UTF-8;
-// Skipped without reporting persons, without a CIK directory or when the
-// filter refuses the CIK.
+// The per-document body, for a document of a filing of form `form_type`
+// (empty when unknown; a Schedule 13G has no source of funds nor purpose):
+// Failed when the document cannot be read as UTF-8; Skipped without
+// reporting persons, without a CIK directory or when the filter refuses the
+// CIK.
 DocumentOutcome<Schedule13Report> parse_schedule13_filing(const std::filesystem::path& path,
-                                                          const ExtractFilter& filter);
+                                                          const ExtractFilter& filter,
+                                                          std::string_view form_type = {});
 
 // The label of a report whose filing the catalogue lacks: "SC 13G" when the
 // lower-cased document name holds "13g", else "SC 13D".
