@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sec/extract/steps.h"
@@ -122,17 +124,25 @@ TEST(ProxyTest, RealProxyStatementInADefa14aFiling) {
                   "DEFA14A");
   FormStats stats = dir.run_step(extract_proxy);
   EXPECT_EQ(stats.files_read, 1u);
+
+  std::vector<TableRow> holdings = dir.rows("holding");
+  ASSERT_EQ(holdings.size(), 22u);
+  EXPECT_EQ(holdings[0]["person_nid"], "p-blackrock-inc");
+  EXPECT_EQ(holdings[0]["shares"], "6888619");
+  EXPECT_EQ(holdings[0]["percent_of_class"], "12.43");
+  EXPECT_EQ(dir.rows("role").size(), 16u);  // the directors and officers
+
   EXPECT_EQ(dir.rows("compensation").size(), 6u);
-  EXPECT_EQ(dir.rows("proposal").size(), 4u);
   std::vector<TableRow> ratio = dir.rows("ceo_pay_ratio");
   ASSERT_EQ(ratio.size(), 1u);
   EXPECT_EQ(ratio[0]["ratio"], "136");
   EXPECT_EQ(ratio[0]["source_form"], "DEF 14A");
   std::vector<TableRow> proposals = dir.rows("proposal");
+  ASSERT_EQ(proposals.size(), 4u);
   EXPECT_EQ(proposals[0]["proposal_nid"], "0000016040-24-000011-prop-0");
   EXPECT_EQ(proposals[0]["proposal_number"], "1");
   EXPECT_EQ(proposals[0]["meeting_date"], "");
-  EXPECT_EQ(stats.rows_written, 11u);
+  EXPECT_EQ(stats.rows_written, 49u);
 }
 
 TEST(ProxyTest, SelectionAndCounting) {
