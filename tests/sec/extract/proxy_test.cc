@@ -132,7 +132,32 @@ TEST(ProxyTest, RealProxyStatementInADefa14aFiling) {
   EXPECT_EQ(holdings[0]["percent_of_class"], "12.43");
   EXPECT_EQ(dir.rows("role").size(), 16u);  // the directors and officers
 
-  EXPECT_EQ(dir.rows("compensation").size(), 6u);
+  // Names without their titles: the officer of the compensation table is
+  // the holder of the ownership table.
+  std::vector<TableRow> pay = dir.rows("compensation");
+  ASSERT_EQ(pay.size(), 15u);
+  EXPECT_EQ(pay[0]["person_name"], "Sean D. Keohane");
+  EXPECT_EQ(pay[0]["person_nid"], "p-sean-d-keohane");
+  EXPECT_EQ(pay[0]["position_title"], "President and CEO");
+  EXPECT_EQ(pay[0]["fiscal_year"], "2023");
+  const std::pair<const char*, const char*> keohane_2023[] = {
+      {"salary", "1083750"},
+      {"bonus", ""},
+      {"stock_awards", "3509911"},
+      {"option_awards", "1890051"},
+      {"non_equity_incentive", "1045704"},
+      {"pension_change", "26843"},
+      {"other_compensation", "235251"},
+      {"total", "7791510"},
+  };
+  for (const auto& [column, value] : keohane_2023) EXPECT_EQ(pay[0][column], value) << column;
+  std::set<std::string> officers;
+  for (TableRow& row : pay) officers.insert(row["person_nid"]);
+  EXPECT_EQ(officers, (std::set<std::string>{"p-sean-d-keohane", "p-erica-mclaughlin",
+                                             "p-karen-a-kalita", "p-hobart-c-kalkstein",
+                                             "p-jeff-zhu"}));
+  EXPECT_EQ(dir.rows("person").size(), 22u);
+
   std::vector<TableRow> ratio = dir.rows("ceo_pay_ratio");
   ASSERT_EQ(ratio.size(), 1u);
   EXPECT_EQ(ratio[0]["ratio"], "136");
@@ -142,7 +167,7 @@ TEST(ProxyTest, RealProxyStatementInADefa14aFiling) {
   EXPECT_EQ(proposals[0]["proposal_nid"], "0000016040-24-000011-prop-0");
   EXPECT_EQ(proposals[0]["proposal_number"], "1");
   EXPECT_EQ(proposals[0]["meeting_date"], "");
-  EXPECT_EQ(stats.rows_written, 49u);
+  EXPECT_EQ(stats.rows_written, 58u);
 }
 
 TEST(ProxyTest, SelectionAndCounting) {
