@@ -161,13 +161,32 @@ TEST(ProxyTest, RealProxyStatementInADefa14aFiling) {
   std::vector<TableRow> ratio = dir.rows("ceo_pay_ratio");
   ASSERT_EQ(ratio.size(), 1u);
   EXPECT_EQ(ratio[0]["ratio"], "136");
+  EXPECT_EQ(ratio[0]["ceo_total_comp"], "7791510");
+  EXPECT_EQ(ratio[0]["median_employee_comp"], "57350");
+  EXPECT_EQ(ratio[0]["fiscal_year"], "2023");
   EXPECT_EQ(ratio[0]["source_form"], "DEF 14A");
+
   std::vector<TableRow> proposals = dir.rows("proposal");
   ASSERT_EQ(proposals.size(), 4u);
   EXPECT_EQ(proposals[0]["proposal_nid"], "0000016040-24-000011-prop-0");
   EXPECT_EQ(proposals[0]["proposal_number"], "1");
+  EXPECT_EQ(proposals[0]["description"], "Election of Directors");
   EXPECT_EQ(proposals[0]["meeting_date"], "");
-  EXPECT_EQ(stats.rows_written, 58u);
+  for (TableRow& row : proposals) {
+    EXPECT_EQ(row["board_recommendation"], "FOR");
+    EXPECT_EQ(row["proposal_type"], "company");
+  }
+
+  std::vector<TableRow> fees = dir.rows("audit_fees");
+  ASSERT_EQ(fees.size(), 1u);
+  EXPECT_EQ(fees[0]["fiscal_year"], "2023");
+  EXPECT_EQ(fees[0]["auditor_name"], "Deloitte & Touche");
+  EXPECT_EQ(fees[0]["audit_fees"], "4775800");
+  EXPECT_EQ(fees[0]["audit_related_fees"], "74600");
+  EXPECT_EQ(fees[0]["tax_fees"], "38000");
+  EXPECT_EQ(fees[0]["other_fees"], "2000");
+
+  EXPECT_EQ(stats.rows_written, 59u);
 }
 
 TEST(ProxyTest, SelectionAndCounting) {
