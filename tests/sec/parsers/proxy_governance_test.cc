@@ -208,6 +208,35 @@ TEST(AuditFeesTest, GateAndAuditorOrder) {
   EXPECT_EQ(fees->other_fees, 3);
 }
 
+// `got` holds what `want` holds, field by field.
+void expect_pay_ratio(const std::optional<PayRatio>& got, const PayRatio& want) {
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->ratio, want.ratio);
+  EXPECT_EQ(got->ceo_total_comp, want.ceo_total_comp);
+  EXPECT_EQ(got->median_employee_comp, want.median_employee_comp);
+  EXPECT_EQ(got->fiscal_year, want.fiscal_year);
+}
+
+void expect_audit_fees(const std::optional<AuditFees>& got, const AuditFees& want) {
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->audit_fees, want.audit_fees);
+  EXPECT_EQ(got->audit_related_fees, want.audit_related_fees);
+  EXPECT_EQ(got->tax_fees, want.tax_fees);
+  EXPECT_EQ(got->other_fees, want.other_fees);
+  EXPECT_EQ(got->fiscal_year, want.fiscal_year);
+  EXPECT_EQ(got->auditor_name, want.auditor_name);
+}
+
+void expect_proposals(const std::vector<Proposal>& got, const std::vector<Proposal>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].proposal_number, want[i].proposal_number);
+    EXPECT_EQ(got[i].description, want[i].description);
+    EXPECT_EQ(got[i].board_recommendation, want[i].board_recommendation);
+    EXPECT_EQ(got[i].proposal_type, want[i].proposal_type);
+  }
+}
+
 // A proxy statement cut to the parts the three parsers read, laid out as
 // filers lay them out: a table of contents, the notice's list of proposals,
 // the voting standards with run-in headings, then the body.
@@ -260,43 +289,22 @@ TEST(ProxyGovernanceTest, BodyNotContents) {
 
   // The ratio's sentences give both amounts and the year; the contents
   // entry and the running title's year are passed over.
-  auto ratio = parse_pay_ratio(doc);
-  ASSERT_TRUE(ratio);
-  EXPECT_EQ(ratio->ratio, 136);
-  EXPECT_EQ(ratio->ceo_total_comp, 7791510);
-  EXPECT_EQ(ratio->median_employee_comp, 57350);
-  EXPECT_EQ(ratio->fiscal_year, "2023");
+  expect_pay_ratio(parse_pay_ratio(doc), {7791510, 57350, 136, "2023"});
 
   // Each proposal from its heading in the body, whether the title shares
   // its line or stands on the next; the recommendation from its own section,
   // however far below.
-  auto proposals = parse_proposals(doc);
-  ASSERT_EQ(proposals.size(), 3u);
-  struct Expected {
-    std::string number, description, recommendation, type;
-  } expected[] = {
-      {"1", "Election of Directors", "FOR", "company"},
-      {"2", "ADVISORY APPROVAL OF EXECUTIVE COMPENSATION", "FOR", "company"},
-      {"3", "Stockholder Proposal on Simple Majority Vote", "AGAINST", "shareholder"},
-  };
-  for (size_t i = 0; i < proposals.size(); ++i) {
-    EXPECT_EQ(proposals[i].proposal_number, expected[i].number);
-    EXPECT_EQ(proposals[i].description, expected[i].description);
-    EXPECT_EQ(proposals[i].board_recommendation, expected[i].recommendation);
-    EXPECT_EQ(proposals[i].proposal_type, expected[i].type);
-  }
+  expect_proposals(parse_proposals(doc),
+                   {{"1", "Election of Directors", "FOR", "company"},
+                    {"2", "ADVISORY APPROVAL OF EXECUTIVE COMPENSATION", "FOR", "company"},
+                    {"3", "Stockholder Proposal on Simple Majority Vote", "AGAINST",
+                     "shareholder"}});
 
   // The fees of the table below the body's "Audit Fees"; the year that heads
   // its first column; the auditor the statement keeps naming, not the firm
   // in a director's career.
-  auto fees = parse_audit_fees(doc);
-  ASSERT_TRUE(fees);
-  EXPECT_EQ(fees->audit_fees, 4775800);
-  EXPECT_EQ(fees->audit_related_fees, 74600);
-  EXPECT_EQ(fees->tax_fees, 38000);
-  EXPECT_EQ(fees->other_fees, 2000);
-  EXPECT_EQ(fees->fiscal_year, "2024");
-  EXPECT_EQ(fees->auditor_name, "Deloitte & Touche");
+  expect_audit_fees(parse_audit_fees(doc),
+                    {4775800, 74600, 38000, 2000, "2024", "Deloitte & Touche"});
 }
 
 TEST(ProposalsTest, HeadingsOverMentions) {
@@ -362,42 +370,25 @@ TEST(ProxyGovernanceTest, CabotProxy) {
   // the median of the annual total compensation of all employees of Cabot
   // (excluding our CEO) was $57,350. Based on this information, our pay
   // ratio is approximately 136 to 1."
-  auto ratio = parse_pay_ratio(doc);
-  ASSERT_TRUE(ratio);
-  EXPECT_EQ(ratio->ratio, 136);
-  EXPECT_EQ(ratio->ceo_total_comp, 7791510);
-  EXPECT_EQ(ratio->median_employee_comp, 57350);
-  EXPECT_EQ(ratio->fiscal_year, "2023");
+  expect_pay_ratio(parse_pay_ratio(doc), {7791510, 57350, 136, "2023"});
 
   // The body's headings, past the contents, the notice's list and the run-in
   // headings of the voting standards; each section's "recommends ... vote
   // FOR" sentence.
-  auto proposals = parse_proposals(doc);
-  ASSERT_EQ(proposals.size(), 4u);
-  const char* expected[] = {
-      "Election of Directors",
-      "Advisory Approval of Executive Compensation",
-      "Approval of the Cabot Corporation 2024 Non-Employee Director Plan",
-      "Ratification of Appointment of Independent Registered Public Accounting Firm",
-  };
-  for (size_t i = 0; i < proposals.size(); ++i) {
-    EXPECT_EQ(proposals[i].proposal_number, std::to_string(i + 1));
-    EXPECT_EQ(proposals[i].description, expected[i]);
-    EXPECT_EQ(proposals[i].board_recommendation, "FOR");
-    EXPECT_EQ(proposals[i].proposal_type, "company");
-  }
+  expect_proposals(
+      parse_proposals(doc),
+      {{"1", "Election of Directors", "FOR", "company"},
+       {"2", "Advisory Approval of Executive Compensation", "FOR", "company"},
+       {"3", "Approval of the Cabot Corporation 2024 Non-Employee Director Plan", "FOR",
+        "company"},
+       {"4", "Ratification of Appointment of Independent Registered Public Accounting Firm",
+        "FOR", "company"}});
 
   // "Fiscal 2023 Fiscal 2022 Audit Fees $ 4,775,800 $ 5,121,000 Audit-Related
   // Fees $ 74,600 ... Tax Fees $ 38,000 ... All Other Fees $ 2,000"; the
   // auditor is Deloitte & Touche, a director's former firm named once is not.
-  auto fees = parse_audit_fees(doc);
-  ASSERT_TRUE(fees);
-  EXPECT_EQ(fees->audit_fees, 4775800);
-  EXPECT_EQ(fees->audit_related_fees, 74600);
-  EXPECT_EQ(fees->tax_fees, 38000);
-  EXPECT_EQ(fees->other_fees, 2000);
-  EXPECT_EQ(fees->fiscal_year, "2023");
-  EXPECT_EQ(fees->auditor_name, "Deloitte & Touche");
+  expect_audit_fees(parse_audit_fees(doc),
+                    {4775800, 74600, 38000, 2000, "2023", "Deloitte & Touche"});
 }
 
 }  // namespace
