@@ -1,14 +1,23 @@
 // Reads arbitrary bytes as a proxy statement: ownership table, summary
-// compensation, pay ratio, proposals and audit fees.
+// compensation, pay ratio, proposals and audit fees; returned texts are
+// decoded values (valid UTF-8, trimmed, no zero-width characters), records
+// keep their limits, and the line-keeping cleaned text differs from the
+// cleaned text only where a block tag ends a line.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
+#include <string>
 #include <string_view>
 
+#include "sec/parsers/collapsed_text.h"
 #include "sec/parsers/ownership_table.h"
 #include "sec/parsers/proxy_governance.h"
 #include "sec/parsers/summary_compensation.h"
+#include "sec/parsers/text_value.h"
 #include "text/utf8.h"
+#include "text/white_space.h"
 
 namespace {
 
@@ -16,25 +25,67 @@ void require(bool condition) {
   if (!condition) std::abort();
 }
 
+// A value as the parsers return it.
+void check_value(std::string_view value) {
+  require(text::is_valid_utf8(value));
+  require(text::trim(value) == value);
+  for (size_t pos = 0; pos < value.size();) {
+    size_t length = 0;
+    require(!sec::parsers::is_zero_width(text::decode_utf8(value, pos, &length)));
+    pos += length;
+  }
+}
+
+bool is_year(std::string_view s) {
+  return s.size() == 4 && std::ranges::all_of(s, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+void check_lines(std::string_view doc) {
+  constexpr sec::parsers::HtmlEntity kEntities[] = {{"&amp;", "&"}, {"&nbsp;", " "}};
+  std::string text = sec::parsers::collapsed_text(doc, kEntities);
+  std::string lines = sec::parsers::collapsed_lines(doc, kEntities);
+  require(text.size() == lines.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    require(text[i] == lines[i] || (text[i] == ' ' && lines[i] == '\n'));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace sec::parsers;
   std::string_view doc(reinterpret_cast<const char*>(data), size);
+  check_lines(doc);
   for (const OwnershipRow& row : parse_ownership_table(doc)) {
     require(row.shares && *row.shares >= 1000 && row.holder_name.size() >= 3);
-    require(text::is_valid_utf8(row.holder_name));
+    check_value(row.holder_name);
   }
   for (const CompensationRow& row : parse_summary_compensation(doc)) {
-    require(row.salary && row.total && !row.person_name.empty());
-    require(text::is_valid_utf8(row.person_name) && text::is_valid_utf8(row.position_title));
+    require(row.salary || row.bonus || row.stock_awards || row.option_awards ||
+            row.non_equity_incentive || row.pension_change || row.other_compensation ||
+            row.total);
+    require(!row.person_name.empty() && is_year(row.fiscal_year));
+    check_value(row.person_name);
+    check_value(row.position_title);
   }
-  if (auto ratio = parse_pay_ratio(doc)) require(ratio->ratio || ratio->median_employee_comp);
+  if (auto ratio = parse_pay_ratio(doc)) {
+    require(ratio->ratio || ratio->median_employee_comp);
+    require(ratio->fiscal_year.empty() || is_year(ratio->fiscal_year));
+  }
   auto proposals = parse_proposals(doc);
   require(proposals.size() <= 20);
+  std::set<std::string> numbers;
   for (const Proposal& p : proposals) {
-    require(p.description.size() > 3 && text::is_valid_utf8(p.description));
+    require(numbers.insert(p.proposal_number).second);
+    require(p.description.size() > 3);
+    check_value(p.description);
+    require(p.board_recommendation.empty() || p.board_recommendation == "FOR" ||
+            p.board_recommendation == "AGAINST");
+    require(p.proposal_type == "company" || p.proposal_type == "shareholder");
   }
-  if (auto fees = parse_audit_fees(doc)) require(fees->audit_fees && *fees->audit_fees >= 50000);
+  if (auto fees = parse_audit_fees(doc)) {
+    require(fees->audit_fees && *fees->audit_fees >= 50000);
+    require(fees->fiscal_year.empty() || is_year(fees->fiscal_year));
+  }
   return 0;
 }

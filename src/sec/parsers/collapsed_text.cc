@@ -1,5 +1,6 @@
 #include "sec/parsers/collapsed_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -27,6 +28,13 @@ constexpr std::array<uint8_t, 256> byte_classes() {
 constexpr std::array<uint8_t, 256> kByteClass = byte_classes();
 
 uint8_t byte_class(char c) { return kByteClass[static_cast<unsigned char>(c)]; }
+
+// The names of the tags that start or end a block of text.
+constexpr std::array<std::string_view, 16> kBlockTags = {
+    "br", "p",  "div", "li", "ul", "ol", "table", "tr",
+    "td", "th", "h1",  "h2", "h3", "h4", "h5",    "h6",
+};
+constexpr size_t kLongestBlockTag = 5;
 
 }  // namespace
 
@@ -63,7 +71,11 @@ void CollapsedText::append(std::string_view text) {
   }
 }
 
-std::string collapsed_text(std::string_view html, std::span<const HtmlEntity> entities) {
+namespace {
+
+// The text of `html` as collapsed_text gives it, the separators of block
+// tags written as line feeds when `lines` is set.
+std::string collapse(std::string_view html, std::span<const HtmlEntity> entities, bool lines) {
   CollapsedText out(html.size());
   size_t pos = 0;
   while (pos < html.size()) {
@@ -75,7 +87,13 @@ std::string collapsed_text(std::string_view html, std::span<const HtmlEntity> en
     if (html[pos] == '<') {
       const void* gt = std::memchr(html.data() + pos, '>', html.size() - pos);
       if (gt == nullptr) break;
-      pos = static_cast<const char*>(gt) - html.data();
+      size_t tag_end = static_cast<const char*>(gt) - html.data();
+      if (lines && is_block_tag(html.substr(pos + 1, tag_end - pos - 1))) {
+        out.append_line_break();
+        pos = tag_end + 1;
+        continue;
+      }
+      pos = tag_end;
     }
     if (html[pos] == '>') {
       out.append_space();
@@ -94,6 +112,31 @@ std::string collapsed_text(std::string_view html, std::span<const HtmlEntity> en
     pos += hit != nullptr ? hit->text.size() : 1;
   }
   return out.take();
+}
+
+}  // namespace
+
+std::string collapsed_text(std::string_view html, std::span<const HtmlEntity> entities) {
+  return collapse(html, entities, false);
+}
+
+std::string collapsed_lines(std::string_view html, std::span<const HtmlEntity> entities) {
+  return collapse(html, entities, true);
+}
+
+bool is_block_tag(std::string_view inside) {
+  if (!inside.empty() && inside.front() == '/') inside.remove_prefix(1);
+  std::array<char, kLongestBlockTag + 1> name{};
+  size_t length = 0;
+  for (; length < inside.size() && length <= kLongestBlockTag; ++length) {
+    char c = inside[length];
+    bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    if (!letter && !(c >= '0' && c <= '9')) break;
+    name[length] = letter ? static_cast<char>(c | 0x20) : c;
+  }
+  if (length > kLongestBlockTag) return false;
+  std::string_view tag(name.data(), length);
+  return std::ranges::find(kBlockTags, tag) != kBlockTags.end();
 }
 
 }  // namespace sec::parsers

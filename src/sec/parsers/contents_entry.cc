@@ -169,7 +169,7 @@ bool is_contents_line(std::string_view text, size_t end) {
   if (end > text.size()) return false;
   // A word that starts within reach is read whole.
   size_t limit = std::min(text.size(), end + kLineReachBytes);
-  limit = std::min(limit, text.find('\n', end));
+  limit = std::min(limit, text.substr(0, limit).find('\n', end));
   bool page = false;
   size_t pos = end;
   while (pos < limit) {
@@ -187,6 +187,13 @@ bool is_contents_line(std::string_view text, size_t end) {
     pos += length;
   }
   return page;
+}
+
+bool ends_as_contents_line(std::string_view text, size_t begin, size_t end) {
+  end = std::min(end, text.size());
+  size_t last_letter = end;
+  while (last_letter > begin && !text::is_ascii_letter(text[last_letter - 1])) --last_letter;
+  return last_letter > begin && is_contents_line(text.substr(0, end), last_letter);
 }
 
 std::vector<ByteRange> contents_tables(std::string_view html) {

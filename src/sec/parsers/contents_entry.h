@@ -33,6 +33,12 @@ bool is_page_reference(std::string_view token);
 // test reads bytes only, so `text` may be an ASCII-case-folded copy.
 bool is_contents_line(std::string_view text, size_t end);
 
+// Whether the line [begin, end) of `text` reads as an entry of a table of
+// contents as a whole: after its last ASCII letter comes only what
+// is_contents_line accepts ("Security Ownership of Management ..... 45",
+// "Use of Proceeds S-26"). Reads bytes only, like is_contents_line.
+bool ends_as_contents_line(std::string_view text, size_t begin, size_t end);
+
 // The ranges of `html` that its tables of contents take: each table, from
 // the "<" of its start tag to the end of its end tag (or of the document),
 // of whose rows with text at least two, and more than half, end in a page

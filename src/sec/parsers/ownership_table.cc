@@ -1,14 +1,16 @@
 #include "sec/parsers/ownership_table.h"
-#include "sec/parsers/text_value.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
+#include <span>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
+#include "sec/parsers/contents_entry.h"
+#include "sec/parsers/text_value.h"
 #include "text/ascii_case.h"
 #include "text/char_class.h"
 #include "text/utf8.h"
@@ -24,13 +26,24 @@ constexpr size_t kMaxLinesAfterHeading = 500;
 constexpr size_t kStopLineBytes = 120;
 constexpr size_t kStopLineMaxDigits = 5;
 constexpr uint64_t kMinShares = 1000;
+constexpr size_t kMinNameBytes = 3;
 
-constexpr std::array<std::string_view, 4> kHeadings = {
-    "security ownership of certain beneficial owners",
+// Headings that name the table whatever the line around them ("Security
+// Ownership of Certain Beneficial Owners and Management" among them).
+constexpr std::array<std::string_view, 3> kHeadings = {
+    "security ownership",
     "beneficial ownership of common stock",
     "principal stockholders",
-    "security ownership of management",
 };
+
+// A heading set in capitals or title case may name the table in words of its
+// own ("Beneficial Stock Ownership of Directors, Executive Officers and ..."):
+// a word that begins with "beneficial" beside one that begins with "own".
+constexpr std::string_view kBeneficialWord = "beneficial";
+constexpr std::string_view kOwnWord = "own";
+// The heading of the Section 16(a) reporting section names beneficial
+// ownership too, but heads no table of holders.
+constexpr std::string_view kSection16 = "section 16";
 
 constexpr std::array<std::string_view, 5> kStopWords = {
     "section", "item", "proposal", "executive compensation", "certain relationships",
@@ -47,15 +60,26 @@ constexpr std::array<std::string_view, 18> kFirmWords = {
     "Investors", "Trust", "Partners",   "Group",     "Fund",  "Advisors",
 };
 
+constexpr std::string_view kFirmClass = "5pct_holder";
+
+// Words of an address line that begins with a street number
+// ("1180 Peachtree Street NE, Suite 2300").
+constexpr std::array<std::string_view, 12> kStreetWords = {
+    "Street", "Avenue", "Suite", "Floor", "Road", "Boulevard",
+    "Blvd",   "Drive",  "Lane",  "Plaza", "Parkway", "Box",
+};
+
 constexpr std::array<std::string_view, 12> kProsePhrases = {
     "based solely", "respect to",         "the table",   "number of shares",
     "beneficially owned", "common stock", "schedule 13", "footnote",
     "following table", "as of december",  "pursuant to", "shares of",
 };
 
-// Tag starts that end a line, and those that mark a page break.
-constexpr std::array<std::string_view, 11> kLineBreakTags = {
-    "/tr", "/TR", "/p", "/P", "br", "BR", "/div", "/DIV", "/h1", "/h2", "/h3",
+// Tag starts that end a row, those that end a line, and those that mark a
+// page break.
+constexpr std::array<std::string_view, 2> kRowEndTags = {"/tr", "/TR"};
+constexpr std::array<std::string_view, 9> kLineBreakTags = {
+    "/p", "/P", "br", "BR", "/div", "/DIV", "/h1", "/h2", "/h3",
 };
 constexpr std::array<std::string_view, 2> kPageBreakTags = {"hr", "HR"};
 
@@ -86,30 +110,80 @@ bool starts_with_any(std::string_view s, const std::array<std::string_view, N>& 
   return false;
 }
 
-// What a tag that begins with `after_lt` leaves in the text.
-std::string_view tag_replacement(std::string_view after_lt) {
-  if (starts_with_any(after_lt, kLineBreakTags)) return "\n";
-  if (starts_with_any(after_lt, kPageBreakTags)) return "\n<<PAGE>>\n";
-  return " ";
+// Whether `after_lt` (what follows a '<') begins the tag `name`, written
+// as `name` or `NAME` and ended by white space, '/' or '>'.
+bool opens_tag(std::string_view after_lt, std::string_view lower, std::string_view upper) {
+  if (!after_lt.starts_with(lower) && !after_lt.starts_with(upper)) return false;
+  if (after_lt.size() == lower.size()) return true;
+  char next = after_lt[lower.size()];
+  return next == '>' || next == '/' || next == ' ' || (next >= '\t' && next <= '\r');
 }
 
-// The document as text that keeps the table's row structure: row, paragraph
-// and line-break tags end a line, horizontal rules mark a page break, other
-// tags become a space, five entities are decoded.
+// Converts a document to lines, one per table row: inside a row (from its
+// "<tr" to its "</tr") the line feeds that the source and the tags of its
+// cells carry become spaces, so a row whose cells hold paragraphs or span
+// source lines still reads as one line. Every replacement keeps the byte
+// count it has outside a row, so a piece converts to the same length
+// wherever it stands.
+class LineText {
+ public:
+  explicit LineText(size_t capacity) { out_.reserve(capacity); }
+
+  void append_text(std::string_view run) {
+    size_t start = out_.size();
+    out_.append(run);
+    if (!in_row_) return;
+    for (size_t i = start; i < out_.size(); ++i) {
+      if (out_[i] == '\n' || out_[i] == '\r') out_[i] = ' ';
+    }
+  }
+
+  void append_char(char c) { out_.push_back(c); }
+
+  // The replacement of the tag whose text after '<' begins `after_lt`.
+  void append_tag(std::string_view after_lt) {
+    if (opens_tag(after_lt, "tr", "TR")) {
+      out_.push_back(in_row_ ? '\n' : ' ');  // an open row ends where the next begins
+      in_row_ = true;
+    } else if (starts_with_any(after_lt, kRowEndTags)) {
+      out_.push_back('\n');
+      in_row_ = false;
+    } else if (opens_tag(after_lt, "table", "TABLE") || opens_tag(after_lt, "/table", "/TABLE")) {
+      out_.push_back(in_row_ ? '\n' : ' ');
+      in_row_ = false;
+    } else if (starts_with_any(after_lt, kLineBreakTags)) {
+      out_.push_back(in_row_ ? ' ' : '\n');
+    } else if (starts_with_any(after_lt, kPageBreakTags)) {
+      out_.append("\n<<PAGE>>\n");
+    } else {
+      out_.push_back(' ');
+    }
+  }
+
+  std::string take() { return std::move(out_); }
+
+ private:
+  std::string out_;
+  bool in_row_ = false;
+};
+
+// The document as text that keeps the table's row structure: each table row
+// is one line, paragraph and line-break tags end a line outside rows,
+// horizontal rules mark a page break, other tags become a space, five
+// entities are decoded.
 std::string line_text(std::string_view doc) {
-  std::string out;
-  out.reserve(doc.size());
+  LineText out(doc.size());
   size_t pos = 0;
   while (pos < doc.size()) {
     size_t end = pos;
     while (end < doc.size() && doc[end] != '<' && doc[end] != '&') ++end;
-    out.append(doc.substr(pos, end - pos));
+    out.append_text(doc.substr(pos, end - pos));
     if (end == doc.size()) break;
     pos = end;
     if (doc[pos] == '<') {
       size_t gt = doc.find('>', pos + 1);
       if (gt == std::string_view::npos) break;
-      out.append(tag_replacement(doc.substr(pos + 1)));
+      out.append_tag(doc.substr(pos + 1));
       pos = gt + 1;
       continue;
     }
@@ -121,10 +195,10 @@ std::string line_text(std::string_view doc) {
         break;
       }
     }
-    out.push_back(hit != nullptr ? hit->replacement : '&');
+    out.append_char(hit != nullptr ? hit->replacement : '&');
     pos += hit != nullptr ? hit->text.size() : 1;
   }
-  return out;
+  return out.take();
 }
 
 // The lines of `text`: cut at line feeds, without a carriage return before
@@ -206,19 +280,27 @@ struct NumberCells {
 };
 
 // Reads the number cells of a line from its last token leftwards: the first
-// '%' token is the percent, the first token reading at least 1000 as a whole
-// number is the share count. None without a share count.
+// '%' token is the percent, or the first figure before a '%' that stands in a
+// cell of its own ("12.43 %"); the first token reading at least 1000 as a
+// whole number is the share count. None without a share count.
 std::optional<NumberCells> number_cells(const std::vector<std::string_view>& tokens) {
   NumberCells cells;
   bool percent_taken = false;
+  bool percent_sign = false;  // a lone '%' stands right of the tokens still to read
   for (size_t k = tokens.size(); k-- > 0;) {
     std::optional<std::string> figure = cleaned_figure(tokens[k]);
-    if (!figure || figure->empty()) continue;
-    if (!percent_taken && tokens[k].find('%') != std::string_view::npos) {
+    if (!figure) continue;
+    bool has_percent = tokens[k].find('%') != std::string_view::npos;
+    if (figure->empty()) {
+      percent_sign = percent_sign || has_percent;
+      continue;
+    }
+    if (!percent_taken && (has_percent || percent_sign)) {
       if (std::optional<double> percent = util::parse_decimal(*figure)) {
         cells.percent = percent;
         percent_taken = true;
       }
+      percent_sign = false;
       continue;
     }
     std::optional<uint64_t> shares = whole_number(*figure);
@@ -240,20 +322,95 @@ std::string join_tokens(const std::vector<std::string_view>& tokens, size_t coun
   return std::string(text::trim(out));
 }
 
+// A name in capitals of fewer than three words reads as a column heading,
+// unless it names a firm ("FMR LLC").
 bool is_holder_name(std::string_view name) {
-  if (name.size() < 3) return false;
-  if (!has_ascii_lower(name) && text::split_white_space(name).size() < 3) return false;
+  if (name.size() < kMinNameBytes) return false;
+  if (!has_ascii_lower(name) && text::split_white_space(name).size() < 3 &&
+      classify_holder(name) != kFirmClass) {
+    return false;
+  }
   return !is_prose_line(name);
 }
 
-// The index of the first line holding a heading phrase. No phrase spans a
-// line feed, so that line holds the earliest phrase of the whole text.
-std::optional<size_t> heading_index(std::string_view text) {
+// Whether most of the words of `line` that begin with a letter begin with a
+// capital: a heading in capitals or title case rather than prose.
+bool is_title_case(std::string_view line) {
+  size_t capitals = 0;
+  size_t lower = 0;
+  for (std::string_view word : text::split_white_space(line)) {
+    if (word[0] >= 'A' && word[0] <= 'Z') ++capitals;
+    if (word[0] >= 'a' && word[0] <= 'z') ++lower;
+  }
+  return capitals > lower;
+}
+
+// Whether some word (a run of ASCII letters) of `lowered` begins with `stem`.
+bool has_word_starting(std::string_view lowered, std::string_view stem) {
+  for (size_t at = lowered.find(stem); at != std::string_view::npos;
+       at = lowered.find(stem, at + 1)) {
+    if (at == 0 || !text::is_ascii_letter(lowered[at - 1])) return true;
+  }
+  return false;
+}
+
+// Whether `line` (with its lower-cased copy) heads the ownership table: it
+// holds one of the headings, or is a heading in capitals or title case that
+// speaks of beneficial ownership (and is not the Section 16(a) heading).
+bool is_ownership_heading(std::string_view line, std::string_view lowered) {
+  if (contains_any(lowered, kHeadings)) return true;
+  return has_word_starting(lowered, kBeneficialWord) && has_word_starting(lowered, kOwnWord) &&
+         !lowered.contains(kSection16) && is_title_case(line);
+}
+
+// The index of the first line that heads the ownership table and is no
+// entry of a table of contents: neither inside one of `contents` nor ending
+// in a page reference after nothing but leaders ("Security Ownership of
+// Management ..... 45").
+std::optional<size_t> heading_index(std::string_view text,
+                                    const std::vector<std::string_view>& lines,
+                                    std::span<const ByteRange> contents) {
   std::string lowered = text::ascii_lowercase(text);
-  size_t first = std::string::npos;
-  for (std::string_view heading : kHeadings) first = std::min(first, lowered.find(heading));
-  if (first == std::string::npos) return std::nullopt;
-  return static_cast<size_t>(std::count(text.begin(), text.begin() + first, '\n'));
+  size_t next_range = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    size_t begin = static_cast<size_t>(lines[i].data() - text.data());
+    size_t end = begin + lines[i].size();
+    while (next_range < contents.size() && contents[next_range].end <= begin) ++next_range;
+    if (next_range < contents.size() && contents[next_range].begin <= begin) continue;
+    std::string_view lowered_line(lowered.data() + begin, lines[i].size());
+    if (is_ownership_heading(lines[i], lowered_line) &&
+        !ends_as_contents_line(text, begin, end)) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether `name` begins with the number of a footnote: "8.", "8)" or "(8)"
+// with one to three digits, or a letter in parentheses ("(a)").
+bool starts_with_footnote_number(std::string_view name) {
+  std::string_view first = name.substr(0, name.find(' '));
+  if (first.size() >= 3 && first.front() == '(' && first.back() == ')') {
+    std::string_view inside = first.substr(1, first.size() - 2);
+    if (inside.size() == 1 && text::is_ascii_letter(inside[0])) return true;
+    first = inside;
+  } else if (first.ends_with('.') || first.ends_with(')')) {
+    first.remove_suffix(1);
+  } else {
+    return false;
+  }
+  return !first.empty() && first.size() <= 3 && std::ranges::all_of(first, text::is_ascii_digit);
+}
+
+// Whether `name` is an address line: a street number, then a street, suite
+// or floor word.
+bool is_street_address(std::string_view name) {
+  if (name.empty() || !text::is_ascii_digit(name[0])) return false;
+  for (std::string_view word : text::split_white_space(name)) {
+    while (!word.empty() && (word.back() == ',' || word.back() == '.')) word.remove_suffix(1);
+    if (std::ranges::find(kStreetWords, word) != kStreetWords.end()) return true;
+  }
+  return false;
 }
 
 uint64_t add_page(uint64_t page) {
@@ -264,10 +421,13 @@ uint64_t add_page(uint64_t page) {
 
 std::vector<OwnershipRow> parse_ownership_table(std::string_view document) {
   std::string repaired;
-  std::string text = line_text(text::valid_utf8_view(document, &repaired));
-  std::optional<size_t> heading = heading_index(text);
-  if (!heading) return {};
+  std::string_view doc = text::valid_utf8_view(document, &repaired);
+  std::string text = line_text(doc);
   std::vector<std::string_view> lines = split_lines(text);
+  std::vector<ByteRange> contents = converted_ranges(
+      doc, contents_tables(doc), [](std::string_view piece) { return line_text(piece).size(); });
+  std::optional<size_t> heading = heading_index(text, lines, contents);
+  if (!heading) return {};
 
   uint64_t page = 1;
   for (size_t i = 0; i < *heading; ++i) {
@@ -291,12 +451,14 @@ std::vector<OwnershipRow> parse_ownership_table(std::string_view document) {
     if (!cells || cells->share_token == 0) continue;
     std::string name = join_tokens(tokens, cells->share_token);
     if (!is_holder_name(name)) continue;
+    std::string value = decode_text_value(name);
+    if (value.size() < kMinNameBytes) continue;
     if (!seen.insert(fmt::format("{}|{}", name, cells->shares)).second) continue;
     OwnershipRow row;
     row.shares = cells->shares;
     row.percent_of_class = cells->percent;
     row.holder_class = classify_holder(name);
-    row.holder_name = decode_text_value(name);
+    row.holder_name = std::move(value);
     row.page = page;
     row.line = i - *heading;
     rows.push_back(std::move(row));
@@ -306,13 +468,14 @@ std::vector<OwnershipRow> parse_ownership_table(std::string_view document) {
 
 std::string classify_holder(std::string_view name) {
   if (contains_any(text::ascii_lowercase(name), kGroupPhrases)) return "group_total";
-  if (contains_any(name, kFirmWords)) return "5pct_holder";
+  if (contains_any(name, kFirmWords)) return std::string(kFirmClass);
   return "director_officer";
 }
 
 bool is_prose_line(std::string_view name) {
   if (name.size() > 70) return true;
   if (contains_any(text::ascii_lowercase(name), kProsePhrases)) return true;
+  if (starts_with_footnote_number(name) || is_street_address(name)) return true;
   size_t comma = name.rfind(',');
   if (comma == std::string_view::npos) return false;
   std::string_view tail = text::trim(name.substr(comma + 1));

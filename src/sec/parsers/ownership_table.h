@@ -24,6 +24,10 @@ struct OwnershipRow {
 
 // The holder rows of the first ownership table in `document` (HTML or plain
 // text), in document order, unique by (name, shares); empty without a table.
+// The table is the one below the first line, other than a contents entry,
+// that holds one of the known headings, or that speaks of beneficial
+// ownership in capitals or title case. Each table row is read as one line;
+// names come back with their character references decoded.
 std::vector<OwnershipRow> parse_ownership_table(std::string_view document);
 
 // "group_total" for a directors-and-officers-as-a-group line, "5pct_holder"
@@ -31,7 +35,9 @@ std::vector<OwnershipRow> parse_ownership_table(std::string_view document);
 std::string classify_holder(std::string_view name);
 
 // Whether a candidate name is prose, a footnote or an address line rather
-// than a holder's name.
+// than a holder's name: longer than 70 bytes, a phrase of prose, a footnote's
+// number first ("8. Includes"), or an address (a street number and a street
+// word, or a two-letter state code after its last comma).
 bool is_prose_line(std::string_view name);
 
 }  // namespace sec::parsers

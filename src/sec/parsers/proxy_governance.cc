@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "sec/parsers/collapsed_text.h"
+#include "sec/parsers/contents_entry.h"
 #include "sec/parsers/text.h"
 #include "sec/parsers/text_value.h"
 #include "text/ascii_case.h"
@@ -18,6 +22,7 @@ namespace sec::parsers {
 namespace {
 
 constexpr std::string_view kEmDash = "\u2014";
+constexpr std::string_view kEnDash = "\u2013";
 
 constexpr size_t kRatioWindow = 220;
 constexpr size_t kPayWindow = 400;
@@ -30,6 +35,11 @@ constexpr size_t kFeeWindow = 160;
 constexpr size_t kFeeYearBefore = 300;
 constexpr size_t kFeeYearWindow = 360;
 constexpr double kMinAuditFees = 50000;
+// The sentences searched for the pay amounts lie within this many bytes on
+// either side of the ratio.
+constexpr size_t kPassageBytes = 600;
+// A sentence is read at most this far on either side of a phrase in it.
+constexpr size_t kMaxSentenceBytes = 600;
 
 constexpr std::string_view kProposal = "proposal ";
 
@@ -42,28 +52,34 @@ constexpr std::array<std::string_view, 10> kNumberWords = {
     "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten",
 };
 
+constexpr std::array<std::string_view, 3> kCeoWords = {
+    "ceo", "chief executive officer", "principal executive officer",
+};
+
+// Words that end no sentence though a period follows them ("Mr. Keohane").
+constexpr std::array<std::string_view, 12> kAbbreviations = {
+    "mr", "ms", "mrs", "dr", "jr", "sr", "no", "inc", "co", "corp", "ltd", "st",
+};
+
+// What a proposal's heading or the board's recommendation says when the
+// proposal is a shareholder's.
+constexpr std::array<std::string_view, 6> kShareholderProposal = {
+    "shareholder proposal",         "stockholder proposal",
+    "shareholder's proposal",       "stockholder's proposal",
+    "shareholder\u2019s proposal", "stockholder\u2019s proposal",
+};
+
 constexpr std::array<std::string_view, 10> kAuditors = {
     "PricewaterhouseCoopers", "Ernst & Young", "Deloitte & Touche", "Deloitte", "KPMG",
     "Grant Thornton",         "BDO USA",       "RSM US",            "Marcum",   "Crowe",
 };
 
-// Position of the first of `needles` found in `s` (earlier needles first),
-// or npos.
-template <size_t N>
-size_t find_first_of_phrases(std::string_view s, const std::array<std::string_view, N>& needles) {
-  for (std::string_view needle : needles) {
-    size_t at = s.find(needle);
-    if (at != std::string_view::npos) return at;
-  }
-  return std::string_view::npos;
-}
-
 // `s` without its leading characters that are white space or one of the
-// ASCII characters of `marks` or an em dash.
+// ASCII characters of `marks` or an em or en dash.
 std::string_view skip_leading(std::string_view s, std::string_view marks) {
   size_t pos = 0;
   while (pos < s.size()) {
-    if (s.substr(pos).starts_with(kEmDash)) {
+    if (s.substr(pos).starts_with(kEmDash) || s.substr(pos).starts_with(kEnDash)) {
       pos += kEmDash.size();
       continue;
     }
@@ -78,10 +94,10 @@ std::string_view skip_leading(std::string_view s, std::string_view marks) {
   return s.substr(pos);
 }
 
-// The position of `word` in `s` standing as a word of its own (no ASCII
-// letter on either side), or npos.
-size_t find_word(std::string_view s, std::string_view word) {
-  for (size_t at = s.find(word); at != std::string_view::npos; at = s.find(word, at + 1)) {
+// The position of `word` in `s` at or after `from`, standing as a word of
+// its own (no ASCII letter on either side), or npos.
+size_t find_word(std::string_view s, std::string_view word, size_t from = 0) {
+  for (size_t at = s.find(word, from); at != std::string_view::npos; at = s.find(word, at + 1)) {
     bool open = at == 0 || !text::is_ascii_letter(s[at - 1]);
     size_t end = at + word.size();
     bool close = end == s.size() || !text::is_ascii_letter(s[end]);
@@ -108,27 +124,165 @@ std::optional<double> ratio_before(std::string_view before) {
   return value;
 }
 
-std::optional<double> find_ratio(std::string_view text, std::string_view lowered) {
-  for (size_t at = lowered.find("ratio"); at != std::string_view::npos;
-       at = lowered.find("ratio", at + 5)) {
-    std::string_view lower_window = text::byte_window(lowered, at, kRatioWindow);
+// A proxy statement as the three parsers read it: the cleaned text, its
+// lower-cased copy, the same text with a line feed where a block tag stood
+// (which tells where headings and paragraphs end), and the ranges of the
+// cleaned text that its tables of contents take.
+struct ProxyText {
+  std::string text;
+  std::string lowered;
+  std::string lines;
+  std::vector<ByteRange> contents;
+};
+
+ProxyText proxy_text(std::string_view document) {
+  ProxyText doc;
+  doc.lines = collapsed_lines(document, kCleanEntities);
+  doc.text = doc.lines;
+  std::ranges::replace(doc.text, '\n', ' ');
+  doc.lowered = text::ascii_lowercase(doc.text);
+  // Each piece's text joins the next with one space, which its size counts.
+  doc.contents = converted_ranges(document, contents_tables(document), [](std::string_view piece) {
+    size_t size = clean_text(piece).size();
+    return size == 0 ? 0 : size + 1;
+  });
+  return doc;
+}
+
+// The first occurrence of `phrase` (lower-case) at or after `from` that is
+// no entry of a table of contents: neither in a contents table nor followed
+// on its line by nothing but leaders and a page reference. npos without one.
+size_t find_in_body(const ProxyText& doc, std::string_view phrase, size_t from = 0) {
+  for (size_t at = find_outside_contents(doc.lowered, phrase, from, doc.contents);
+       at != std::string_view::npos;
+       at = find_outside_contents(doc.lowered, phrase, at + 1, doc.contents)) {
+    if (!is_contents_line(doc.lines, at + phrase.size())) return at;
+  }
+  return std::string_view::npos;
+}
+
+// The first body occurrence of the first of `phrases` that occurs at all.
+template <size_t N>
+size_t find_first_in_body(const ProxyText& doc, const std::array<std::string_view, N>& phrases,
+                          size_t from = 0) {
+  for (std::string_view phrase : phrases) {
+    size_t at = find_in_body(doc, phrase, from);
+    if (at != std::string_view::npos) return at;
+  }
+  return std::string_view::npos;
+}
+
+// The amount in the `window` bytes after the first body occurrence of the
+// first of `phrases` that occurs.
+template <size_t N>
+std::optional<double> amount_after_phrase(const ProxyText& doc,
+                                          const std::array<std::string_view, N>& phrases,
+                                          size_t window, size_t from = 0) {
+  size_t at = find_first_in_body(doc, phrases, from);
+  if (at == std::string_view::npos) return std::nullopt;
+  return dollar_amount_in(doc.text, at, window);
+}
+
+// Whether the '.', '!' or '?' at `pos` of `text` ends a sentence: white space
+// or the text's end follows, and no initial or title stands before it.
+bool ends_sentence(std::string_view text, size_t pos) {
+  char c = text[pos];
+  if (c != '.' && c != '!' && c != '?') return false;
+  if (pos + 1 < text.size() && text[pos + 1] != ' ') return false;
+  if (c != '.') return true;
+  size_t word = pos;
+  while (word > 0 && text::is_ascii_letter(text[word - 1])) --word;
+  std::string before = text::ascii_lowercase(text.substr(word, pos - word));
+  if (before.size() == 1) return false;  // an initial ("Frank A. Wilson")
+  return std::ranges::find(kAbbreviations, before) == kAbbreviations.end();
+}
+
+// The bytes [begin, end) of a text.
+struct Span {
+  size_t begin = 0;
+  size_t end = 0;
+};
+
+// The sentence of `text` that holds `pos`, looking back no further than
+// `floor` and ahead no further than `ceiling`, and no further than
+// kMaxSentenceBytes either way.
+Span sentence_around(std::string_view text, size_t pos, size_t floor, size_t ceiling) {
+  floor = std::max(floor, pos < kMaxSentenceBytes ? 0 : pos - kMaxSentenceBytes);
+  ceiling = std::min({ceiling, text.size(), pos + kMaxSentenceBytes});
+  Span sentence{pos, pos};
+  while (sentence.begin > floor && !ends_sentence(text, sentence.begin - 1)) --sentence.begin;
+  while (sentence.end < ceiling && !ends_sentence(text, sentence.end)) ++sentence.end;
+  return sentence;
+}
+
+struct FoundRatio {
+  double value = 0;
+  size_t at = 0;  // the "ratio" that leads to it
+};
+
+// The first ratio "N to 1" (or "N-to-1", "N: 1", "N:1") within 220 bytes
+// after a "ratio" of the body.
+std::optional<FoundRatio> find_ratio(const ProxyText& doc) {
+  for (size_t at = find_in_body(doc, "ratio"); at != std::string_view::npos;
+       at = find_in_body(doc, "ratio", at + 5)) {
+    std::string_view lower_window = text::byte_window(doc.lowered, at, kRatioWindow);
     for (std::string_view pattern : kRatioPatterns) {
       size_t offset = lower_window.find(pattern);
       if (offset == std::string_view::npos || offset == 0) continue;
-      if (std::optional<double> ratio = ratio_before(text.substr(at, offset))) return ratio;
+      std::optional<double> ratio = ratio_before(std::string_view(doc.text).substr(at, offset));
+      if (ratio) return FoundRatio{*ratio, at};
     }
   }
   return std::nullopt;
 }
 
-// The amount `window` bytes after the first of `phrases` found in `lowered`.
+struct SentenceAmount {
+  double amount = 0;
+  Span sentence;
+};
+
+// The first amount that a sentence of the passage [begin, end) gives after
+// one of `words` (lower-case, standing as words of their own): the first
+// dollar amount between the word and the end of its sentence, within 400
+// bytes. Of several words, the one met first in the passage that gives one.
 template <size_t N>
-std::optional<double> amount_after_phrase(std::string_view text, std::string_view lowered,
-                                          const std::array<std::string_view, N>& phrases,
-                                          size_t length) {
-  size_t at = find_first_of_phrases(lowered, phrases);
-  if (at == std::string_view::npos) return std::nullopt;
-  return dollar_amount_in(text, at, length);
+std::optional<SentenceAmount> amount_in_passage(const ProxyText& doc, size_t begin, size_t end,
+                                                const std::array<std::string_view, N>& words) {
+  std::string_view passage = std::string_view(doc.lowered).substr(begin, end - begin);
+  std::optional<SentenceAmount> found;
+  size_t found_at = std::string_view::npos;
+  for (std::string_view word : words) {
+    for (size_t at = find_word(passage, word); at < found_at;
+         at = find_word(passage, word, at + 1)) {
+      Span sentence = sentence_around(doc.text, begin + at, begin, end);
+      size_t window = std::min(sentence.end - (begin + at), kPayWindow);
+      if (std::optional<double> amount = dollar_amount_in(doc.text, begin + at, window)) {
+        found = SentenceAmount{*amount, sentence};
+        found_at = at;
+      }
+    }
+  }
+  return found;
+}
+
+// The largest year that any of `sentences` names.
+std::optional<std::string> year_of(std::string_view text, std::span<const Span> sentences) {
+  std::optional<std::string> best;
+  for (const Span& sentence : sentences) {
+    std::optional<std::string> year =
+        find_year(text, sentence.begin, sentence.end - sentence.begin);
+    if (year && (!best || *year > *best)) best = year;
+  }
+  return best;
+}
+
+// The year near the first "pay ratio" of the body: 200 bytes before it to
+// 200 after.
+std::string year_near_pay_ratio(const ProxyText& doc) {
+  size_t phrase = find_in_body(doc, "pay ratio");
+  if (phrase == std::string_view::npos) return "";
+  size_t start = phrase < kPayYearBefore ? 0 : phrase - kPayYearBefore;
+  return find_year(doc.text, start, kPayWindow).value_or("");
 }
 
 // The proposal number that opens `number_window`: digits reading 1 to 20, or
@@ -153,60 +307,182 @@ std::optional<std::string> proposal_number(std::string_view number_window) {
   return std::nullopt;
 }
 
-// The title that follows the number: up to the first '.', at most about 110
-// bytes, trimmed.
-std::string proposal_description(std::string_view number_window, std::string_view number) {
-  size_t at = number_window.find(number);
-  std::string_view s = number_window.substr(at == std::string_view::npos ? 0 : at + number.size());
-  s = skip_leading(s, "#()-.:");
+// A proposal's title as cut from the text after its number.
+struct ProposalTitle {
+  std::string description;
+  bool whole_line = false;  // the title is all that its line holds
+};
+
+// The title in `raw` (text after the number, up to the end of its line or of
+// the number window): references decoded, leading marks skipped, then up to
+// the first '.' and at most about 110 bytes, trimmed. It is the whole line
+// when nothing but a closing '.' follows it and `line_ends` (the line ends
+// within the window).
+ProposalTitle title_from(std::string_view raw, bool line_ends) {
+  std::string decoded = decode_text_value(raw);
+  std::string_view s = skip_leading(decoded, "#()-.:");
   size_t taken = 0;
   while (taken < s.size() && taken < kDescriptionBytes && s[taken] != '.') {
     size_t length = 0;
     text::decode_utf8(s, taken, &length);
     taken += length;
   }
-  return std::string(text::trim(s.substr(0, taken)));
+  std::string_view rest = s.substr(taken);
+  if (rest.starts_with('.')) rest.remove_prefix(1);
+  return {std::string(text::trim(s.substr(0, taken))), line_ends && text::trim(rest).empty()};
 }
 
-// Where the next proposal (a "proposal " with another number) starts within
-// the recommendation window from `v`, or the window's end.
-size_t next_proposal_start(std::string_view text, std::string_view lowered, size_t v,
-                           std::string_view number) {
-  size_t limit = std::min(lowered.size(), v + kProposalWindow);
-  for (size_t at = lowered.find(kProposal, v + kProposal.size());
-       at != std::string_view::npos && at < limit; at = lowered.find(kProposal, at + 1)) {
-    std::optional<std::string> other =
-        proposal_number(text::byte_window(text, at + kProposal.size(), kNumberWindow));
-    if (other && *other != number) return at;
-  }
-  return limit;
+// Whether a title is a heading's rather than an item of a list ("...; and")
+// or a reference to another page.
+bool reads_as_heading(std::string_view description) {
+  if (description.ends_with(';') || description.ends_with(',')) return false;
+  return !text::ascii_lowercase(description).contains("see page");
 }
 
-// The board's recommendation in `scope`: an explicit vote against or for, else
-// the sentence that follows "recommends that" (against when it says against
-// before it says for).
-std::string recommendation(std::string_view scope) {
-  if (scope.contains("recommends a vote against") ||
-      scope.contains("recommends you vote against")) {
-    return "AGAINST";
-  }
-  if (scope.contains("recommends a vote for") || scope.contains("recommends you vote for")) {
-    return "FOR";
-  }
-  size_t that = scope.find("recommends that");
-  if (that == std::string_view::npos) return "";
-  std::string_view sentence = scope.substr(that);
-  sentence = sentence.substr(0, sentence.find('.'));
-  size_t against = find_word(sentence, "against");
-  size_t for_word = find_word(sentence, "for");
-  return against < for_word ? "AGAINST" : "FOR";
+// A place in the body where "proposal " stands before a number.
+struct ProposalMention {
+  size_t at = 0;
+  std::string number;
+  std::string description;
+  bool heading = false;  // "Proposal N" and its title are all that their line holds
+};
+
+// The end of the line of `lines` that holds `pos`, looked for up to `limit`
+// (`limit` when the line runs on).
+size_t line_end(std::string_view lines, size_t pos, size_t limit) {
+  limit = std::min(limit, lines.size());
+  const void* feed = pos < limit ? std::memchr(lines.data() + pos, '\n', limit - pos) : nullptr;
+  return feed == nullptr ? limit : static_cast<const char*>(feed) - lines.data();
 }
 
-std::string proposal_type(std::string_view scope) {
-  if (scope.contains("shareholder proposal") || scope.contains("stockholder proposal")) {
-    return "shareholder";
+// The mention of a proposal at `v` (the start of "proposal "): its number
+// and title, and whether it is the proposal's heading. The title is read from
+// the number's line, or, when the number stands alone on a heading's line,
+// from the next line. None when no number follows, the title is 3 bytes or
+// shorter, or the line is an entry of a table of contents.
+std::optional<ProposalMention> proposal_mention(const ProxyText& doc, size_t v) {
+  size_t after = v + kProposal.size();
+  std::string_view window = text::byte_window(doc.text, after, kNumberWindow);
+  std::optional<std::string> number = proposal_number(window);
+  if (!number) return std::nullopt;
+  size_t window_end = after + window.size();
+  // The line ends within the window, or runs on (end == window_end).
+  size_t end = line_end(doc.lines, after, window_end + 1);
+  bool line_ends = end <= window_end;
+  end = std::min(end, window_end);
+
+  std::string_view text(doc.text);
+  size_t in_line = text.substr(after, end - after).find(*number);
+  size_t begin = in_line == std::string_view::npos ? after : after + in_line + number->size();
+  ProposalTitle title = title_from(text.substr(begin, end - begin), line_ends);
+  bool own_line = v == 0 || doc.lines[v - 1] == '\n';
+  // The line that holds the title is a contents entry when a page reference
+  // ends it; a number alone on its line ("PROPOSAL 1") is none.
+  size_t title_line = v;
+  size_t title_end = end;
+  if (title.description.empty() && own_line && line_ends && end < doc.lines.size()) {
+    // "PROPOSAL 1" above "ELECTION OF DIRECTORS".
+    title_line = end + 1;
+    size_t cut = title_line + kNumberWindow;
+    title_end = line_end(doc.lines, title_line, cut + 1);
+    bool title_ends = title_end <= cut;
+    title_end = std::min({title_end, cut, doc.lines.size()});
+    title = title_from(text.substr(title_line, title_end - title_line), title_ends);
   }
-  return "company";
+  if (ends_as_contents_line(doc.lines, title_line, title_end)) return std::nullopt;
+  if (title.description.size() <= 3) return std::nullopt;
+  ProposalMention mention{v, std::move(*number), std::move(title.description)};
+  mention.heading = own_line && title.whole_line && reads_as_heading(mention.description);
+  return mention;
+}
+
+// The proposals to take: for each number its first heading, or, for a
+// number that has none, its first mention; in document order, at most 20.
+std::vector<ProposalMention> chosen_mentions(const ProxyText& doc) {
+  std::vector<ProposalMention> headings;
+  std::vector<ProposalMention> mentions;
+  auto has = [](const std::vector<ProposalMention>& list, std::string_view number) {
+    return std::ranges::any_of(list, [&](const ProposalMention& m) { return m.number == number; });
+  };
+  // Tables of contents are passed over here and contents lines by the title.
+  for (size_t v = find_outside_contents(doc.lowered, kProposal, 0, doc.contents);
+       v != std::string_view::npos;
+       v = find_outside_contents(doc.lowered, kProposal, v + kProposal.size(), doc.contents)) {
+    std::optional<ProposalMention> mention = proposal_mention(doc, v);
+    if (!mention) continue;
+    if (mention->heading && !has(headings, mention->number)) headings.push_back(*mention);
+    if (!has(mentions, mention->number)) mentions.push_back(std::move(*mention));
+  }
+  std::vector<ProposalMention> chosen;
+  for (ProposalMention& mention : mentions) {
+    auto heading = std::ranges::find(headings, mention.number, &ProposalMention::number);
+    chosen.push_back(heading != headings.end() ? std::move(*heading) : std::move(mention));
+  }
+  std::ranges::sort(chosen, {}, &ProposalMention::at);
+  if (chosen.size() > kMaxProposals) chosen.resize(kMaxProposals);
+  return chosen;
+}
+
+struct Recommendation {
+  std::string vote;  // "FOR" or "AGAINST"
+  Span sentence;
+};
+
+// The board's recommendation in [begin, end): the first sentence in which
+// "recommend" is followed by a vote ("recommends a vote", "recommends that
+// you vote"), and in it the first "for" or "against" after that vote. The
+// sentence kept runs from "recommend" to its end.
+std::optional<Recommendation> recommendation_in(const ProxyText& doc, size_t begin, size_t end) {
+  std::string_view lowered(doc.lowered);
+  for (size_t at = lowered.find("recommend", begin); at != std::string_view::npos && at < end;
+       at = lowered.find("recommend", at + 1)) {
+    Span sentence = sentence_around(doc.text, at, at, end);
+    std::string_view rest = lowered.substr(at, sentence.end - at);
+    size_t vote = rest.find("vot");
+    if (vote == std::string_view::npos) continue;
+    rest.remove_prefix(vote);
+    size_t for_word = find_word(rest, "for");
+    size_t against = find_word(rest, "against");
+    if (for_word == against) continue;  // neither
+    return Recommendation{against < for_word ? "AGAINST" : "FOR", sentence};
+  }
+  return std::nullopt;
+}
+
+// Whether `text` says that a proposal is a shareholder's.
+bool names_shareholder_proposal(std::string_view text) {
+  std::string lowered = text::ascii_lowercase(decode_text_value(text));
+  return std::ranges::any_of(kShareholderProposal,
+                             [&](std::string_view phrase) { return lowered.contains(phrase); });
+}
+
+// The number of times `name` stands in `text`.
+size_t count_of(std::string_view text, std::string_view name) {
+  size_t count = 0;
+  for (size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The listed firm that `text` names most often, the first in list order on a
+// tie; empty when it names none. A firm named once in a director's career
+// does not outweigh the auditor the statement keeps naming. A name that
+// begins a longer listed name ("Deloitte" in "Deloitte & Touche") counts
+// only where it stands alone.
+std::string auditor_named(std::string_view text) {
+  std::array<size_t, kAuditors.size()> counts{};
+  for (size_t i = 0; i < kAuditors.size(); ++i) {
+    counts[i] = count_of(text, kAuditors[i]);
+    for (size_t longer = 0; longer < i; ++longer) {
+      if (kAuditors[longer].starts_with(kAuditors[i])) counts[i] -= counts[longer];
+    }
+  }
+  size_t best = 0;
+  for (size_t i = 1; i < kAuditors.size(); ++i) {
+    if (counts[i] > counts[best]) best = i;
+  }
+  return counts[best] > 0 ? std::string(kAuditors[best]) : std::string();
 }
 
 }  // namespace
@@ -255,86 +531,93 @@ std::optional<std::string> find_year(std::string_view text, size_t start, size_t
 }
 
 std::optional<PayRatio> parse_pay_ratio(std::string_view document) {
-  FoldedText doc = folded(clean_text(document));
-  std::string_view text = doc.text;
-  std::string_view lowered = doc.lowered;
-  if (!lowered.contains("pay ratio") && !lowered.contains("median employee")) return std::nullopt;
+  ProxyText doc = proxy_text(document);
+  if (!doc.lowered.contains("pay ratio") && !doc.lowered.contains("median employee")) {
+    return std::nullopt;
+  }
 
   PayRatio result;
-  result.ratio = find_ratio(text, lowered);
-  result.median_employee_comp =
-      amount_after_phrase(text, lowered, std::array<std::string_view, 1>{"median employee"},
-                          kPayWindow);
-  result.ceo_total_comp = amount_after_phrase(
-      text, lowered, std::array<std::string_view, 2>{"our ceo", "chief executive officer"},
-      kPayWindow);
-  if (!result.ratio && !result.median_employee_comp) return std::nullopt;
-
-  size_t phrase = lowered.find("pay ratio");
-  if (phrase != std::string_view::npos) {
-    size_t start = phrase < kPayYearBefore ? 0 : phrase - kPayYearBefore;
-    result.fiscal_year = find_year(text, start, kPayWindow).value_or("");
+  std::optional<FoundRatio> ratio = find_ratio(doc);
+  std::optional<SentenceAmount> ceo;
+  std::optional<SentenceAmount> median;
+  if (ratio) {
+    result.ratio = ratio->value;
+    // The amounts and the year come from the sentences around the ratio.
+    size_t begin = ratio->at < kPassageBytes ? 0 : ratio->at - kPassageBytes;
+    size_t end = std::min(doc.text.size(), ratio->at + kPassageBytes);
+    ceo = amount_in_passage(doc, begin, end, kCeoWords);
+    median = amount_in_passage(doc, begin, end, std::array<std::string_view, 1>{"median"});
+    std::vector<Span> sentences = {sentence_around(doc.text, ratio->at, begin, end)};
+    if (ceo) sentences.push_back(ceo->sentence);
+    if (median) sentences.push_back(median->sentence);
+    result.fiscal_year = year_of(doc.text, sentences).value_or("");
   }
+  result.median_employee_comp =
+      median ? median->amount
+             : amount_after_phrase(doc, std::array<std::string_view, 1>{"median employee"},
+                                   kPayWindow);
+  result.ceo_total_comp =
+      ceo ? ceo->amount
+          : amount_after_phrase(
+                doc, std::array<std::string_view, 2>{"our ceo", "chief executive officer"},
+                kPayWindow);
+  if (!result.ratio && !result.median_employee_comp) return std::nullopt;
+  if (result.fiscal_year.empty()) result.fiscal_year = year_near_pay_ratio(doc);
   return result;
 }
 
 std::vector<Proposal> parse_proposals(std::string_view document) {
-  FoldedText doc = folded(clean_text(document));
-  std::string_view text = doc.text;
-  std::string_view lowered = doc.lowered;
-
+  ProxyText doc = proxy_text(document);
+  std::vector<ProposalMention> chosen = chosen_mentions(doc);
   std::vector<Proposal> proposals;
-  for (size_t v = lowered.find(kProposal);
-       v != std::string_view::npos && proposals.size() < kMaxProposals;
-       v = lowered.find(kProposal, v + kProposal.size())) {
-    std::string_view number_window = text::byte_window(text, v + kProposal.size(), kNumberWindow);
-    std::optional<std::string> number = proposal_number(number_window);
-    if (!number) continue;
-    bool taken = std::any_of(proposals.begin(), proposals.end(),
-                             [&](const Proposal& p) { return p.proposal_number == *number; });
-    if (taken) continue;
-    std::string description = proposal_description(number_window, *number);
-    if (description.size() <= 3) continue;
-
-    std::string_view scope = text::byte_window(lowered, v, kProposalWindow);
-    size_t own_end = next_proposal_start(text, lowered, v, *number);
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    // A proposal's text runs to the next proposal taken.
+    size_t end = i + 1 < chosen.size() ? chosen[i + 1].at : doc.text.size();
+    std::optional<Recommendation> advice = recommendation_in(doc, chosen[i].at, end);
+    bool shareholder =
+        names_shareholder_proposal(chosen[i].description) ||
+        (advice && names_shareholder_proposal(std::string_view(doc.text).substr(
+                       advice->sentence.begin, advice->sentence.end - advice->sentence.begin)));
     Proposal p;
-    p.proposal_number = std::move(*number);
-    p.description = decode_text_value(description);
-    p.board_recommendation = recommendation(scope.substr(0, own_end - v));
-    p.proposal_type = proposal_type(scope);
+    p.proposal_number = std::move(chosen[i].number);
+    p.description = std::move(chosen[i].description);
+    p.board_recommendation = advice ? advice->vote : "";
+    p.proposal_type = shareholder ? "shareholder" : "company";
     proposals.push_back(std::move(p));
   }
   return proposals;
 }
 
 std::optional<AuditFees> parse_audit_fees(std::string_view document) {
-  FoldedText doc = folded(clean_text(document));
-  std::string_view text = doc.text;
-  std::string_view lowered = doc.lowered;
+  ProxyText doc = proxy_text(document);
+  std::string_view text(doc.text);
 
-  size_t audit = lowered.find("audit fees");
+  size_t audit = find_in_body(doc, "audit fees");
   if (audit == std::string_view::npos) return std::nullopt;
   std::optional<double> audit_fees = dollar_amount_in(text, audit, kFeeWindow);
   if (!audit_fees || *audit_fees < kMinAuditFees) return std::nullopt;
 
+  // The other fees of the same table follow the audit fees; a document that
+  // names them only before gives those.
+  auto fee = [&]<size_t N>(const std::array<std::string_view, N>& phrases) {
+    std::optional<double> amount = amount_after_phrase(doc, phrases, kFeeWindow, audit);
+    return amount ? amount : amount_after_phrase(doc, phrases, kFeeWindow);
+  };
   AuditFees fees;
   fees.audit_fees = audit_fees;
-  fees.audit_related_fees = amount_after_phrase(
-      text, lowered, std::array<std::string_view, 2>{"audit-related fees", "audit related fees"},
-      kFeeWindow);
-  fees.tax_fees =
-      amount_after_phrase(text, lowered, std::array<std::string_view, 1>{"tax fees"}, kFeeWindow);
-  fees.other_fees = amount_after_phrase(
-      text, lowered, std::array<std::string_view, 2>{"all other fees", "other fees"}, kFeeWindow);
-  for (std::string_view auditor : kAuditors) {
-    if (text.contains(auditor)) {
-      fees.auditor_name = std::string(auditor);
-      break;
-    }
-  }
-  size_t start = audit < kFeeYearBefore ? 0 : audit - kFeeYearBefore;
-  fees.fiscal_year = find_year(text, start, kFeeYearWindow).value_or("");
+  fees.audit_related_fees =
+      fee(std::array<std::string_view, 2>{"audit-related fees", "audit related fees"});
+  fees.tax_fees = fee(std::array<std::string_view, 1>{"tax fees"});
+  fees.other_fees = fee(std::array<std::string_view, 2>{"all other fees", "other fees"});
+  fees.auditor_name = auditor_named(text);
+  // The year the table heads its amounts with: in the text from the start of
+  // the sentence that holds "audit fees" to the amount; else near the phrase.
+  size_t floor = audit < kFeeYearBefore ? 0 : audit - kFeeYearBefore;
+  size_t dollar = text.find('$', audit);
+  Span heading = sentence_around(text, audit, floor, audit);
+  std::optional<std::string> year = find_year(text, heading.begin, dollar - heading.begin);
+  if (!year) year = find_year(text, floor, kFeeYearWindow);
+  fees.fiscal_year = year.value_or("");
   return fees;
 }
 

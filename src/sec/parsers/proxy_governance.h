@@ -35,18 +35,31 @@ struct AuditFees {
   std::optional<double> tax_fees;
   std::optional<double> other_fees;
   std::string fiscal_year;   // four digits, or empty
-  std::string auditor_name;  // one of the known firms, or empty
+  std::string auditor_name;  // the known firm named most often, or empty
 };
 
-// The pay-ratio disclosure of `document` (HTML), if it has one.
+// The three parsers search the body of the statement: an occurrence in a
+// table of contents (a table whose rows end in page references) or on a
+// contents line (followed only by leaders and a page reference) is passed
+// over.
+
+// The pay-ratio disclosure of `document` (HTML), if it has one. The CEO's
+// and the median employee's amounts and the fiscal year are read from the
+// sentences around the ratio.
 std::optional<PayRatio> parse_pay_ratio(std::string_view document);
 
 // The numbered proposals of `document` (HTML) in document order: at most 20,
-// each number once.
+// each number once. A proposal is taken from its heading (a line holding
+// only "Proposal N" and its title, or "Proposal N" above a line holding the
+// title), else from its first mention; its recommendation from the first
+// "recommends ... vote FOR / AGAINST" sentence of its section (up to the next
+// proposal); it is a shareholder's only when its title or that sentence says
+// so. Descriptions come back with character references decoded.
 std::vector<Proposal> parse_proposals(std::string_view document);
 
 // The auditor fees of `document` (HTML), when it states audit fees of at
-// least $50,000.
+// least $50,000; the other fees of the same table, the year that heads it,
+// and the listed firm the statement names most often.
 std::optional<AuditFees> parse_audit_fees(std::string_view document);
 
 // `html` as one line of plain text: tags (and '>') become spaces, "&amp;",

@@ -12,8 +12,13 @@
 namespace sec::parsers {
 
 // One named executive officer in one fiscal year. Amounts are dollars as
-// printed. With exactly eight amounts in the row every field is filled in
-// column order; otherwise only `salary` (the first) and `total` (the last).
+// printed. In a table of eight amount columns every field is filled in
+// column order. In other tables each amount fills the field that its
+// column's heading names (salary, bonus, stock awards, option awards,
+// non-equity incentive plan compensation, change in pension value, all other
+// compensation, total) and columns under other headings are left out; only
+// when no heading names a field are `salary` (the first amount) and `total`
+// (the last) filled. A row always has at least one amount.
 struct CompensationRow {
   std::optional<double> salary;
   std::optional<double> bonus;
@@ -23,7 +28,7 @@ struct CompensationRow {
   std::optional<double> pension_change;
   std::optional<double> other_compensation;
   std::optional<double> total;
-  std::string person_name;     // never empty
+  std::string person_name;     // never empty; no footnote marks
   std::string position_title;  // may be empty
   std::string fiscal_year;     // four ASCII digits, 1995 to 2099
 };
@@ -59,7 +64,11 @@ std::optional<double> cell_amount(std::string_view cell);
 std::vector<double> numeric_cells(std::span<const std::string> cells);
 
 // The rows of the first Summary Compensation Table of `document` (HTML) whose
-// following text mentions salary and total; empty when there is none.
+// following text mentions salary and total; empty when there is none. The
+// rows of each table above its first row of figures head its columns, with
+// colspan and rowspan laid out. The officer is named by the first line of
+// the name cell (up to its first line break or block tag), the rest of the
+// cell is the title; both come back with character references decoded.
 std::vector<CompensationRow> parse_summary_compensation(std::string_view document);
 
 }  // namespace sec::parsers

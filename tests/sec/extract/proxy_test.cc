@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sec/extract/steps.h"
@@ -122,17 +124,69 @@ TEST(ProxyTest, RealProxyStatementInADefa14aFiling) {
                   "DEFA14A");
   FormStats stats = dir.run_step(extract_proxy);
   EXPECT_EQ(stats.files_read, 1u);
-  EXPECT_EQ(dir.rows("compensation").size(), 6u);
-  EXPECT_EQ(dir.rows("proposal").size(), 4u);
+
+  std::vector<TableRow> holdings = dir.rows("holding");
+  ASSERT_EQ(holdings.size(), 22u);
+  EXPECT_EQ(holdings[0]["person_nid"], "p-blackrock-inc");
+  EXPECT_EQ(holdings[0]["shares"], "6888619");
+  EXPECT_EQ(holdings[0]["percent_of_class"], "12.43");
+  EXPECT_EQ(dir.rows("role").size(), 16u);  // the directors and officers
+
+  // Names without their titles: the officer of the compensation table is
+  // the holder of the ownership table.
+  std::vector<TableRow> pay = dir.rows("compensation");
+  ASSERT_EQ(pay.size(), 15u);
+  EXPECT_EQ(pay[0]["person_name"], "Sean D. Keohane");
+  EXPECT_EQ(pay[0]["person_nid"], "p-sean-d-keohane");
+  EXPECT_EQ(pay[0]["position_title"], "President and CEO");
+  EXPECT_EQ(pay[0]["fiscal_year"], "2023");
+  const std::pair<const char*, const char*> keohane_2023[] = {
+      {"salary", "1083750"},
+      {"bonus", ""},
+      {"stock_awards", "3509911"},
+      {"option_awards", "1890051"},
+      {"non_equity_incentive", "1045704"},
+      {"pension_change", "26843"},
+      {"other_compensation", "235251"},
+      {"total", "7791510"},
+  };
+  for (const auto& [column, value] : keohane_2023) EXPECT_EQ(pay[0][column], value) << column;
+  std::set<std::string> officers;
+  for (TableRow& row : pay) officers.insert(row["person_nid"]);
+  EXPECT_EQ(officers, (std::set<std::string>{"p-sean-d-keohane", "p-erica-mclaughlin",
+                                             "p-karen-a-kalita", "p-hobart-c-kalkstein",
+                                             "p-jeff-zhu"}));
+  EXPECT_EQ(dir.rows("person").size(), 22u);
+
   std::vector<TableRow> ratio = dir.rows("ceo_pay_ratio");
   ASSERT_EQ(ratio.size(), 1u);
   EXPECT_EQ(ratio[0]["ratio"], "136");
+  EXPECT_EQ(ratio[0]["ceo_total_comp"], "7791510");
+  EXPECT_EQ(ratio[0]["median_employee_comp"], "57350");
+  EXPECT_EQ(ratio[0]["fiscal_year"], "2023");
   EXPECT_EQ(ratio[0]["source_form"], "DEFA14A");
+
   std::vector<TableRow> proposals = dir.rows("proposal");
+  ASSERT_EQ(proposals.size(), 4u);
   EXPECT_EQ(proposals[0]["proposal_nid"], "0000016040-24-000011-prop-0");
   EXPECT_EQ(proposals[0]["proposal_number"], "1");
+  EXPECT_EQ(proposals[0]["description"], "Election of Directors");
   EXPECT_EQ(proposals[0]["meeting_date"], "");
-  EXPECT_EQ(stats.rows_written, 11u);
+  for (TableRow& row : proposals) {
+    EXPECT_EQ(row["board_recommendation"], "FOR");
+    EXPECT_EQ(row["proposal_type"], "company");
+  }
+
+  std::vector<TableRow> fees = dir.rows("audit_fees");
+  ASSERT_EQ(fees.size(), 1u);
+  EXPECT_EQ(fees[0]["fiscal_year"], "2023");
+  EXPECT_EQ(fees[0]["auditor_name"], "Deloitte & Touche");
+  EXPECT_EQ(fees[0]["audit_fees"], "4775800");
+  EXPECT_EQ(fees[0]["audit_related_fees"], "74600");
+  EXPECT_EQ(fees[0]["tax_fees"], "38000");
+  EXPECT_EQ(fees[0]["other_fees"], "2000");
+
+  EXPECT_EQ(stats.rows_written, 59u);
 }
 
 TEST(ProxyTest, SelectionAndCounting) {

@@ -113,7 +113,9 @@ TEST_F(StepsRunTest, EveryStepReadsItsFilings) {
   EXPECT_EQ(t.schedule13.files_read, 1u);
   EXPECT_EQ(t.schedule13.rows_written, 11u);
   EXPECT_EQ(t.def14a.files_read, 1u);
-  EXPECT_EQ(t.def14a.rows_written, 11u);
+  // 22 holdings, 16 roles, 15 compensation rows, 4 proposals, the pay ratio
+  // and the audit fees.
+  EXPECT_EQ(t.def14a.rows_written, 59u);
   EXPECT_EQ(t.eightk.files_read, 1u);
   EXPECT_EQ(t.eightk.rows_written, 2u);
   // Both Exhibit 21 documents, the one of the 8-K filing included.

@@ -140,6 +140,30 @@ TEST(ConvertedRanges, MapsTablesIntoTheConvertedText) {
   }
 }
 
+TEST(EndsAsContentsLine, PageAfterTheLastWord) {
+  struct Case {
+    std::string text;
+    bool contents;
+  } cases[] = {
+      {"Security Ownership of Management ....... 45", true},
+      {"Use of Proceeds\u2003S-26", true},
+      {"Audit Fees 76\nnext", true},  // the line ends at its line feed
+      {"Proposal 1 \u2014 Election of Directors", false},
+      {"Fiscal 2023", false},  // a year is no page
+      {"Election of Directors 19 Certain Information", false},
+      {"19", false},  // no word before the page
+  };
+  for (const Case& c : cases) {
+    size_t end = c.text.find('\n');
+    EXPECT_EQ(ends_as_contents_line(c.text, 0, end == std::string::npos ? c.text.size() : end),
+              c.contents)
+        << c.text;
+  }
+  // Only [begin, end) is read.
+  EXPECT_FALSE(ends_as_contents_line("Heading 12", 0, 7));
+  EXPECT_TRUE(ends_as_contents_line("x\nHeading 12", 2, 12));
+}
+
 struct SearchCase {
   std::string text;
   std::vector<ByteRange> contents;

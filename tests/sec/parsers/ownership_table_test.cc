@@ -150,13 +150,144 @@ TEST(IsProseLineTest, Cases) {
   EXPECT_TRUE(is_prose_line("Boston, MA "));
   EXPECT_FALSE(is_prose_line("Example Widgets, Inc."));
   EXPECT_FALSE(is_prose_line("Boston, Ma"));
+  // Footnotes and address lines.
+  EXPECT_TRUE(is_prose_line("8. Includes"));
+  EXPECT_TRUE(is_prose_line("(12) Includes"));
+  EXPECT_TRUE(is_prose_line("(a) Includes"));
+  EXPECT_TRUE(is_prose_line("1180 Peachtree Street NE, Suite"));
+  EXPECT_TRUE(is_prose_line("200 Clarendon St., 51st Floor"));
+  EXPECT_FALSE(is_prose_line("1832 Asset Management L.P."));
+  EXPECT_FALSE(is_prose_line("State Street Corporation"));
+  EXPECT_FALSE(is_prose_line("J. Doe"));
 }
 
-TEST(OwnershipTableTest, CabotProxyHasNoneOfTheHeadings) {
-  // Its table is headed "Beneficial Stock Ownership of Directors, Executive
-  // Officers and Persons Owning More Than Five Percent of Common Stock".
-  EXPECT_THAT(parse_ownership_table(testing_support::ReadFixture("sec/def14a-cabot.html")),
-              IsEmpty());
+TEST(OwnershipTableTest, HeadingCases) {
+  // Each document holds one table row below whatever precedes it; a row read
+  // means the table was found under the heading the case is about.
+  const std::string row = "<table><tr><td>Richard Q. Roe</td><td>1,234,567</td></tr></table>";
+  struct Case {
+    std::string before;
+    bool found;
+  } cases[] = {
+      // Cabot's heading, split over three paragraphs.
+      {"<p>Beneficial Stock Ownership of Directors, Executive </p><p>Officers and Persons "
+       "Owning More Than Five </p><p>Percent of Common Stock</p>",
+       true},
+      {"<h2>Stock Ownership of Certain Beneficial Owners and Management</h2>", true},
+      {"<p>BENEFICIAL OWNERSHIP OF SECURITIES</p>", true},
+      {"<p>Beneficially Owned Shares</p>", true},
+      {"<p>Security Ownership</p>", true},
+      {"<p>Principal Stockholders</p>", true},
+      // Prose that speaks of beneficial owners heads nothing, nor does the
+      // Section 16(a) heading.
+      {"<p>brokers who hold shares for the beneficial owners of the shares</p>", false},
+      {"<p>The calculation of percentage of ownership of each beneficial owner</p>", false},
+      {"<p>Section 16(a) Beneficial Ownership Reporting Compliance</p>", false},
+      {"<p>Stock Ownership Guidelines</p>", false},
+  };
+  for (const Case& c : cases) {
+    auto rows = parse_ownership_table(c.before + row);
+    EXPECT_EQ(rows.size(), c.found ? 1u : 0u) << c.before;
+  }
+}
+
+TEST(OwnershipTableTest, ContentsEntriesAreNoHeading) {
+  // A table of contents (rows ending in pages), then a contents line in a
+  // paragraph, before the body's heading and table.
+  std::string doc =
+      "<table><tr><td><a href=\"#b\">Beneficial Ownership of Our Shares</a></td><td>31</td></tr>"
+      "<tr><td>Executive Compensation</td><td>33</td></tr>"
+      "<tr><td>Item 14. Audit Fees</td><td>76</td></tr></table>"
+      "<p>Security Ownership of Management ........ 45</p>"
+      "<p>Executive Compensation ........ 47</p>"
+      "<p id=\"b\">Beneficial Ownership of Our Shares</p>"
+      "<table><tr><td>Jane Doe</td><td>12,345</td></tr></table>";
+  auto rows = parse_ownership_table(doc);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].holder_name, "Jane Doe");
+  EXPECT_EQ(rows[0].line, 1u);
+}
+
+TEST(OwnershipTableTest, TableRowsReadAsOneLine) {
+  // Cells holding paragraphs, cells on lines of their own in the source, the
+  // percent sign in a cell of its own, footnote marks, address rows and the
+  // footnotes below the table.
+  std::string doc =
+      "<p>Beneficial Stock Ownership</p>\n<table>\n"
+      "<tr>\n <td><p>Name</p></td>\n <td><p>Total Number</p><p>of Shares</p></td>\n"
+      " <td>Percent of</td></tr>\n"
+      "<tr>\n <td><p>\n  BlackRock, Inc.</p></td>\n <td>&#160;&#160;</td>\n"
+      " <td align=\"right\">6,888,619</td>\n <td><sup>(3)</sup>&#160;\n </td>\n"
+      " <td>12.43</td>\n <td>%&#160;</td>\n</tr>\n"
+      "<tr><td><p>1180 Peachtree Street NE, Suite 2300</p></td></tr>\n"
+      "<tr><td><p>Atlanta, GA 30309</p></td></tr>\n"
+      "<tr><td>FMR LLC</td><td>3,691,125</td><td>(6)</td><td>6.65</td><td>%</td></tr>\n"
+      "<tr><td>S&#248;ren O&#8217;Neil</td><td>15,534</td><td>(8)</td><td>*</td></tr>\n"
+      "<tr><td>RICHARD ROE</td><td>1,000,000</td></tr>\n"
+      "</table>\n<table>"
+      "<tr><td>8.</td><td>Includes 4,108 shares the receipt of which Dr. Arnold has deferred."
+      "</td></tr>"
+      "<tr><td>(a)</td><td>Includes 2,500 shares held in trust.</td></tr>"
+      "</table>";
+  auto rows = parse_ownership_table(doc);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].holder_name, "BlackRock, Inc.");
+  EXPECT_EQ(rows[0].shares, 6888619u);
+  EXPECT_EQ(rows[0].percent_of_class, 12.43);
+  EXPECT_EQ(rows[0].holder_class, "5pct_holder");
+  // Below the heading: the source's line feeds between the rows are lines of
+  // their own, each row one line.
+  EXPECT_EQ(rows[0].line, 5u);
+  EXPECT_EQ(rows[1].holder_name, "FMR LLC");  // capitals and two words, but a firm
+  EXPECT_EQ(rows[1].percent_of_class, 6.65);
+  EXPECT_EQ(rows[2].holder_name, "S\u00f8ren O\u2019Neil");
+  EXPECT_EQ(rows[2].shares, 15534u);
+  EXPECT_EQ(rows[2].percent_of_class, std::nullopt);
+}
+
+TEST(OwnershipTableTest, CabotProxyTable) {
+  auto rows = parse_ownership_table(testing_support::ReadFixture("sec/def14a-cabot.html"));
+  // Headed "Beneficial Stock Ownership of Directors, Executive Officers and
+  // Persons Owning More Than Five Percent of Common Stock", its contents
+  // entry passed over; the table runs over two pages.
+  struct Expected {
+    std::string name;
+    uint64_t shares;
+    std::optional<double> percent;
+    std::string holder_class;
+  } expected[] = {
+      {"BlackRock, Inc.", 6888619, 12.43, "5pct_holder"},
+      {"The Vanguard Group", 6318067, 11.40, "5pct_holder"},
+      {"Wellington Management Group LLP", 4798288, 8.65, "5pct_holder"},
+      {"FMR LLC", 3691125, 6.65, "5pct_holder"},
+      {"EARNEST Partners, LLC", 3113136, 5.61, "5pct_holder"},
+      {"Cynthia A. Arnold", 15534, std::nullopt, "director_officer"},
+      {"Douglas G. Del Grosso", 10993, std::nullopt, "director_officer"},
+      {"Juan Enriquez", 41352, std::nullopt, "director_officer"},
+      {"Karen A. Kalita", 47526, std::nullopt, "director_officer"},
+      {"Hobart C. Kalkstein", 106270, std::nullopt, "director_officer"},
+      {"Sean D. Keohane", 1035339, 1.84, "director_officer"},
+      {"William C. Kirby", 25414, std::nullopt, "director_officer"},
+      {"Erica McLaughlin", 119103, std::nullopt, "director_officer"},
+      {"Michael M. Morrow", 18216, std::nullopt, "director_officer"},
+      {"Raffiq Nathoo", 5180, std::nullopt, "director_officer"},
+      {"Sue H. Rataj", 27460, std::nullopt, "director_officer"},
+      {"Michelle E. Williams", 2690, std::nullopt, "director_officer"},
+      {"Frank A. Wilson", 14466, std::nullopt, "director_officer"},
+      {"Matthias L. Wolfgruber", 21755, std::nullopt, "director_officer"},
+      {"Christine Y. Yan", 13085, std::nullopt, "director_officer"},
+      {"Jeff Zhu", 233180, std::nullopt, "director_officer"},
+      {"Directors and executive officers as a group (16 persons)", 1737563, 3.07,
+       "group_total"},
+  };
+  ASSERT_EQ(rows.size(), std::size(expected));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].holder_name, expected[i].name);
+    EXPECT_EQ(rows[i].shares, expected[i].shares) << expected[i].name;
+    EXPECT_EQ(rows[i].percent_of_class, expected[i].percent) << expected[i].name;
+    EXPECT_EQ(rows[i].holder_class, expected[i].holder_class) << expected[i].name;
+  }
+  EXPECT_EQ(rows.front().page + 1, rows.back().page);
 }
 
 }  // namespace

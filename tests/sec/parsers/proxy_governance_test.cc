@@ -108,7 +108,7 @@ TEST(ProposalsTest, NumbersDescriptionsAndLimits) {
   EXPECT_EQ(proposals[1].proposal_number, "2");
   EXPECT_EQ(proposals[1].description, "Two: Ratification of the Appointment of the auditor");
   EXPECT_EQ(proposals[2].proposal_number, "4");
-  EXPECT_EQ(proposals[2].description, "\u2014 Say on Pay");  // decoded once cut out
+  EXPECT_EQ(proposals[2].description, "Say on Pay");  // the dash decoded, then skipped
   EXPECT_EQ(proposals[3].proposal_number, "5");
   EXPECT_EQ(proposals[3].description, std::string(110, 'w'));
 }
@@ -132,8 +132,17 @@ TEST(ProposalsTest, RecommendationAndType) {
       {"Proposal 1: Report. The Board recommends a vote AGAINST this proposal.", "AGAINST",
        "company"},
       {"Proposal 1: Report. The Board recommends you vote against it.", "AGAINST", "company"},
-      {"Proposal 1: Report. This stockholder proposal asks for a report.", "", "shareholder"},
-      {"Proposal 1: Report. The shareholder proposal follows.", "", "shareholder"},
+      // Only the heading or the recommendation says whose proposal it is.
+      {"Proposal 1: Report. This stockholder proposal asks for a report.", "", "company"},
+      {"Proposal 1: Stockholder Proposal on a Report. The Board recommends a vote AGAINST.",
+       "AGAINST", "shareholder"},
+      {"Proposal 1: Report. The Board recommends a vote AGAINST this shareholder proposal.",
+       "AGAINST", "shareholder"},
+      {"Proposal 1: Report. The Board recommends a vote &#8220;FOR&#8221; the plan.", "FOR",
+       "company"},
+      {"Proposal 1: Plan. The Board of Directors recommends voting for it.", "FOR", "company"},
+      // A recommendation that names no vote decides nothing.
+      {"Proposal 1: Plan. The Committee recommends changes for the plan.", "", "company"},
       // The sentence after "recommends that" decides.
       {"Proposal 1: Report. The Board recommends that shareholders vote against.", "AGAINST",
        "company"},
@@ -199,43 +208,187 @@ TEST(AuditFeesTest, GateAndAuditorOrder) {
   EXPECT_EQ(fees->other_fees, 3);
 }
 
-TEST(ProxyGovernanceTest, CabotProxyAsTheRulesReadIt) {
+// `got` holds what `want` holds, field by field.
+void expect_pay_ratio(const std::optional<PayRatio>& got, const PayRatio& want) {
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->ratio, want.ratio);
+  EXPECT_EQ(got->ceo_total_comp, want.ceo_total_comp);
+  EXPECT_EQ(got->median_employee_comp, want.median_employee_comp);
+  EXPECT_EQ(got->fiscal_year, want.fiscal_year);
+}
+
+void expect_audit_fees(const std::optional<AuditFees>& got, const AuditFees& want) {
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->audit_fees, want.audit_fees);
+  EXPECT_EQ(got->audit_related_fees, want.audit_related_fees);
+  EXPECT_EQ(got->tax_fees, want.tax_fees);
+  EXPECT_EQ(got->other_fees, want.other_fees);
+  EXPECT_EQ(got->fiscal_year, want.fiscal_year);
+  EXPECT_EQ(got->auditor_name, want.auditor_name);
+}
+
+void expect_proposals(const std::vector<Proposal>& got, const std::vector<Proposal>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].proposal_number, want[i].proposal_number);
+    EXPECT_EQ(got[i].description, want[i].description);
+    EXPECT_EQ(got[i].board_recommendation, want[i].board_recommendation);
+    EXPECT_EQ(got[i].proposal_type, want[i].proposal_type);
+  }
+}
+
+// A proxy statement cut to the parts the three parsers read, laid out as
+// filers lay them out: a table of contents, the notice's list of proposals,
+// the voting standards with run-in headings, then the body.
+std::string governance_statement() {
+  return "<table>"
+         "<tr><td><a href=\"#p1\">Proposal 1 &#8212; Election of Directors</a></td><td>19</td></tr>"
+         "<tr><td>CEO Pay Ratio</td><td>66</td></tr>"
+         "<tr><td>Proposal 2 &#8212; Advisory Approval of Executive Compensation</td>"
+         "<td>71</td></tr>"
+         "<tr><td>Audit Fees</td><td>76</td></tr>"
+         "<tr><td>Proposal 3 &#8212; Stockholder Proposal on Simple Majority Vote</td>"
+         "<td>77</td></tr></table>"
+         "<p>2025 PROXY STATEMENT</p>"
+         "<table><tr><td>&#8226;</td><td><p>Proposal 1: Election of Jane A. Doe and John B. Roe "
+         "(<i>see page 19</i>);</p></td></tr>"
+         "<tr><td>&#8226;</td><td><p>Proposal 2: Advisory approval of our executive "
+         "compensation (<i>see page 71</i>);</p></td></tr></table>"
+         "<p><i>Proposal 1 &#8212; Election of Directors</i>. A nominee is elected by a majority "
+         "of the votes cast.</p>"
+         "<p id=\"p1\">Proposal 1&#160;&#8212;&#160;Election of Directors </p>"
+         "<p>Our Board has nine members." + std::string(900, ' ') + "</p>"
+         "<p>Recommendation</p><p>The Board of Directors recommends that you vote &#8220; FOR "
+         "&#8221; the election of each nominee.</p>"
+         "<p>CEO Pay Ratio</p><p>The median employee&#8217;s annual total compensation is the "
+         "amount reported for fiscal 2023. The annual total compensation of our CEO is the amount "
+         "in the Summary Compensation Table on page 53. For fiscal 2023, our CEO&#8217;s annual "
+         "total compensation was $7,791,510 and the median of the annual total compensation of all "
+         "employees (excluding our CEO) was $57,350. Based on this information, our pay ratio is "
+         "approximately 136 to 1.</p>"
+         "<p>PROPOSAL 2</p><p>ADVISORY APPROVAL OF EXECUTIVE COMPENSATION</p>"
+         "<p>The Board believes that the compensation is appropriate and recommends a vote "
+         "&#8220;FOR&#8221; the approval of the compensation of our named executive officers.</p>"
+         "<p>We appoint the auditor for fiscal 2025.</p><p>Audit Fees</p>"
+         "<p>Fees for services rendered by Deloitte &amp; Touche LLP for fiscal 2024 and 2023 "
+         "were as follows:</p>"
+         "<table><tr><td></td><td>Fiscal 2024</td><td>Fiscal 2023</td></tr>"
+         "<tr><td>Audit Fees</td><td>$ 4,775,800</td><td>$ 5,121,000</td></tr>"
+         "<tr><td>Audit-Related Fees</td><td>$ 74,600</td><td>$ 170,600</td></tr>"
+         "<tr><td>Tax Fees</td><td>$ 38,000</td><td>$ 0</td></tr>"
+         "<tr><td>All Other Fees</td><td>$ 2,000</td><td>$ 2,000</td></tr></table>"
+         "<p>Other fees include subscriptions of $9.</p>"
+         "<p>Proposal 3 &#8212; Stockholder Proposal on Simple Majority Vote</p>"
+         "<p>Ms. Lee, an independent director, was a partner of KPMG LLP until 2010.</p>"
+         "<p>The Board recommends a vote AGAINST this proposal.</p>"
+         "<p>Deloitte &amp; Touche LLP will attend the meeting.</p>";
+}
+
+TEST(ProxyGovernanceTest, BodyNotContents) {
+  std::string doc = governance_statement();
+
+  // The ratio's sentences give both amounts and the year; the contents
+  // entry and the running title's year are passed over.
+  expect_pay_ratio(parse_pay_ratio(doc), {7791510, 57350, 136, "2023"});
+
+  // Each proposal from its heading in the body, whether the title shares
+  // its line or stands on the next; the recommendation from its own section,
+  // however far below.
+  expect_proposals(parse_proposals(doc),
+                   {{"1", "Election of Directors", "FOR", "company"},
+                    {"2", "ADVISORY APPROVAL OF EXECUTIVE COMPENSATION", "FOR", "company"},
+                    {"3", "Stockholder Proposal on Simple Majority Vote", "AGAINST",
+                     "shareholder"}});
+
+  // The fees of the table below the body's "Audit Fees"; the year that heads
+  // its first column; the auditor the statement keeps naming, not the firm
+  // in a director's career.
+  expect_audit_fees(parse_audit_fees(doc),
+                    {4775800, 74600, 38000, 2000, "2024", "Deloitte & Touche"});
+}
+
+TEST(ProposalsTest, HeadingsOverMentions) {
+  struct Case {
+    std::string doc;
+    std::string description;
+  } cases[] = {
+      // A list item ending in ';' or naming a page is no heading.
+      {"<p>Proposal 1: Election of directors (see page 19);</p>"
+       "<p>Proposal 1 &#8211; Election of Directors</p>",
+       "Election of Directors"},
+      // Without a heading, the first mention stands.
+      {"<p>Proposal 1: Election of Directors. The nominees are listed.</p>"
+       "<p>If Proposal 1 is approved, the term begins.</p>",
+       "Election of Directors"},
+      // A contents line in a paragraph, the page after leaders.
+      {"<p>Proposal 1 &#8212; Election of Directors ........ 19</p>"
+       "<p>Proposal 1 &#8212; Election of Nominees</p>",
+       "Election of Nominees"},
+      {"<p>PROPOSAL 1</p><p>Election of Directors 19</p><p>PROPOSAL 1</p>"
+       "<p>ELECTION OF DIRECTORS</p>",
+       "ELECTION OF DIRECTORS"},
+  };
+  for (const Case& c : cases) {
+    auto proposals = parse_proposals(c.doc);
+    ASSERT_EQ(proposals.size(), 1u) << c.doc;
+    EXPECT_EQ(proposals[0].description, c.description) << c.doc;
+  }
+}
+
+TEST(PayRatioTest, SentencesAroundTheRatio) {
+  struct Case {
+    std::string text;
+    std::optional<double> ceo, median;
+    std::string year;
+  } cases[] = {
+      // Amounts after the ratio, and a median named without "median employee".
+      {"Our 2023 pay ratio is 245 to 1. Our median employee earned $65,432 and our CEO earned "
+       "$16,030,840.",
+       16030840, 65432, "2023"},
+      // A table's cells: no sentence ends between the label and its amount.
+      {"CEO Pay Ratio 2022 Annual total compensation of the Chief Executive Officer $ 5,000,000 "
+       "Median of the annual total compensation of all employees $ 50,000 Ratio 100:1",
+       5000000, 50000, "2022"},
+      // "Mr. Smith" ends no sentence.
+      {"For 2024, the compensation of our CEO, Mr. Smith, was $3,000,000 and that of the median "
+       "employee was $60,000. The ratio is 50 to 1.",
+       3000000, 60000, "2024"},
+  };
+  for (const Case& c : cases) {
+    auto ratio = parse_pay_ratio("<p>" + c.text + "</p>");
+    ASSERT_TRUE(ratio) << c.text;
+    EXPECT_EQ(ratio->ceo_total_comp, c.ceo) << c.text;
+    EXPECT_EQ(ratio->median_employee_comp, c.median) << c.text;
+    EXPECT_EQ(ratio->fiscal_year, c.year) << c.text;
+  }
+}
+
+TEST(ProxyGovernanceTest, CabotProxy) {
   std::string doc = testing_support::ReadFixture("sec/def14a-cabot.html");
 
-  // The ratio comes from the disclosure; the first "median employee" and
-  // "our CEO" have no dollar amount within 400 bytes; the first "pay ratio"
-  // is the contents entry, next to the "2024 PROXY STATEMENT" running title.
-  auto ratio = parse_pay_ratio(doc);
-  ASSERT_TRUE(ratio);
-  EXPECT_EQ(ratio->ratio, 136);
-  EXPECT_FALSE(ratio->median_employee_comp);
-  EXPECT_FALSE(ratio->ceo_total_comp);
-  EXPECT_EQ(ratio->fiscal_year, "2024");
+  // "For fiscal 2023, our CEO's annual total compensation was $7,791,510 and
+  // the median of the annual total compensation of all employees of Cabot
+  // (excluding our CEO) was $57,350. Based on this information, our pay
+  // ratio is approximately 136 to 1."
+  expect_pay_ratio(parse_pay_ratio(doc), {7791510, 57350, 136, "2023"});
 
-  // The first mention of each proposal is its contents entry; the em dash
-  // entity is decoded once the description is cut out, and a later contents
-  // line names shareholder proposals within the window of proposals 2 to 4.
-  auto proposals = parse_proposals(doc);
-  ASSERT_EQ(proposals.size(), 4u);
-  const char* expected[] = {
-      "\u2014 Election of Directors 19 Certain Information Regarding Directors 20 Other "
-      "Governance Policies and Prac",
-      "\u2014 Advisory Approval of Executive Compensation 71 Proposal 3 \u2014 Approval of the "
-      "Cabot Corporation 20",
-      "\u2014 Approval of the Cabot Corporation 2024 Non-Employee Director Plan 72 Audit "
-      "Committee Matters 75 Audit",
-      "\u2014 Ratification of Appointment of Independent Registered Public Accounting Firm 77 "
-      "Other Information 78 E",
-  };
-  for (size_t i = 0; i < proposals.size(); ++i) {
-    EXPECT_EQ(proposals[i].proposal_number, std::to_string(i + 1));
-    EXPECT_EQ(proposals[i].description, expected[i]);
-    EXPECT_EQ(proposals[i].board_recommendation, "");
-    EXPECT_EQ(proposals[i].proposal_type, i == 0 ? "company" : "shareholder");
-  }
+  // The body's headings, past the contents, the notice's list and the run-in
+  // headings of the voting standards; each section's "recommends ... vote
+  // FOR" sentence.
+  expect_proposals(
+      parse_proposals(doc),
+      {{"1", "Election of Directors", "FOR", "company"},
+       {"2", "Advisory Approval of Executive Compensation", "FOR", "company"},
+       {"3", "Approval of the Cabot Corporation 2024 Non-Employee Director Plan", "FOR",
+        "company"},
+       {"4", "Ratification of Appointment of Independent Registered Public Accounting Firm",
+        "FOR", "company"}});
 
-  // The first "audit fees" is the contents entry, with no amount after it.
-  EXPECT_FALSE(parse_audit_fees(doc));
+  // "Fiscal 2023 Fiscal 2022 Audit Fees $ 4,775,800 $ 5,121,000 Audit-Related
+  // Fees $ 74,600 ... Tax Fees $ 38,000 ... All Other Fees $ 2,000"; the
+  // auditor is Deloitte & Touche, a director's former firm named once is not.
+  expect_audit_fees(parse_audit_fees(doc),
+                    {4775800, 74600, 38000, 2000, "2023", "Deloitte & Touche"});
 }
 
 }  // namespace

@@ -146,21 +146,14 @@ TEST(SummaryCompensationTest, EightAmountsFillEveryColumn) {
   EXPECT_EQ(rows[1].total, 6);
 }
 
-TEST(SummaryCompensationTest, NameAndTitleAreDecoded) {
-  auto rows = parse_summary_compensation(compensation_document({
-      {"Jos&eacute; Cruz, Chief Executive Officer &mdash; Retired", "2023", "$900,000",
-       "$3,825,000"},
-  }));
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].person_name, "Jos\u00E9 Cruz");
-  EXPECT_EQ(rows[0].position_title, "Chief Executive Officer \u2014 Retired");
-}
-
-TEST(SummaryCompensationTest, OtherAmountCountsGiveSalaryAndTotalOnly) {
-  auto rows = parse_summary_compensation(compensation_document({
-      {"John Q. Public", "2023", "1", "2", "3", "4", "5", "6", "7", "8", "9"},
-      {"Ann Lee, CFO", "2023", "$750,000"},
-  }));
+TEST(SummaryCompensationTest, OtherCountsUnderUnnamedColumnsGiveSalaryAndTotalOnly) {
+  // No heading names the amount columns: the first amount is the salary,
+  // the last the total.
+  auto rows = parse_summary_compensation(
+      "<p>Summary Compensation Table: salary and total</p>" +
+      table_html({{"Name and Principal Position", "Year"},
+                  {"John Q. Public", "2023", "1", "2", "3", "4", "5", "6", "7", "8", "9"},
+                  {"Ann Lee, CFO", "2023", "$750,000"}}));
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].salary, 1);
   EXPECT_EQ(rows[0].total, 9);
@@ -169,6 +162,129 @@ TEST(SummaryCompensationTest, OtherAmountCountsGiveSalaryAndTotalOnly) {
   EXPECT_EQ(rows[0].position_title, "");
   EXPECT_EQ(rows[1].salary, 750000);
   EXPECT_EQ(rows[1].total, 750000);
+}
+
+// The amounts of a row as (salary, bonus, stock, option, non-equity,
+// pension, other, total), -1 for an absent one.
+std::vector<double> amounts_of(const CompensationRow& row) {
+  std::vector<double> out;
+  for (const std::optional<double>& v :
+       {row.salary, row.bonus, row.stock_awards, row.option_awards, row.non_equity_incentive,
+        row.pension_change, row.other_compensation, row.total}) {
+    out.push_back(v.value_or(-1));
+  }
+  return out;
+}
+
+TEST(SummaryCompensationTest, NameTitleAndColumnsByHeading) {
+  // Tables laid out as filers lay them out: spacer cells, headings over two
+  // columns each, the officer's cell spanning three rows with the name and
+  // the title in paragraphs of their own, fewer or more than eight columns,
+  // headings spread over header rows.
+  const std::string cabot_like =
+      "<p>Summary Compensation Table</p><table>"
+      "<tr><td>Name and Principal Position</td><td>&#160;</td><td colspan=\"2\">Year</td>"
+      "<td colspan=\"2\">Salary ($)<sup>(2)</sup></td><td colspan=\"2\">Stock Awards ($)</td>"
+      "<td colspan=\"2\">Non-Equity Incentive Plan Compensation ($)</td>"
+      "<td colspan=\"2\">All Other Compensation ($)</td><td colspan=\"3\">Total ($)</td></tr>"
+      "<tr><td colspan=\"13\"></td></tr>"
+      "<tr><td rowspan=\"2\"><p>Sean&#160;D.&#160;Keohane</p>\n<p>President and CEO</p></td>"
+      "<td>&#160;</td><td>&#160;</td><td>2023</td><td>&#160;</td><td>1,083,750</td>"
+      "<td>&#160;</td><td>3,509,911</td><td>&#160;</td><td>1,045,704</td><td>&#160;</td>"
+      "<td>235,251</td><td>&#160;</td><td>5,874,616</td></tr>"
+      "<tr><td>&#160;</td><td>&#160;</td><td>2022</td><td>&#160;</td><td>1,035,000</td>"
+      "<td>&#160;</td><td>&#8212;</td><td>&#160;</td><td>1,838,657</td><td>&#160;</td>"
+      "<td>308,354</td><td>&#160;</td><td>3,182,011</td></tr></table>";
+  const std::string spread =
+      "<p>Summary Compensation Table</p><table>"
+      "<tr><td></td><td></td><td></td><td>Stock</td><td>Option</td>"
+      "<td>Non-Equity Incentive Plan</td>"
+      "<td>Change in Pension Value</td><td></td></tr>"
+      "<tr><td>Name</td><td>Year</td><td>Salary</td><td>Awards</td><td>Awards</td>"
+      "<td>Compensation</td><td>and Deferred Earnings</td><td>Total</td></tr>"
+      "<tr><td>Jane Doe<br>Chief Executive Officer</td><td>2023</td><td>$500,000</td>"
+      "<td>$200,000</td><td>$100,000</td><td>$50,000</td><td>$1,000</td><td>$851,000</td></tr>"
+      "<tr><td>Jeff Zhu<sup>(1)</sup><br/>Executive&#160;Vice President, Asia</td><td>2023</td>"
+      "<td>$400,000</td><td>$0</td><td>$0</td><td>$10,000</td><td>-</td><td>$410,000</td>"
+      "</tr></table>";
+  const std::string nine =
+      "<p>Summary Compensation Table</p><table>"
+      "<tr><th>Name and Principal Position</th><th>Year</th><th>Salary</th><th>Bonus</th>"
+      "<th>Stock Awards</th><th>Option Awards</th><th>Non-Equity Incentive Plan Compensation</th>"
+      "<th>Change in Pension Value and Nonqualified Deferred Compensation Earnings</th>"
+      "<th>Perquisites</th><th>All Other Compensation</th><th>Total</th></tr>"
+      "<tr><td>Jos&#233; Ni&#241;o, Chief Financial Officer</td><td>2023</td><td>1</td>"
+      "<td>2</td><td>3</td><td>4</td><td>5</td><td>6</td><td>99</td><td>7</td><td>28</td></tr>"
+      // A blank cell leaves seven amounts, each still under its heading.
+      "<tr><td></td><td>2022</td><td>1</td><td></td><td>3</td><td>4</td><td>5</td><td>6</td>"
+      "<td>-</td><td>7</td><td>26</td></tr></table>";
+  struct Case {
+    std::string name, title, year;
+    std::vector<double> amounts;
+  };
+  struct Table {
+    const std::string* html;
+    std::vector<Case> rows;
+  } tables[] = {
+      {&cabot_like,
+       {{"Sean D. Keohane", "President and CEO", "2023",
+         {1083750, -1, 3509911, -1, 1045704, -1, 235251, 5874616}},
+        {"Sean D. Keohane", "President and CEO", "2022",
+         {1035000, -1, 0, -1, 1838657, -1, 308354, 3182011}}}},
+      {&spread,
+       {{"Jane Doe", "Chief Executive Officer", "2023",
+         {500000, -1, 200000, 100000, 50000, 1000, -1, 851000}},
+        {"Jeff Zhu", "Executive Vice President, Asia", "2023",
+         {400000, -1, 0, 0, 10000, 0, -1, 410000}}}},
+      {&nine,
+       {{"Jos\u00e9 Ni\u00f1o", "Chief Financial Officer", "2023", {1, 2, 3, 4, 5, 6, 7, 28}},
+        {"Jos\u00e9 Ni\u00f1o", "Chief Financial Officer", "2022", {1, -1, 3, 4, 5, 6, 7, 26}}}},
+  };
+  for (const Table& table : tables) {
+    auto rows = parse_summary_compensation(*table.html);
+    ASSERT_EQ(rows.size(), table.rows.size()) << *table.html;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const Case& c = table.rows[i];
+      EXPECT_EQ(rows[i].person_name, c.name);
+      EXPECT_EQ(rows[i].position_title, c.title) << c.name;
+      EXPECT_EQ(rows[i].fiscal_year, c.year) << c.name;
+      EXPECT_EQ(amounts_of(rows[i]), c.amounts) << c.name << " " << c.year;
+    }
+  }
+}
+
+TEST(SummaryCompensationTest, NameIsTheFirstLineOfItsCell) {
+  struct Case {
+    std::string cell;
+    std::string name, title;  // name empty: no row
+  } cases[] = {
+      {"Jane Doe<br>Chief Executive Officer", "Jane Doe", "Chief Executive Officer"},
+      {"<p>Jane Doe, CEO</p><p>and Chair</p>", "Jane Doe", "CEO and Chair"},
+      {"<div><b>Jane Doe</b></div><div>Chief Executive Officer</div>", "Jane Doe",
+       "Chief Executive Officer"},
+      {"Jane Doe (1) *<br>CFO", "Jane Doe", "CFO"},
+      {"Jane Doe 2<br>CFO", "Jane Doe", "CFO"},  // a marker set in its own superscript
+      {"O&#8217;Brien Smith<br>Chief Operating Officer &#8212; Europe", "O\u2019Brien Smith",
+       "Chief Operating Officer \u2014 Europe"},
+      // The rule on words and digits reads the first line: the title may
+      // hold digits and many words.
+      {"Ann Lee<br>Executive Vice President of the Americas Region since 2019", "Ann Lee",
+       "Executive Vice President of the Americas Region since 2019"},
+      // A first line of one word, or of seven words before a comma, names no one.
+      {"Madonna<br>Chief Executive Officer", "", ""},
+      {"Sean D. Keohane President and Chief Executive Officer", "", ""},
+  };
+  for (const Case& c : cases) {
+    auto rows = parse_summary_compensation(
+        compensation_document({{c.cell, "2023", "$1", "$2"}}));
+    if (c.name.empty()) {
+      EXPECT_THAT(rows, IsEmpty()) << c.cell;
+      continue;
+    }
+    ASSERT_EQ(rows.size(), 1u) << c.cell;
+    EXPECT_EQ(rows[0].person_name, c.name) << c.cell;
+    EXPECT_EQ(rows[0].position_title, c.title) << c.cell;
+  }
 }
 
 TEST(SummaryCompensationTest, RowsThatDoNotQualify) {
@@ -250,34 +366,57 @@ TEST(SummaryCompensationTest, WindowEndInsideCharacterKeepsTextValid) {
   EXPECT_EQ(rows[0].person_name, "J\xC3\xB6rg M\xC3\xBCller");
 }
 
-TEST(SummaryCompensationTest, CabotProxyAsTheRulesReadIt) {
+TEST(SummaryCompensationTest, CabotProxyEveryOfficerAndColumn) {
   std::string doc = testing_support::ReadFixture("sec/def14a-cabot.html");
   auto rows = parse_summary_compensation(doc);
-  // Names and titles share a cell without a comma for the CEO; the table has
-  // seven amount columns, so only salary and total are filled. The other
-  // three officers' name cells run past six words and their rows are dropped.
+  // Seven amount columns (no bonus); each officer's cell holds the name and
+  // the title in two paragraphs and spans the officer's three years. The
+  // figures are those of the table; a dash reads 0.
+  const std::string kKalksteinTitle =
+      "Executive Vice President & President, Reinforcement Materials Segment & Americas "
+      "Region, & executive responsible for Digital";
+  const std::string kZhuTitle =
+      "Executive Vice President and President, Performance Chemicals Segment & Asia Pacific "
+      "Region";
   struct Expected {
     std::string name, title, year;
-    double salary, total;
+    std::vector<double> amounts;
   } expected[] = {
-      {"Sean D. Keohane President and CEO", "", "2023", 1083750, 7791510},
-      {"Sean D. Keohane President and CEO", "", "2022", 1035000, 7948029},
-      {"Sean D. Keohane President and CEO", "", "2021", 1026250, 8242487},
-      {"Erica McLaughlin Executive Vice President", "CFO, & Head of Corp Strategy", "2023", 571069,
-       2355485},
-      {"Erica McLaughlin Executive Vice President", "CFO, & Head of Corp Strategy", "2022", 543809,
-       2309963},
-      {"Erica McLaughlin Executive Vice President", "CFO, & Head of Corp Strategy", "2021", 518174,
-       2332137},
+      {"Sean D. Keohane", "President and CEO", "2023",
+       {1083750, -1, 3509911, 1890051, 1045704, 26843, 235251, 7791510}},
+      {"Sean D. Keohane", "President and CEO", "2022",
+       {1035000, -1, 3087436, 1662485, 1838657, 16097, 308354, 7948029}},
+      {"Sean D. Keohane", "President and CEO", "2021",
+       {1026250, -1, 3087459, 1662151, 2118852, 12074, 335701, 8242487}},
+      {"Erica McLaughlin", "Executive Vice President, CFO, & Head of Corp Strategy", "2023",
+       {571069, -1, 812388, 437500, 415303, 41, 119184, 2355485}},
+      {"Erica McLaughlin", "Executive Vice President, CFO, & Head of Corp Strategy", "2022",
+       {543809, -1, 666201, 358748, 608939, 0, 132266, 2309963}},
+      {"Erica McLaughlin", "Executive Vice President, CFO, & Head of Corp Strategy", "2021",
+       {518174, -1, 649948, 349921, 678006, 0, 136088, 2332137}},
+      {"Karen A. Kalita", "Senior Vice President and General Counsel", "2023",
+       {496662, -1, 487417, 262495, 287161, 1040, 95927, 1630702}},
+      {"Karen A. Kalita", "Senior Vice President and General Counsel", "2022",
+       {453300, -1, 422457, 227495, 422052, 1240, 104139, 1630683}},
+      {"Karen A. Kalita", "Senior Vice President and General Counsel", "2021",
+       {412499, -1, 406218, 218697, 461189, 1780, 97086, 1597469}},
+      {"Hobart C. Kalkstein", kKalksteinTitle, "2023",
+       {546818, -1, 682356, 367514, 372067, 7080, 100533, 2076368}},
+      {"Hobart C. Kalkstein", kKalksteinTitle, "2022",
+       {517603, -1, 601230, 323737, 540316, 5735, 115142, 2103763}},
+      {"Hobart C. Kalkstein", kKalksteinTitle, "2021",
+       {499772, -1, 584969, 314928, 599204, 7138, 111440, 2117451}},
+      {"Jeff Zhu", kZhuTitle, "2023", {546631, -1, 682356, 367514, 267026, 0, 1062763, 2926290}},
+      {"Jeff Zhu", kZhuTitle, "2022", {517426, -1, 601230, 323737, 540131, 0, 1046492, 3029016}},
+      {"Jeff Zhu", kZhuTitle, "2021", {501762, -1, 584969, 314928, 599000, 0, 958427, 2959086}},
   };
   ASSERT_EQ(rows.size(), std::size(expected));
   for (size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(rows[i].person_name, expected[i].name);
     EXPECT_EQ(rows[i].position_title, expected[i].title);
     EXPECT_EQ(rows[i].fiscal_year, expected[i].year);
-    EXPECT_EQ(rows[i].salary, expected[i].salary);
-    EXPECT_EQ(rows[i].total, expected[i].total);
-    EXPECT_FALSE(rows[i].bonus);
+    EXPECT_EQ(amounts_of(rows[i]), expected[i].amounts)
+        << expected[i].name << " " << expected[i].year;
   }
 }
 
