@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <deque>
+#include <memory_resource>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -137,16 +138,18 @@ using TagBuffer = std::array<char, kTagBufferBytes + 3>;
 // name runs to the first white space or "/". The name is lower-cased into
 // `buffer`.
 Tag read_tag(std::string_view inside, TagBuffer* buffer) {
-  size_t length = std::min(inside.size(), kTagBufferBytes);
+  size_t kept = std::min(inside.size(), kTagBufferBytes);
   size_t limit = std::min(inside.size(), buffer->size());  // completes the last character
-  while (length < limit && is_continuation(inside[length])) ++length;
-  std::string_view head = inside.substr(0, length);
-  size_t start = 0;
-  while (start < head.size() && head[start] == '/') ++start;
-  size_t end = start;
-  while (end < head.size() && head[end] != '/' && !is_ascii_white_space(head[end])) ++end;
-  for (size_t i = start; i < end; ++i) (*buffer)[i - start] = ascii_lower(head[i]);
-  return {std::string_view(buffer->data(), end - start), start > 0};
+  while (kept < limit && is_continuation(inside[kept])) ++kept;
+  std::string_view head = inside.substr(0, kept);
+  size_t pos = 0;
+  while (pos < head.size() && head[pos] == '/') ++pos;
+  bool closing = pos > 0;
+  size_t length = 0;
+  for (; pos < head.size() && head[pos] != '/' && !is_ascii_white_space(head[pos]); ++pos) {
+    (*buffer)[length++] = ascii_lower(head[pos]);
+  }
+  return {std::string_view(buffer->data(), length), closing};
 }
 
 // Sets *out to `s` with the five entities decoded. One pass gives what
@@ -572,8 +575,8 @@ class SubsidiaryList {
       append_upper(row.name, &upper);
       upper_ends.push_back(upper.size());
     }
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(rows_.size());
+    std::pmr::monotonic_buffer_resource nodes;  // freed at once
+    std::pmr::unordered_set<std::string_view> seen(rows_.size(), &nodes);
     std::vector<Row*> kept;
     for (size_t i = 0, begin = 0; i < rows_.size(); begin = upper_ends[i++]) {
       if (seen.insert(std::string_view(upper).substr(begin, upper_ends[i] - begin)).second) {
