@@ -71,6 +71,7 @@ constexpr std::array<std::string_view, 26> kCompanySuffixes = {
 };
 
 constexpr std::array<std::string_view, 7> kLineTags = {"p", "div", "tr", "td", "th", "br", "li"};
+constexpr size_t kLongestLineTag = std::ranges::max(kLineTags, {}, &std::string_view::size).size();
 
 struct Entity {
   std::string_view text;
@@ -111,8 +112,6 @@ struct Tag {
   bool closing = false;
 };
 
-constexpr size_t kLongestLineTag = std::ranges::max(kLineTags, {}, &std::string_view::size).size();
-
 // Whether `name` is one of the tag names `names`, told apart by their first
 // letter before they are compared whole.
 bool is_one_of(std::string_view name, std::span<const std::string_view> names) {
@@ -121,6 +120,8 @@ bool is_one_of(std::string_view name, std::span<const std::string_view> names) {
   });
 }
 
+// What a tag does to the text: table rows and cells are told apart, a line
+// tag ends a line, any other tag is a space.
 Break break_of_tag(Tag tag) {
   std::string_view name = tag.name;
   if (name == "td" || name == "th") return Break::Cell;
@@ -567,22 +568,7 @@ class SubsidiaryList {
   // are two subsidiaries.
   std::vector<Subsidiary> take() {
     keep_markers();
-    // The names upper-cased, one after another in one buffer.
-    std::string upper;
-    std::vector<size_t> upper_ends;
-    upper_ends.reserve(rows_.size());
-    for (const Row& row : rows_) {
-      append_upper(row.name, &upper);
-      upper_ends.push_back(upper.size());
-    }
-    std::pmr::monotonic_buffer_resource nodes;  // freed at once
-    std::pmr::unordered_set<std::string_view> seen(rows_.size(), &nodes);
-    std::vector<Row*> kept;
-    for (size_t i = 0, begin = 0; i < rows_.size(); begin = upper_ends[i++]) {
-      if (seen.insert(std::string_view(upper).substr(begin, upper_ends[i] - begin)).second) {
-        kept.push_back(&rows_[i]);
-      }
-    }
+    std::vector<Row*> kept = first_of_each_name();
     // Names are unique, so the name alone orders the records.
     std::sort(kept.begin(), kept.end(),
               [](const Row* a, const Row* b) { return a->name < b->name; });
@@ -625,6 +611,27 @@ class SubsidiaryList {
         row.name = std::move(row.marked_name);
       }
     }
+  }
+
+  // The rows whose names, upper-cased, no earlier row has.
+  std::vector<Row*> first_of_each_name() {
+    // The names upper-cased, one after another in one buffer.
+    std::string upper;
+    std::vector<size_t> upper_ends;
+    upper_ends.reserve(rows_.size());
+    for (const Row& row : rows_) {
+      append_upper(row.name, &upper);
+      upper_ends.push_back(upper.size());
+    }
+    std::pmr::monotonic_buffer_resource nodes;  // freed at once
+    std::pmr::unordered_set<std::string_view> seen(rows_.size(), &nodes);
+    std::vector<Row*> first;
+    for (size_t i = 0, begin = 0; i < rows_.size(); begin = upper_ends[i++]) {
+      if (seen.insert(std::string_view(upper).substr(begin, upper_ends[i] - begin)).second) {
+        first.push_back(&rows_[i]);
+      }
+    }
+    return first;
   }
 
   // The last cell after the name that is not only a number or a percentage
