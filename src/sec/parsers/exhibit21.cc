@@ -16,7 +16,6 @@
 
 #include "sec/parsers/text.h"
 #include "sec/parsers/text_value.h"
-#include "text/ascii_case.h"
 #include "text/char_class.h"
 #include "text/find.h"
 #include "text/utf8.h"
@@ -278,21 +277,26 @@ class TextList {
   explicit TextList(std::span<const std::string_view> entries) {
     for (std::string_view e : entries) {
       if (e.size() >= by_length_.size()) by_length_.resize(e.size() + 1);
-      by_length_[e.size()].push_back(text::ascii_lowercase(e));
+      by_length_[e.size()].push_back({ascii_lower(e.front()), e});
     }
   }
 
   bool contains(std::string_view text) const {
     if (text.empty() || text.size() >= by_length_.size()) return false;
     char first = ascii_lower(text.front());
-    for (const std::string& lowered : by_length_[text.size()]) {
-      if (lowered.front() == first && equals_ignoring_ascii_case(text, lowered)) return true;
+    for (const Entry& e : by_length_[text.size()]) {
+      if (e.first == first && equals_ignoring_ascii_case(text, e.text)) return true;
     }
     return false;
   }
 
  private:
-  std::vector<std::vector<std::string>> by_length_;  // entries lower-cased
+  struct Entry {
+    char first;  // lower-cased
+    std::string_view text;
+  };
+
+  std::vector<std::vector<Entry>> by_length_;
 };
 
 // A text that is nothing but a jurisdiction ("Delaware", "DELAWARE.").
