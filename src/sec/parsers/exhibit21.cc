@@ -80,13 +80,29 @@ constexpr std::array<Entity, 5> kEntities = {{
     {"&nbsp;", " "}, {"&#160;", " "}, {"&#xa0;", " "}, {"&#xA0;", " "}, {"&amp;", "&"},
 }};
 
-bool is_ascii_alnum(char c) { return text::is_ascii_letter(c) || text::is_ascii_digit(c); }
+// By byte, whether it is an ASCII letter or digit, and the byte lower-cased:
+// rows and tags are read a byte at a time.
+constexpr std::array<bool, 256> kAsciiAlnum = [] {
+  std::array<bool, 256> alnum{};
+  for (int b = 0; b < 256; ++b) {
+    char c = static_cast<char>(b);
+    alnum[b] = text::is_ascii_letter(c) || text::is_ascii_digit(c);
+  }
+  return alnum;
+}();
+constexpr std::array<char, 256> kAsciiLower = [] {
+  std::array<char, 256> lower{};
+  for (int b = 0; b < 256; ++b) lower[b] = static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
+  return lower;
+}();
+
+bool is_ascii_alnum(char c) { return kAsciiAlnum[static_cast<unsigned char>(c)]; }
 
 bool is_ascii_upper(char c) { return static_cast<unsigned char>(c - 'A') < 26; }
 
 bool is_ascii_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char ascii_lower(char c) { return kAsciiLower[static_cast<unsigned char>(c)]; }
 
 char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
