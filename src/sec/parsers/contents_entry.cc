@@ -1,7 +1,6 @@
 #include "sec/parsers/contents_entry.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <string>
 #include <utility>
@@ -120,27 +119,30 @@ class OpenTable {
   bool pages_go_back_ = false;
 };
 
-struct Tag {
-  std::string_view name;  // lower-cased, at most its first six bytes
-  bool closing = false;
-};
+// The tags that tell tables and their rows apart; every other tag is none.
+enum class TableTag { None, TableStart, TableEnd, Row };
 
-// The tag that `inside` (what stands between "<" and ">") opens or closes.
-Tag read_tag(std::string_view inside, std::array<char, 6>* buffer) {
-  Tag tag;
-  if (!inside.empty() && inside.front() == '/') {
-    tag.closing = true;
-    inside.remove_prefix(1);
+// Whether `inside` (what stands between "<" and ">", after any "/") names
+// the tag `name` (lower-case), in any case: the name and then no further
+// letter or digit.
+bool names_tag(std::string_view inside, std::string_view name) {
+  if (inside.size() < name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (text::is_ascii_letter(inside[i]) ? (inside[i] | 0x20) != name[i] : inside[i] != name[i]) {
+      return false;
+    }
   }
-  size_t length = 0;
-  while (length < inside.size() && length < buffer->size() && is_ascii_alnum(inside[length])) {
-    char c = inside[length];
-    (*buffer)[length] = text::is_ascii_letter(c) ? static_cast<char>(c | 0x20) : c;
-    ++length;
-  }
-  bool whole = length == inside.size() || !is_ascii_alnum(inside[length]);
-  tag.name = whole ? std::string_view(buffer->data(), length) : std::string_view();
-  return tag;
+  return inside.size() == name.size() || !is_ascii_alnum(inside[name.size()]);
+}
+
+// The table tag that `inside` (what stands between "<" and ">") opens or
+// closes; a row's start and end tags alike end the row before.
+TableTag read_table_tag(std::string_view inside) {
+  bool closing = inside.starts_with('/');
+  if (closing) inside.remove_prefix(1);
+  if (names_tag(inside, "tr")) return TableTag::Row;
+  if (names_tag(inside, "table")) return closing ? TableTag::TableEnd : TableTag::TableStart;
+  return TableTag::None;
 }
 
 // Records a finished contents table, replacing the inner ones it holds.
@@ -199,7 +201,6 @@ bool ends_as_contents_line(std::string_view text, size_t begin, size_t end) {
 std::vector<ByteRange> contents_tables(std::string_view html) {
   std::vector<ByteRange> found;
   std::vector<OpenTable> open;
-  std::array<char, 6> buffer;
   size_t pos = 0;
   while (pos < html.size()) {
     size_t lt = html.find('<', pos);
@@ -207,13 +208,13 @@ std::vector<ByteRange> contents_tables(std::string_view html) {
     if (lt == std::string_view::npos) break;
     size_t gt = html.find('>', lt + 1);
     if (gt == std::string_view::npos) break;
-    Tag tag = read_tag(html.substr(lt + 1, gt - lt - 1), &buffer);
-    if (tag.name == "table" && !tag.closing) {
+    TableTag tag = read_table_tag(html.substr(lt + 1, gt - lt - 1));
+    if (tag == TableTag::TableStart) {
       open.emplace_back(lt);
-    } else if (tag.name == "table" && !open.empty()) {
+    } else if (tag == TableTag::TableEnd && !open.empty()) {
       if (open.back().is_contents()) add_contents_table({open.back().begin(), gt + 1}, found);
       open.pop_back();
-    } else if (tag.name == "tr" && !open.empty()) {
+    } else if (tag == TableTag::Row && !open.empty()) {
       open.back().end_row();
     }
     pos = gt + 1;

@@ -5,6 +5,8 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <deque>
+#include <memory_resource>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -14,7 +16,6 @@
 
 #include "sec/parsers/text.h"
 #include "sec/parsers/text_value.h"
-#include "text/ascii_case.h"
 #include "text/char_class.h"
 #include "text/find.h"
 #include "text/utf8.h"
@@ -69,6 +70,7 @@ constexpr std::array<std::string_view, 26> kCompanySuffixes = {
 };
 
 constexpr std::array<std::string_view, 7> kLineTags = {"p", "div", "tr", "td", "th", "br", "li"};
+constexpr size_t kLongestLineTag = std::ranges::max(kLineTags, {}, &std::string_view::size).size();
 
 struct Entity {
   std::string_view text;
@@ -78,13 +80,31 @@ constexpr std::array<Entity, 5> kEntities = {{
     {"&nbsp;", " "}, {"&#160;", " "}, {"&#xa0;", " "}, {"&#xA0;", " "}, {"&amp;", "&"},
 }};
 
-bool is_ascii_alnum(char c) { return text::is_ascii_letter(c) || text::is_ascii_digit(c); }
+// By byte, whether it is an ASCII letter or digit, and the byte lower-cased:
+// rows and tags are read a byte at a time.
+constexpr std::array<bool, 256> kAsciiAlnum = [] {
+  std::array<bool, 256> alnum{};
+  for (int b = 0; b < 256; ++b) {
+    char c = static_cast<char>(b);
+    alnum[b] = text::is_ascii_letter(c) || text::is_ascii_digit(c);
+  }
+  return alnum;
+}();
+constexpr std::array<char, 256> kAsciiLower = [] {
+  std::array<char, 256> lower{};
+  for (int b = 0; b < 256; ++b) lower[b] = static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
+  return lower;
+}();
+
+bool is_ascii_alnum(char c) { return kAsciiAlnum[static_cast<unsigned char>(c)]; }
 
 bool is_ascii_upper(char c) { return static_cast<unsigned char>(c - 'A') < 26; }
 
 bool is_ascii_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char ascii_lower(char c) { return kAsciiLower[static_cast<unsigned char>(c)]; }
+
+char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -107,47 +127,45 @@ struct Tag {
   bool closing = false;
 };
 
-// The name of the tag whose first bytes (lower-cased) are `buffer`.
-Tag read_tag(std::string_view buffer) {
-  size_t slashes = 0;
-  while (slashes < buffer.size() && buffer[slashes] == '/') ++slashes;
-  std::string_view name = buffer.substr(slashes);
-  size_t end = 0;
-  while (end < name.size() && name[end] != '/' && name[end] != ' ' &&
-         (name[end] < '\t' || name[end] > '\r')) {
-    ++end;
-  }
-  return {name.substr(0, end), slashes > 0};
+// Whether `name` is one of the tag names `names`, told apart by their first
+// letter before they are compared whole.
+bool is_one_of(std::string_view name, std::span<const std::string_view> names) {
+  return !name.empty() && std::any_of(names.begin(), names.end(), [name](std::string_view n) {
+    return n.front() == name.front() && n == name;
+  });
 }
 
-// Whether a tag name starting with `c` may be one that breaks the text:
-// tr, table, td, th or a line tag.
-bool may_break(char c) {
-  return c == 't' || std::any_of(kLineTags.begin(), kLineTags.end(),
-                                 [c](std::string_view t) { return t[0] == c; });
-}
-
+// What a tag does to the text: table rows and cells are told apart, a line
+// tag ends a line, any other tag is a space.
 Break break_of_tag(Tag tag) {
   std::string_view name = tag.name;
-  if (name.empty() || !may_break(name[0])) return Break::Space;
+  if (name == "td" || name == "th") return Break::Cell;
   if (name == "tr") return tag.closing ? Break::RowEnd : Break::RowStart;
   if (name == "table") return Break::Table;
-  if (name == "td" || name == "th") return Break::Cell;
-  if (std::find(kLineTags.begin(), kLineTags.end(), name) != kLineTags.end()) return Break::Line;
-  return Break::Space;
+  bool line = name.size() <= kLongestLineTag && is_one_of(name, kLineTags);
+  return line ? Break::Line : Break::Space;
 }
 
 // The first bytes of a tag, enough to name it.
 using TagBuffer = std::array<char, kTagBufferBytes + 3>;
 
-// The first bytes of a tag that name it, kept in `buffer`: lower-cased, whole
-// characters added while fewer than 10 bytes are kept.
-std::string_view tag_buffer(std::string_view tag, TagBuffer* buffer) {
-  size_t length = std::min(tag.size(), kTagBufferBytes);
-  size_t limit = std::min(tag.size(), buffer->size());  // completes the last character
-  while (length < limit && is_continuation(tag[length])) ++length;
-  for (size_t i = 0; i < length; ++i) (*buffer)[i] = ascii_lower(tag[i]);
-  return std::string_view(buffer->data(), length);
+// The tag whose text between "<" and ">" is `inside`. Only its first 10 bytes
+// (and the rest of a character cut there) name it: after any leading "/", the
+// name runs to the first white space or "/". The name is lower-cased into
+// `buffer`.
+Tag read_tag(std::string_view inside, TagBuffer* buffer) {
+  size_t kept = std::min(inside.size(), kTagBufferBytes);
+  size_t limit = std::min(inside.size(), buffer->size());  // completes the last character
+  while (kept < limit && is_continuation(inside[kept])) ++kept;
+  std::string_view head = inside.substr(0, kept);
+  size_t pos = 0;
+  while (pos < head.size() && head[pos] == '/') ++pos;
+  bool closing = pos > 0;
+  size_t length = 0;
+  for (; pos < head.size() && head[pos] != '/' && !is_ascii_white_space(head[pos]); ++pos) {
+    (*buffer)[length++] = ascii_lower(head[pos]);
+  }
+  return {std::string_view(buffer->data(), length), closing};
 }
 
 // Sets *out to `s` with the five entities decoded. One pass gives what
@@ -183,9 +201,13 @@ std::string_view trim_ascii_white_space(std::string_view s) {
 }
 
 // `s` without the Unicode white space at either end; the ASCII white space,
-// by far the most common, is stripped without decoding.
+// by far the most common, is stripped without decoding, and only an end that
+// is no ASCII character is decoded.
 std::string_view trim_white_space(std::string_view s) {
-  return text::trim(trim_ascii_white_space(s));
+  s = trim_ascii_white_space(s);
+  bool ascii_ends = s.empty() || (static_cast<unsigned char>(s.front()) < 0x80 &&
+                                  static_cast<unsigned char>(s.back()) < 0x80);
+  return ascii_ends ? s : text::trim(s);
 }
 
 // Sets *out to a cell's text with each run of white space that holds a line
@@ -265,25 +287,32 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
 }
 
 // A fixed list of texts, looked up ignoring ASCII case: a text is compared
-// only with the entries of its own length.
+// only with the entries of its own length and first letter.
 class TextList {
  public:
   explicit TextList(std::span<const std::string_view> entries) {
     for (std::string_view e : entries) {
       if (e.size() >= by_length_.size()) by_length_.resize(e.size() + 1);
-      by_length_[e.size()].push_back(e);
+      by_length_[e.size()].push_back({ascii_lower(e.front()), e});
     }
   }
 
   bool contains(std::string_view text) const {
-    if (text.size() >= by_length_.size()) return false;
-    const std::vector<std::string_view>& same_length = by_length_[text.size()];
-    return std::any_of(same_length.begin(), same_length.end(),
-                       [&](std::string_view e) { return equals_ignoring_ascii_case(text, e); });
+    if (text.empty() || text.size() >= by_length_.size()) return false;
+    char first = ascii_lower(text.front());
+    for (const Entry& e : by_length_[text.size()]) {
+      if (e.first == first && equals_ignoring_ascii_case(text, e.text)) return true;
+    }
+    return false;
   }
 
  private:
-  std::vector<std::vector<std::string_view>> by_length_;
+  struct Entry {
+    char first;  // lower-cased
+    std::string_view text;
+  };
+
+  std::vector<std::vector<Entry>> by_length_;
 };
 
 // A text that is nothing but a jurisdiction ("Delaware", "DELAWARE.").
@@ -352,10 +381,8 @@ size_t leading_date_end(std::string_view cell) {
   size_t pos = 0;
   while (pos < cell.size() && text::is_ascii_letter(cell[pos])) ++pos;
   std::string_view word = cell.substr(0, pos);
-  bool month = std::any_of(kMonthNames.begin(), kMonthNames.end(), [&](std::string_view m) {
-    return equals_ignoring_ascii_case(word, m);
-  });
-  if (!month) return 0;
+  static const TextList months(kMonthNames);
+  if (!months.contains(word)) return 0;
   auto digits = [&](size_t least, size_t most) {
     size_t start = pos;
     while (pos < cell.size() && text::is_ascii_digit(cell[pos]) && pos - start < most) ++pos;
@@ -468,38 +495,53 @@ bool is_company_suffix(std::string_view tail) {
          kCompanySuffixes.end();
 }
 
+// A row's name and jurisdiction as they stand in its text.
+struct SplitRow {
+  std::string_view name;
+  std::string_view jurisdiction;
+};
+
 // Splits one line of text into name and jurisdiction: at the first tab, else
 // at the last run of two or more spaces, else at a last comma that is not
 // followed by a company suffix; otherwise the whole line is the name.
-Subsidiary split_line(std::string_view line) {
+SplitRow split_line(std::string_view line) {
   size_t tab = line.find('\t');
   if (tab != std::string_view::npos) {
-    return {std::string(trim_white_space(line.substr(0, tab))),
-            std::string(trim_white_space(line.substr(tab + 1)))};
+    return {trim_white_space(line.substr(0, tab)), trim_white_space(line.substr(tab + 1))};
   }
   size_t spaces = line.rfind("  ");
   if (spaces != std::string_view::npos) {
     size_t run_start = spaces;
     while (run_start > 0 && line[run_start - 1] == ' ') --run_start;
-    return {std::string(trim_white_space(line.substr(0, run_start))),
-            std::string(trim_white_space(line.substr(spaces + 2)))};
+    return {trim_white_space(line.substr(0, run_start)),
+            trim_white_space(line.substr(spaces + 2))};
   }
   size_t comma = line.rfind(',');
   if (comma != std::string_view::npos) {
     std::string_view tail = trim_white_space(line.substr(comma + 1));
     if (!tail.empty() && !is_company_suffix(tail)) {
-      return {std::string(trim_white_space(line.substr(0, comma))), std::string(tail)};
+      return {trim_white_space(line.substr(0, comma)), tail};
     }
   }
-  return {std::string(line), ""};
+  return {line, {}};
+}
+
+// Appends `s` upper-cased (full Unicode upper-casing) to *out.
+void append_upper(std::string_view s, std::string* out) {
+  if (is_ascii(s)) {
+    size_t start = out->size();
+    out->append(s);
+    for (size_t i = start; i < out->size(); ++i) (*out)[i] = ascii_upper((*out)[i]);
+    return;
+  }
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size()));
+  u.toUpper(icu::Locale::getRoot());
+  u.toUTF8String(*out);  // appends
 }
 
 std::string unicode_upper(std::string_view s) {
-  if (is_ascii(s)) return text::ascii_uppercase(s);
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size()));
-  u.toUpper(icu::Locale::getRoot());
   std::string out;
-  u.toUTF8String(out);
+  append_upper(s, &out);
   return out;
 }
 
@@ -507,22 +549,18 @@ std::string unicode_upper(std::string_view s) {
 // subsidiaries.
 class SubsidiaryList {
  public:
-  // One line: a single text, or the cells of one table row.
+  // One line: a single text, or the cells of one table row; each trimmed and
+  // not empty.
   void read(std::span<const std::string_view> cells) {
-    nonblank_.clear();
-    for (std::string_view cell : cells) {
-      std::string_view text = trim_white_space(cell);
-      if (!text.empty()) nonblank_.push_back(text);
-    }
-    if (nonblank_.empty()) return;
+    if (cells.empty()) return;
     if (continues_heading_) {
       continues_heading_ = false;
       return;
     }
-    std::string_view name = nonblank_.front();
+    std::string_view name = cells.front();
     if (!is_name_shaped(name)) return;
     lowered_.clear();
-    for (std::string_view text : nonblank_) {
+    for (std::string_view text : cells) {
       if (!lowered_.empty()) lowered_.push_back(' ');
       lowered_.append(text);
     }
@@ -532,20 +570,15 @@ class SubsidiaryList {
       return;
     }
     if (is_jurisdiction_only(name)) return;
-    Subsidiary s = nonblank_.size() >= 2 ? Subsidiary{std::string(name), jurisdiction_cell()}
-                                         : split_line(name);
-    // Without its markers the name is a prefix of the line's name.
-    size_t unmarked = without_trailing_footnote_markers(s.name).size();
-    if (unmarked == 0 || is_no_subsidiary(std::string_view(s.name).substr(0, unmarked),
-                                          s.jurisdiction)) {
-      return;
-    }
+    SplitRow split =
+        cells.size() >= 2 ? SplitRow{name, jurisdiction_cell(cells)} : split_line(name);
+    std::string_view unmarked = without_trailing_footnote_markers(split.name);
+    if (unmarked.empty() || is_no_subsidiary(unmarked, split.jurisdiction)) return;
     Row row;
-    if (unmarked < s.name.size()) row.marked_name = decode_text_value(s.name);
-    s.name.resize(unmarked);
-    row.name = take_text_value(std::move(s.name));
+    if (unmarked.size() < split.name.size()) row.marked_name = decode_text_value(split.name);
+    row.name = decode_text_value(unmarked);
     if (row.name.empty()) return;
-    row.jurisdiction = take_text_value(std::move(s.jurisdiction));
+    row.jurisdiction = decode_text_value(split.jurisdiction);
     rows_.push_back(std::move(row));
   }
 
@@ -554,59 +587,82 @@ class SubsidiaryList {
   // give two rows that differ the same name: "Acme S (2)" and "Acme S (3)"
   // are two subsidiaries.
   std::vector<Subsidiary> take() {
-    for (Row& row : rows_) row.upper_name = unicode_upper(row.name);
-    std::unordered_set<std::string> kept_markers = names_that_keep_markers();
-    std::unordered_set<std::string> seen;
-    std::vector<Subsidiary> result;
-    for (Row& row : rows_) {
-      bool marked = !row.marked_name.empty() && kept_markers.contains(row.upper_name);
-      std::string upper = marked ? unicode_upper(row.marked_name) : std::move(row.upper_name);
-      if (!seen.insert(std::move(upper)).second) continue;
-      result.push_back({marked ? std::move(row.marked_name) : std::move(row.name),
-                        std::move(row.jurisdiction)});
-    }
+    keep_markers();
+    std::vector<Row*> kept = first_of_each_name();
     // Names are unique, so the name alone orders the records.
-    std::sort(result.begin(), result.end(),
-              [](const Subsidiary& a, const Subsidiary& b) { return a.name < b.name; });
+    std::sort(kept.begin(), kept.end(),
+              [](const Row* a, const Row* b) { return a->name < b->name; });
+    std::vector<Subsidiary> result;
+    result.reserve(kept.size());
+    for (Row* row : kept) result.push_back({std::move(row->name), std::move(row->jurisdiction)});
     return result;
   }
 
  private:
   // A row that names a subsidiary, before the markers are settled.
   struct Row {
-    std::string name;         // without trailing footnote markers
+    std::string name;         // without trailing footnote markers (until take() keeps them)
     std::string marked_name;  // as written with its markers; empty without any
     std::string jurisdiction;
-    std::string upper_name;   // `name` upper-cased, set by take()
   };
 
-  // The upper-cased names (without markers) of the rows that keep their
-  // markers: those shared by rows whose full names differ.
-  std::unordered_set<std::string> names_that_keep_markers() const {
-    std::unordered_set<std::string> kept;
+  // Gives the rows that keep their footnote markers their names as written:
+  // the rows whose names without markers, upper-cased, are shared by rows
+  // whose full names differ.
+  void keep_markers() {
     if (std::none_of(rows_.begin(), rows_.end(),
                      [](const Row& row) { return !row.marked_name.empty(); })) {
-      return kept;
+      return;
     }
+    std::vector<std::string> upper_names;
+    upper_names.reserve(rows_.size());
+    for (const Row& row : rows_) upper_names.push_back(unicode_upper(row.name));
+    std::unordered_set<std::string_view> kept;
     std::unordered_map<std::string_view, std::string> first_full;  // by the name without markers
-    for (const Row& row : rows_) {
-      std::string full = row.marked_name.empty() ? row.upper_name : unicode_upper(row.marked_name);
-      auto [first, inserted] = first_full.try_emplace(row.upper_name, full);
-      if (!inserted && first->second != full) kept.insert(row.upper_name);
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      const Row& row = rows_[i];
+      std::string full = row.marked_name.empty() ? upper_names[i] : unicode_upper(row.marked_name);
+      auto [first, inserted] = first_full.try_emplace(upper_names[i], full);
+      if (!inserted && first->second != full) kept.insert(upper_names[i]);
     }
-    return kept;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      Row& row = rows_[i];
+      if (!row.marked_name.empty() && kept.contains(upper_names[i])) {
+        row.name = std::move(row.marked_name);
+      }
+    }
+  }
+
+  // The rows whose names, upper-cased, no earlier row has.
+  std::vector<Row*> first_of_each_name() {
+    // The names upper-cased, one after another in one buffer.
+    std::string upper;
+    std::vector<size_t> upper_ends;
+    upper_ends.reserve(rows_.size());
+    for (const Row& row : rows_) {
+      append_upper(row.name, &upper);
+      upper_ends.push_back(upper.size());
+    }
+    std::pmr::monotonic_buffer_resource nodes;  // freed at once
+    std::pmr::unordered_set<std::string_view> seen(rows_.size(), &nodes);
+    std::vector<Row*> first;
+    for (size_t i = 0, begin = 0; i < rows_.size(); begin = upper_ends[i++]) {
+      if (seen.insert(std::string_view(upper).substr(begin, upper_ends[i] - begin)).second) {
+        first.push_back(&rows_[i]);
+      }
+    }
+    return first;
   }
 
   // The last cell after the name that is not only a number or a percentage
   // (an ownership share), or empty.
-  std::string jurisdiction_cell() const {
-    for (size_t i = nonblank_.size() - 1; i > 0; --i) {
-      if (!is_number_cell(nonblank_[i])) return std::string(nonblank_[i]);
+  static std::string_view jurisdiction_cell(std::span<const std::string_view> cells) {
+    for (size_t i = cells.size() - 1; i > 0; --i) {
+      if (!is_number_cell(cells[i])) return cells[i];
     }
     return {};
   }
 
-  std::vector<std::string_view> nonblank_;
   std::string lowered_;
   bool continues_heading_ = false;
   std::vector<Row> rows_;
@@ -636,7 +692,7 @@ class LineCutter {
         }
         if (end == doc.size()) break;
         std::string_view inside = doc.substr(start, end - start);
-        Tag tag = read_tag(tag_buffer(inside, &buffer_));
+        Tag tag = read_tag(inside, &buffer_);
         last = break_of_tag(tag);
         track_hidden(tag);
       }
@@ -659,9 +715,7 @@ class LineCutter {
     }
     if (tag.name == "body") {
       hidden_.clear();
-    } else if (hidden_.empty() && !tag.closing &&
-        std::find(kHiddenElements.begin(), kHiddenElements.end(), tag.name) !=
-            kHiddenElements.end()) {
+    } else if (hidden_.empty() && !tag.closing && is_one_of(tag.name, kHiddenElements)) {
       hidden_ = tag.name;
     } else if (!hidden_.empty() && tag.closing && tag.name == hidden_) {
       hidden_.clear();
@@ -712,46 +766,50 @@ class LineCutter {
     }
   }
 
-  // The cells' strings are kept from row to row, so that their buffers are
-  // reused.
-  void end_cell() {
-    if (cell_count_ == cells_.size()) cells_.emplace_back();
-    cells_[cell_count_++].swap(text_);
-    text_.clear();
-  }
+  // A row's cells follow one another in its text.
+  void end_cell() { cell_ends_.push_back(text_.size()); }
 
   void end_row() {
     end_cell();
     views_.clear();
-    bool name_checked = false;
-    for (size_t i = 0; i < cell_count_; ++i) {
-      // The white space around a cell's text is trimmed when the row is read;
-      // the ASCII part of it is dropped here, before the cell is reworked.
-      std::string& cell = cells_[i];
-      std::string_view text = trim_ascii_white_space(cell);
-      if (text.empty()) continue;  // an empty cell, which the row would skip
-      if (text.find('\n') != std::string_view::npos || text.find('\r') != std::string_view::npos) {
-        join_cell_lines(text, &scratch_);
-        cell.swap(scratch_);
-        text = cell;
-      }
-      if (text.find('&') != std::string_view::npos) {
-        decode_entities(text, &scratch_);
-        cell.swap(scratch_);
-        text = cell;
-      }
+    reworked_count_ = 0;
+    for (size_t i = 0, begin = 0; i < cell_ends_.size(); begin = cell_ends_[i++]) {
+      std::string_view cell = std::string_view(text_).substr(begin, cell_ends_[i] - begin);
+      std::string_view text = cell_text(cell);
+      if (text.empty()) continue;
       views_.push_back(text);
       // A row whose first cell is no name is skipped whatever its other
       // cells hold, so those are left unread.
-      std::string_view first = name_checked ? std::string_view() : trim_white_space(text);
-      if (!first.empty()) {
-        name_checked = true;
-        if (!is_name_shaped(first)) break;
-      }
+      if (views_.size() == 1 && !is_name_shaped(text)) break;
     }
     list_->read(views_);
-    cell_count_ = 0;
+    text_.clear();
+    cell_ends_.clear();
     in_row_ = false;
+  }
+
+  // A cell's text, trimmed, with the line breaks inside it read as spaces and
+  // its entities decoded. The ASCII white space around it is dropped before
+  // it is reworked; a reworked text is kept in a buffer of its own until the
+  // row is read.
+  std::string_view cell_text(std::string_view cell) {
+    std::string_view text = trim_ascii_white_space(cell);
+    bool breaks =
+        text.find('\n') != std::string_view::npos || text.find('\r') != std::string_view::npos;
+    bool entities = text.find('&') != std::string_view::npos;
+    if (!breaks && !entities) return trim_white_space(text);
+    if (reworked_count_ == reworked_.size()) reworked_.emplace_back();
+    std::string& reworked = reworked_[reworked_count_++];
+    if (breaks) {
+      join_cell_lines(text, &reworked);
+      text = reworked;
+    }
+    if (entities) {
+      decode_entities(text, &scratch_);
+      reworked.swap(scratch_);
+      text = reworked;
+    }
+    return trim_white_space(text);
   }
 
   // Text outside a row: one line per line feed.
@@ -767,7 +825,8 @@ class LineCutter {
         decode_entities(line, &scratch_);
         line = scratch_;
       }
-      list_->read(std::span<const std::string_view>(&line, 1));
+      line = trim_white_space(line);
+      if (!line.empty()) list_->read(std::span<const std::string_view>(&line, 1));
       if (feed == std::string_view::npos) break;
       start = feed + 1;
     }
@@ -776,8 +835,11 @@ class LineCutter {
 
   SubsidiaryList* list_;
   std::string text_;
-  std::vector<std::string> cells_;
-  size_t cell_count_ = 0;
+  std::vector<size_t> cell_ends_;  // in text_, while in a row
+  // Buffers kept from row to row; a deque keeps them in place as it grows,
+  // so the views of a row's earlier cells stay valid.
+  std::deque<std::string> reworked_;
+  size_t reworked_count_ = 0;
   std::vector<std::string_view> views_;
   std::string scratch_;
   TagBuffer buffer_;

@@ -126,10 +126,6 @@ size_t skip_spacing(std::string_view s, size_t pos) {
   return pos;
 }
 
-std::string take_text_value(std::string raw) {
-  return is_plain_value(raw) ? std::move(raw) : decode_text_value(raw);
-}
-
 std::string decode_text_value(std::string_view raw) {
   if (is_plain_value(raw)) return std::string(raw);
   CollapsedText out(raw.size());

@@ -41,10 +41,6 @@ constexpr bool is_zero_width(char32_t c) { return (c >= 0x200B && c <= 0x200D) |
 // not valid UTF-8 become U+FFFD, so the result is always valid UTF-8.
 std::string decode_text_value(std::string_view raw);
 
-// decode_text_value of `raw`, which gives `raw` itself back (its storage
-// reused) when it already is a value.
-std::string take_text_value(std::string raw);
-
 }  // namespace sec::parsers
 
 #endif  // PLOXEN_SEC_PARSERS_TEXT_VALUE_H_
