@@ -1,27 +1,14 @@
 #include "sodir/enhance_csv.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <optional>
 #include <utility>
 
-#include "sodir/table.h"
 #include "text/utf8.h"
 #include "text/white_space.h"
 #include "util/read_file.h"
-#include "util/replacing_file.h"
 
 namespace sodir::enhance {
-namespace {
-
-std::filesystem::path temp_path_of(const std::filesystem::path& target) {
-  std::filesystem::path temp = target;
-  temp.replace_extension("csv.tmp");
-  return temp;
-}
-
-}  // namespace
 
 const std::vector<std::string> kLinkColumns = {
     "dscNpdidDiscovery", "plyNPDID",
@@ -54,41 +41,6 @@ SodirResult<std::vector<CsvRow>> read_csv_rows(const std::filesystem::path& path
     rows.push_back(std::move(row));
   }
   return rows;
-}
-
-SodirResult<void> write_rows_csv(const std::filesystem::path& target,
-                                 std::span<const std::string> columns,
-                                 std::span<const CellRow> rows) {
-  std::filesystem::path temp = temp_path_of(target);
-  auto file = util::ReplacingFile::create(target, temp);
-  if (!file) {
-    return std::unexpected(
-        SodirError::Csv(fmt::format("open {}: {}", temp.string(), file.error().code.message())));
-  }
-  std::string record;
-  append_csv_record(record, columns);
-  file->append(record);
-  if (file->write_error()) {
-    return std::unexpected(SodirError::Csv(
-        fmt::format("header {}: {}", temp.string(), file->write_error().message())));
-  }
-  for (const CellRow& row : rows) {
-    if (row.size() != columns.size()) {
-      return std::unexpected(SodirError::Csv(fmt::format(
-          "row {}: CSV error: found record with {} fields, but the previous record has {} fields",
-          temp.string(), row.size(), columns.size())));
-    }
-    record.clear();
-    append_csv_record(record, row);
-    file->append(record);
-    if (file->write_error()) {
-      return std::unexpected(
-          SodirError::Csv(fmt::format("row {}: {}", temp.string(), file->write_error().message())));
-    }
-  }
-  auto committed = file->commit();
-  if (!committed) return std::unexpected(SodirError::Io(util::describe(committed.error())));
-  return {};
 }
 
 SodirResult<void> write_link_csv(const std::filesystem::path& target,

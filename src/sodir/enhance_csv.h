@@ -1,11 +1,11 @@
 #ifndef PLOXEN_SODIR_ENHANCE_CSV_H_
 #define PLOXEN_SODIR_ENHANCE_CSV_H_
 
-// The file mechanics of the discovery-play enhancement and the discovery
-// volume pass: source tables read as rows keyed by column name, output tables
-// written whole through "<name>.csv.tmp.<random suffix>" and a rename, and the test whether an
-// existing output begins with a given header. Both directions follow the
-// Sodir CSV dialect (sodir/table.h).
+// The file mechanics of the discovery-play enhancement: source tables read as
+// rows keyed by column name, the link table written whole through a temporary
+// file and a rename (write_rows_csv), and the test whether an existing output
+// begins with a given header. Both directions follow the Sodir CSV dialect
+// (sodir/table.h).
 
 #include <filesystem>
 #include <map>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sodir/error.h"
+#include "sodir/table.h"
 
 namespace sodir::enhance {
 
@@ -39,19 +40,6 @@ extern const std::vector<std::string> kLinkColumns;
 // {os error}", "headers {path}: {reason}", "row {path}: {reason}" (invalid
 // UTF-8 among them); no rows are returned then.
 SodirResult<std::vector<CsvRow>> read_csv_rows(const std::filesystem::path& path);
-
-// Writes `columns` as the header and then `rows` to `target` through
-// `target` with its extension replaced by "csv.tmp" and a random suffix
-// added, renamed over `target` once complete. On any failure `target` keeps its old content and the
-// temporary file is removed. Errors: SodirError::Csv "open {temp}: {}" (the
-// temporary file cannot be created), "header {temp}: {}" or "row {temp}: {}"
-// (a failed write of the header or a row), "row {temp}: CSV error: found record
-// with {n} fields, but the previous record has {m} fields" (a row whose width
-// differs from the header's); SodirError::Io "{step} {temp}: {os error}" when
-// writing out, closing or renaming fails.
-SodirResult<void> write_rows_csv(const std::filesystem::path& target,
-                                 std::span<const std::string> columns,
-                                 std::span<const CellRow> rows);
 
 // write_rows_csv with the 18 link columns.
 SodirResult<void> write_link_csv(const std::filesystem::path& target,

@@ -8,7 +8,7 @@
 #include <set>
 #include <utility>
 
-#include "sodir/enhance_order.h"
+#include "sodir/id_order.h"
 #include "util/merge_sort.h"
 
 namespace sodir::enhance {

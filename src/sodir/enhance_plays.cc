@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "sodir/enhance_order.h"
+#include "sodir/id_order.h"
 #include "sodir/geo/coords.h"
 #include "sodir/geo/distance.h"
 #include "sodir/geo/wkt.h"

@@ -1,8 +1,7 @@
 #ifndef PLOXEN_SODIR_TEMPORAL_H_
 #define PLOXEN_SODIR_TEMPORAL_H_
 
-// Valid-time copies of the Sodir history tables, and the one reading of a
-// Sodir date cell.
+// Valid-time copies of the Sodir history tables.
 
 #include <array>
 #include <cstdint>
@@ -12,7 +11,6 @@
 #include <string_view>
 
 #include "sodir/error.h"
-#include "util/date.h"
 
 namespace sodir::temporal {
 
@@ -56,16 +54,6 @@ struct TemporalCounts {
 // touched. The first read, write or removal error ends the call.
 SodirResult<TemporalCounts> build_temporal_copies(const std::filesystem::path& csv_dir,
                                                   std::span<const std::string_view> requested);
-
-// The date in a Sodir cell, after trimming Unicode white space:
-//  - a text of 10 bytes or more whose fifth byte is '-': its first 10 bytes
-//    as "YYYY-MM-DD" (a date-time gives its date), nothing else tried;
-//  - else a number: an integer (optional sign, digits), or failing that a
-//    finite decimal float truncated toward zero. 10,000,000 to 99,999,999 are
-//    the digits YYYYMMDD; a magnitude of 100,000,000 or more is milliseconds
-//    since 1970-01-01 UTC; both give years 1 to 9999 only.
-// None for everything else, the empty cell included.
-std::optional<util::Date> parse_date_cell(std::string_view cell);
 
 }  // namespace sodir::temporal
 

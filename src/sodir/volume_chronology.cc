@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "sodir/enhance_order.h"
+#include "sodir/id_order.h"
 #include "sodir/volume_dates.h"
 #include "util/decimal.h"
 #include "util/merge_sort.h"
@@ -159,7 +159,7 @@ std::vector<VolumeSubject> discovery_chronology(std::span<const Row> discovery_r
   }
   util::stable_merge_sort(entries, [](const Entry& a, const Entry& b) {
     if (a.number && b.number) return *a.number < *b.number;
-    return enhance::cmp_numeric_or_text(a.id, b.id) < 0;
+    return cmp_numeric_or_text(a.id, b.id) < 0;
   });
 
   // One subject per discovery, from its first row. The id order may be

@@ -2,8 +2,7 @@
 
 #include <cstdint>
 
-#include "sodir/epoch_date.h"
-#include "sodir/temporal.h"
+#include "sodir/date_cell.h"
 #include "util/date.h"
 #include "util/decimal.h"
 
@@ -23,7 +22,7 @@ std::optional<std::string> normalize_date_cell(std::string_view cell) {
   if (std::optional<int64_t> integer = util::parse_signed_decimal(cell)) {
     if (*integer >= 10'000'000 && *integer <= 99'999'999) {
       // Year, month and day digits, read as the Sodir date cells are.
-      std::optional<util::Date> date = temporal::parse_date_cell(cell);
+      std::optional<util::Date> date = parse_date_cell(cell);
       if (!date) return std::nullopt;
       return date->to_string();
     }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "sodir/cache_file.h"
-#include "sodir/enhance_order.h"
+#include "sodir/id_order.h"
 #include "sodir/volume_chronology.h"
 #include "sodir/volume_file.h"
 #include "sodir/volume_input.h"
@@ -81,7 +81,7 @@ bool is_earlier(const VolumeSubject& a, const VolumeSubject& b) {
   if (a.chronology_date && *a.chronology_date != *b.chronology_date) {
     return *a.chronology_date < *b.chronology_date;
   }
-  return enhance::cmp_numeric_or_text(a.discovery_id, b.discovery_id) < 0;
+  return cmp_numeric_or_text(a.discovery_id, b.discovery_id) < 0;
 }
 
 // Field id to the earliest of its discoveries.

@@ -16,7 +16,7 @@
 #include "json/record_reader.h"
 #include "json/writer.h"
 #include "sodir/catalogue.h"
-#include "sodir/epoch_date.h"
+#include "sodir/date_cell.h"
 #include "sodir/geojson_wkt.h"
 #include "sodir/table.h"
 #include "text/ascii_case.h"

@@ -1,4 +1,4 @@
-#include "sodir/enhance_order.h"
+#include "sodir/id_order.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "util/decimal.h"
 #include "util/merge_sort.h"
 
-namespace sodir::enhance {
+namespace sodir {
 namespace {
 
 TEST(CmpNumericOrTextTest, NumbersByValueOtherTextsByBytes) {
@@ -99,4 +99,4 @@ TEST(CmpNumericOrTextTest, TextRunsSortByBytes) {
 }
 
 }  // namespace
-}  // namespace sodir::enhance
+}  // namespace sodir

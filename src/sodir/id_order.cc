@@ -1,8 +1,8 @@
-#include "sodir/enhance_order.h"
+#include "sodir/id_order.h"
 
 #include "util/decimal.h"
 
-namespace sodir::enhance {
+namespace sodir {
 
 std::strong_ordering cmp_numeric_or_text(std::string_view a, std::string_view b) {
   auto value_a = util::parse_unsigned_decimal(a);
@@ -14,4 +14,4 @@ std::strong_ordering cmp_numeric_or_text(std::string_view a, std::string_view b)
   return a.compare(b) <=> 0;
 }
 
-}  // namespace sodir::enhance
+}  // namespace sodir

@@ -1,5 +1,5 @@
-#ifndef PLOXEN_SODIR_ENHANCE_ORDER_H_
-#define PLOXEN_SODIR_ENHANCE_ORDER_H_
+#ifndef PLOXEN_SODIR_ID_ORDER_H_
+#define PLOXEN_SODIR_ID_ORDER_H_
 
 // The order of Sodir ids carried as text in the enhancement and volume passes:
 // plain numbers by value, every other text by its bytes.
@@ -7,7 +7,7 @@
 #include <compare>
 #include <string_view>
 
-namespace sodir::enhance {
+namespace sodir {
 
 // Compares two ids. When both are numeric (an optional single leading '+',
 // then ASCII digits only, of a value that fits in 64 unsigned bits) their
@@ -17,6 +17,6 @@ namespace sodir::enhance {
 // ("9" < "10" < "1a" < "9"): sort with util::stable_merge_sort only.
 std::strong_ordering cmp_numeric_or_text(std::string_view a, std::string_view b);
 
-}  // namespace sodir::enhance
+}  // namespace sodir
 
-#endif  // PLOXEN_SODIR_ENHANCE_ORDER_H_
+#endif  // PLOXEN_SODIR_ID_ORDER_H_
