@@ -1,5 +1,5 @@
-#ifndef PLOXEN_SODIR_CATALOGUE_H_
-#define PLOXEN_SODIR_CATALOGUE_H_
+#ifndef PLOXEN_SODIR_CACHE_CATALOGUE_H_
+#define PLOXEN_SODIR_CACHE_CATALOGUE_H_
 
 // The catalogue of Sodir datasets that can be downloaded: the layers and
 // tables of the two FactMaps ArcGIS FeatureServer services, each known by its
@@ -14,7 +14,7 @@
 
 #include "sodir/error.h"
 
-namespace sodir {
+namespace sodir::cache {
 
 // The public FactMaps REST host, the root that service paths are appended to.
 inline constexpr std::string_view kFactmapsRestRoot = "https://factmaps.sodir.no";
@@ -62,6 +62,6 @@ SodirResult<DatasetKind> dataset_kind(std::string_view name);
 SodirResult<DatasetAddress> dataset_url(std::string_view name,
                                         std::string_view rest_root = kFactmapsRestRoot);
 
-}  // namespace sodir
+}  // namespace sodir::cache
 
-#endif  // PLOXEN_SODIR_CATALOGUE_H_
+#endif  // PLOXEN_SODIR_CACHE_CATALOGUE_H_

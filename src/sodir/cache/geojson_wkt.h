@@ -1,5 +1,5 @@
-#ifndef PLOXEN_SODIR_GEOJSON_WKT_H_
-#define PLOXEN_SODIR_GEOJSON_WKT_H_
+#ifndef PLOXEN_SODIR_CACHE_GEOJSON_WKT_H_
+#define PLOXEN_SODIR_CACHE_GEOJSON_WKT_H_
 
 // GeoJSON geometry objects as WKT text.
 //
@@ -27,7 +27,7 @@
 
 #include "json/pull_reader.h"
 
-namespace sodir {
+namespace sodir::cache {
 
 // The WKT text of the GeoJSON geometry `geometry`.
 std::optional<std::string> geojson_to_wkt(const nlohmann::json& geometry);
@@ -59,6 +59,6 @@ class WktConverter {
   std::vector<Node> nodes_;  // the coordinates of the geometry at hand
 };
 
-}  // namespace sodir
+}  // namespace sodir::cache
 
-#endif  // PLOXEN_SODIR_GEOJSON_WKT_H_
+#endif  // PLOXEN_SODIR_CACHE_GEOJSON_WKT_H_

@@ -1,4 +1,4 @@
-#include "sodir/geojson_wkt.h"
+#include "sodir/cache/geojson_wkt.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "json/reader.h"
 
-namespace sodir {
+namespace sodir::cache {
 namespace {
 
 // The WKT of a geometry given as JSON text, converted from the value tree and
@@ -98,4 +98,4 @@ TEST(GeojsonToWktTest, ReaderFaultsInsideTheGeometryAreReported) {
 }
 
 }  // namespace
-}  // namespace sodir
+}  // namespace sodir::cache

@@ -1,4 +1,4 @@
-#include "sodir/index.h"
+#include "sodir/cache/index.h"
 
 #include <fmt/format.h>
 
@@ -15,7 +15,7 @@
 #include "util/read_file.h"
 #include "util/replacing_file.h"
 
-namespace sodir {
+namespace sodir::cache {
 
 // Typed reading of the two records; found by argument-dependent lookup from
 // json::read's templates.
@@ -206,4 +206,4 @@ SodirResult<void> SodirIndex::save(const std::filesystem::path& workdir, const S
   return {};
 }
 
-}  // namespace sodir
+}  // namespace sodir::cache

@@ -1,6 +1,6 @@
-#include "sodir/client.h"
+#include "sodir/cache/client.h"
 
-namespace sodir {
+namespace sodir::cache {
 
 SodirError from_http_error(const http::HttpError& error, uint64_t max_retries) {
   switch (error.kind) {
@@ -17,4 +17,4 @@ SodirError from_http_error(const http::HttpError& error, uint64_t max_retries) {
   return SodirError::Http(error.text);
 }
 
-}  // namespace sodir
+}  // namespace sodir::cache

@@ -1,11 +1,11 @@
-#include "sodir/catalogue.h"
+#include "sodir/cache/catalogue.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-namespace sodir {
+namespace sodir::cache {
 namespace {
 
 constexpr std::string_view kDataService =
@@ -76,4 +76,4 @@ TEST(CatalogueTest, NamesAreUniqueAcrossTables) {
 }
 
 }  // namespace
-}  // namespace sodir
+}  // namespace sodir::cache

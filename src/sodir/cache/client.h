@@ -1,15 +1,15 @@
-#ifndef PLOXEN_SODIR_CLIENT_H_
-#define PLOXEN_SODIR_CLIENT_H_
+#ifndef PLOXEN_SODIR_CACHE_CLIENT_H_
+#define PLOXEN_SODIR_CACHE_CLIENT_H_
 
 #include <cstdint>
 #include <string>
 
 #include "http/dataset_client.h"
 #include "http/error.h"
-#include "sodir/catalogue.h"
+#include "sodir/cache/catalogue.h"
 #include "sodir/error.h"
 
-namespace sodir {
+namespace sodir::cache {
 
 // The Sodir side's HTTP client: the shared dataset client (copies share its
 // connections and rate limit), the retry count it was configured with (only
@@ -26,6 +26,6 @@ struct SodirClient {
 // BadResponse(status, url).
 SodirError from_http_error(const http::HttpError& error, uint64_t max_retries);
 
-}  // namespace sodir
+}  // namespace sodir::cache
 
-#endif  // PLOXEN_SODIR_CLIENT_H_
+#endif  // PLOXEN_SODIR_CACHE_CLIENT_H_

@@ -1,9 +1,9 @@
-#include "sodir/catalogue.h"
+#include "sodir/cache/catalogue.h"
 
 #include <optional>
 #include <span>
 
-namespace sodir {
+namespace sodir::cache {
 
 const std::array<CatalogueEntry, 39> LAYER_DATASETS = {{
     {"block", 1001},
@@ -220,4 +220,4 @@ SodirResult<DatasetAddress> dataset_url(std::string_view name, std::string_view 
   return address;
 }
 
-}  // namespace sodir
+}  // namespace sodir::cache

@@ -1,5 +1,5 @@
-#ifndef PLOXEN_SODIR_INDEX_H_
-#define PLOXEN_SODIR_INDEX_H_
+#ifndef PLOXEN_SODIR_CACHE_INDEX_H_
+#define PLOXEN_SODIR_CACHE_INDEX_H_
 
 // The Sodir cache index, `sodir_index.json` at the workdir root: when each
 // cached dataset was fetched, how many rows it had and when its count was
@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "sodir/catalogue.h"
+#include "sodir/cache/catalogue.h"
 #include "sodir/error.h"
 
-namespace sodir {
+namespace sodir::cache {
 
 inline constexpr std::string_view kIndexFileName = "sodir_index.json";
 
@@ -78,6 +78,6 @@ struct SodirIndex {
 // The JSON text that save() writes for `index`, or the writer's fault.
 SodirResult<std::string> index_json(const SodirIndex& index);
 
-}  // namespace sodir
+}  // namespace sodir::cache
 
-#endif  // PLOXEN_SODIR_INDEX_H_
+#endif  // PLOXEN_SODIR_CACHE_INDEX_H_

@@ -1,11 +1,11 @@
-#include "sodir/geojson_wkt.h"
+#include "sodir/cache/geojson_wkt.h"
 
 #include <cstddef>
 #include <string_view>
 
 #include "util/float_text.h"
 
-namespace sodir {
+namespace sodir::cache {
 namespace {
 
 using Node = WktConverter::Node;
@@ -229,4 +229,4 @@ std::optional<std::string> WktConverter::to_wkt(std::string_view type) const {
   return out;
 }
 
-}  // namespace sodir
+}  // namespace sodir::cache

@@ -1,4 +1,4 @@
-#include "sodir/index.h"
+#include "sodir/cache/index.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include "support/file_size_limit.h"
 #include "support/scratch_dir.h"
 
-namespace sodir {
+namespace sodir::cache {
 namespace {
 
 namespace fs = std::filesystem;
@@ -242,4 +242,4 @@ TEST(DatasetEntryTest, FetchedDurationIsRoundedToHundredths) {
 }
 
 }  // namespace
-}  // namespace sodir
+}  // namespace sodir::cache
