@@ -7,8 +7,8 @@
 #include "sodir/cache/client.h"
 #include "sodir/cache/index.h"
 #include "sodir/derived/mod.h"
-#include "sodir/stem_datasets.h"
-#include "sodir/temporal.h"
+#include "sodir/preprocess/stem_datasets.h"
+#include "sodir/preprocess/temporal.h"
 #include "util/fresh_file.h"
 #include "util/run_lock.h"
 
@@ -51,9 +51,9 @@ http::DatasetClientConfig refresh_client_config() {
 
 StemPlan plan_stems(std::span<const std::string> stems) {
   StemPlan plan;
-  plan.datasets = datasets_for_stems(stems);
+  plan.datasets = preprocess::datasets_for_stems(stems);
   for (const std::string& stem : stems) {
-    if (auto table = temporal::temporal_source(stem)) {
+    if (auto table = preprocess::temporal_source(stem)) {
       plan.temporal.push_back(*table);
     } else if (auto name = derived::canonical_name(stem)) {
       plan.derived.push_back(*name);

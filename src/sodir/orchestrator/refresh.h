@@ -15,7 +15,7 @@
 #include "sodir/cache/catalogue.h"
 #include "sodir/error.h"
 #include "sodir/orchestrator/download_phase.h"
-#include "sodir/preprocess.h"
+#include "sodir/preprocess/driver.h"
 #include "workdir/workdir.h"
 
 namespace sodir::orchestrator {

@@ -1,10 +1,10 @@
-#include "sodir/preprocess.h"
+#include "sodir/preprocess/driver.h"
 
 #include <algorithm>
 
 #include "sodir/cache_file.h"
 #include "sodir/enhance.h"
-#include "sodir/temporal.h"
+#include "sodir/preprocess/temporal.h"
 #include "sodir/volume_pass.h"
 
 namespace sodir::preprocess {
@@ -189,8 +189,7 @@ SodirResult<PreprocessReport> preprocess(const path& csv_dir, bool enhance_disco
       return std::unexpected(std::move(enhanced.error()));
     }
   }
-  SodirResult<temporal::TemporalCounts> copies =
-      temporal::build_temporal_copies(csv_dir, temporal_requested);
+  SodirResult<TemporalCounts> copies = build_temporal_copies(csv_dir, temporal_requested);
   if (!copies) return std::unexpected(std::move(copies.error()));
   report.temporal_tables = copies->tables;
   report.temporal_rows_kept = copies->rows_kept;

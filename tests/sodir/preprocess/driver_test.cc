@@ -1,4 +1,4 @@
-#include "sodir/preprocess.h"
+#include "sodir/preprocess/driver.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

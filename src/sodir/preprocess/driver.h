@@ -1,5 +1,5 @@
-#ifndef PLOXEN_SODIR_PREPROCESS_H_
-#define PLOXEN_SODIR_PREPROCESS_H_
+#ifndef PLOXEN_SODIR_PREPROCESS_DRIVER_H_
+#define PLOXEN_SODIR_PREPROCESS_DRIVER_H_
 
 // The preprocessing pass over the Sodir CSV cache: foreign keys the service
 // gives only as names, the optional discovery-play enhancement and discovery
@@ -76,4 +76,4 @@ JoinedColumn join_column(const SodirTable& table, std::string_view key_column,
 
 }  // namespace sodir::preprocess
 
-#endif  // PLOXEN_SODIR_PREPROCESS_H_
+#endif  // PLOXEN_SODIR_PREPROCESS_DRIVER_H_

@@ -1,4 +1,4 @@
-#include "sodir/blueprint.h"
+#include "sodir/preprocess/blueprint.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "json/reader.h"
 
-namespace sodir::blueprint {
+namespace sodir::preprocess {
 namespace {
 
 using Stems = std::vector<std::string>;
@@ -143,4 +143,4 @@ TEST(MergeBlueprintTest, ReportsWhichTextDoesNotParse) {
 }
 
 }  // namespace
-}  // namespace sodir::blueprint
+}  // namespace sodir::preprocess

@@ -1,5 +1,5 @@
-#ifndef PLOXEN_SODIR_TEMPORAL_H_
-#define PLOXEN_SODIR_TEMPORAL_H_
+#ifndef PLOXEN_SODIR_PREPROCESS_TEMPORAL_H_
+#define PLOXEN_SODIR_PREPROCESS_TEMPORAL_H_
 
 // Valid-time copies of the Sodir history tables.
 
@@ -12,7 +12,7 @@
 
 #include "sodir/error.h"
 
-namespace sodir::temporal {
+namespace sodir::preprocess {
 
 // A table whose rows carry a validity interval: its from and to columns and
 // the column naming the entity a row belongs to.
@@ -55,6 +55,6 @@ struct TemporalCounts {
 SodirResult<TemporalCounts> build_temporal_copies(const std::filesystem::path& csv_dir,
                                                   std::span<const std::string_view> requested);
 
-}  // namespace sodir::temporal
+}  // namespace sodir::preprocess
 
-#endif  // PLOXEN_SODIR_TEMPORAL_H_
+#endif  // PLOXEN_SODIR_PREPROCESS_TEMPORAL_H_

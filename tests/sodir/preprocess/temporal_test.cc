@@ -1,4 +1,4 @@
-#include "sodir/temporal.h"
+#include "sodir/preprocess/temporal.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "support/scratch_dir.h"
 #include "support/sodir_table.h"
 
-namespace sodir::temporal {
+namespace sodir::preprocess {
 namespace {
 
 TEST(TemporalSourceTest, NamesExactlyTheTablesWithCopies) {
@@ -224,4 +224,4 @@ TEST(TemporalCopiesTest, UnreadableSourceEndsTheCall) {
 }
 
 }  // namespace
-}  // namespace sodir::temporal
+}  // namespace sodir::preprocess

@@ -1,14 +1,14 @@
-#include "sodir/stem_datasets.h"
+#include "sodir/preprocess/stem_datasets.h"
 
 #include <algorithm>
 
 #include "sodir/derived/mod.h"
-#include "sodir/temporal.h"
+#include "sodir/preprocess/temporal.h"
 
-namespace sodir {
+namespace sodir::preprocess {
 
 std::string_view dataset_for_stem(std::string_view stem) {
-  if (auto table = temporal::temporal_source(stem)) return *table;
+  if (auto table = temporal_source(stem)) return *table;
   if (auto source = derived::source_dataset(stem)) return *source;
   return stem;
 }
@@ -22,4 +22,4 @@ std::vector<std::string> datasets_for_stems(std::span<const std::string> stems) 
   return datasets;
 }
 
-}  // namespace sodir
+}  // namespace sodir::preprocess

@@ -1,8 +1,8 @@
-#include "sodir/stem_datasets.h"
+#include "sodir/preprocess/stem_datasets.h"
 
 #include <gtest/gtest.h>
 
-namespace sodir {
+namespace sodir::preprocess {
 namespace {
 
 TEST(StemDatasetsTest, CopiesAndDerivedTablesNeedTheirSources) {
@@ -30,4 +30,4 @@ TEST(StemDatasetsTest, ListsEachDatasetOnceInByteOrder) {
 }
 
 }  // namespace
-}  // namespace sodir
+}  // namespace sodir::preprocess

@@ -1,9 +1,9 @@
-#include "sodir/blueprint.h"
+#include "sodir/preprocess/blueprint.h"
 
 #include "json/reader.h"
 #include "json/writer.h"
 
-namespace sodir::blueprint {
+namespace sodir::preprocess {
 
 namespace {
 
@@ -84,4 +84,4 @@ std::expected<std::string, std::string> merge_blueprint(
   return text;
 }
 
-}  // namespace sodir::blueprint
+}  // namespace sodir::preprocess

@@ -1,5 +1,5 @@
-#ifndef PLOXEN_SODIR_BLUEPRINT_H_
-#define PLOXEN_SODIR_BLUEPRINT_H_
+#ifndef PLOXEN_SODIR_PREPROCESS_BLUEPRINT_H_
+#define PLOXEN_SODIR_PREPROCESS_BLUEPRINT_H_
 
 // Graph blueprints: the stems of the CSV files a blueprint names, and the
 // deep merge of a base blueprint with a complement.
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sodir::blueprint {
+namespace sodir::preprocess {
 
 // The stems, in ascending byte order and each once, of every string found at
 // nodes.<node>.csv, nodes.<node>.connections.junction_edges.<edge>.csv and
@@ -42,6 +42,6 @@ std::expected<std::string, std::string> merge_blueprint(
     std::string_view base_json, std::optional<std::string_view> complement_json,
     bool complement_overrides);
 
-}  // namespace sodir::blueprint
+}  // namespace sodir::preprocess
 
-#endif  // PLOXEN_SODIR_BLUEPRINT_H_
+#endif  // PLOXEN_SODIR_PREPROCESS_BLUEPRINT_H_

@@ -1,4 +1,4 @@
-#include "sodir/temporal.h"
+#include "sodir/preprocess/temporal.h"
 
 #include <fmt/format.h>
 
@@ -14,7 +14,7 @@
 #include "sodir/table.h"
 #include "util/date.h"
 
-namespace sodir::temporal {
+namespace sodir::preprocess {
 
 const std::array<TemporalSpec, 22> TEMPORAL_SPECS = {{
     {"field_licensee_hst", "fldLicenseeFrom", "fldLicenseeTo", "fldNpdidField"},
@@ -156,4 +156,4 @@ std::optional<std::string_view> temporal_source(std::string_view name) {
   return std::nullopt;
 }
 
-}  // namespace sodir::temporal
+}  // namespace sodir::preprocess
