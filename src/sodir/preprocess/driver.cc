@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "sodir/cache_file.h"
-#include "sodir/enhance.h"
+#include "sodir/enhance/pass.h"
 #include "sodir/preprocess/temporal.h"
-#include "sodir/volume_pass.h"
+#include "sodir/volume/pass.h"
 
 namespace sodir::preprocess {
 
