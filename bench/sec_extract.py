@@ -2,27 +2,31 @@
 """Times the whole-archive pass of extract_all_py and read_submission against plain Python.
 
 Side by side in one run:
-  - extract_all_py over a submissions.zip of 528,000 documents (no CIK found
-    on disk, so every archive entry is read) against a Python script with
+  - extract_all_py over a submissions.zip shaped like the real bulk archive at
+    a quarter of its size (no CIK found on disk, so every archive entry is
+    read), run with 1, 2, 4 and 8 workers, against a Python script with
     zipfile, json and csv that writes the same company.csv, filing_index.csv
-    and sic.csv; each runs in a fresh process, and the three files must be
-    byte-identical. Prints wall time and peak RSS of each, and the shares of a
-    native run (bench/sec_extract_bench, Release) spent reading the archive's
-    directory and inflating the entries.
+    and sic.csv. Each runs in a fresh process; the worker pool takes one
+    worker per processor the process may run on, so a run with n workers is
+    held to the first n processors (taskset). Every native run's three files
+    must be byte-identical to the script's. Prints wall time and peak RSS of
+    each, and the shares of a one-worker native run (bench/sec_extract_bench,
+    Release) spent reading the archive's directory and inflating the entries.
   - read_submission on the real submissions document against json.loads plus
     the same member picks (median of the rounds).
 
-The archive is made once from the real document (tests/fixtures/sec): each
-entry with its own cik and name and `recent` cut to 10 filings (about 2.75 KB,
-1.06 KB deflated); one entry in 1,000 keeps all 1,001 filings. It is kept in
-build/bench-data (or $PLOXEN_BENCH_DATA).
+The archive (see make_archive) is built once from the real document in
+tests/fixtures/sec and kept in build/bench-data (or $PLOXEN_BENCH_DATA). Other
+work on the machine distorts the ratios: read the load average printed first.
 
 Stages the extension with scripts/dev-python.sh (build/dev/pkg) unless
 PLOXEN_NO_BUILD is set. Usage: python3 bench/sec_extract.py [rounds]
 """
 import csv
 import json
+import math
 import os
+import random
 import shutil
 import statistics
 import subprocess
@@ -36,9 +40,18 @@ from sec_acquisition import ROOT, load_module
 
 DOCUMENT = os.path.join(ROOT, "tests", "fixtures", "sec", "submissions-CIK0001318605.json")
 DATA = os.environ.get("PLOXEN_BENCH_DATA", os.path.join(ROOT, "build", "bench-data"))
-ENTRIES = 528_000
-KEPT_WHOLE_EVERY = 1_000
 OUTPUTS = ["company.csv", "filing_index.csv", "sic.csv"]
+WORKERS = [1, 2, 4, 8]
+
+# A quarter of the real archive: 128,000 companies, most with a handful of
+# recent filings and 250 with 1,000 to 19,000, and 4,000 paged
+# "CIK##########-submissions-NNN.json" documents of older filings (1,000 to
+# 2,000 each) shared among the large filers: 132,000 entries.
+COMPANIES = 128_000
+LARGE_FILERS = 250
+PAGES = 4_000
+SIC_CODES = 440
+SEED = 27
 
 COMPANY_HEADER = ["cik", "name", "sic", "sic_description", "state_of_incorporation",
                   "fiscal_year_end", "tickers", "exchanges", "entity_type", "former_names"]
@@ -46,24 +59,87 @@ INDEX_HEADER = ["accession_number", "cik", "form_type", "filed_date", "report_da
                 "primary_document"]
 
 
+def filing_columns(real_recent, cik, count, first, rng):
+    """`count` filings taken in turn from the real document's, numbered from `first`."""
+    size = len(real_recent["accessionNumber"])
+    start = rng.randrange(size)
+    columns = {key: [] for key in real_recent}
+    for n in range(count):
+        row = (start + n) % size
+        for key, column in real_recent.items():
+            columns[key].append(column[row])
+        year = int(real_recent["filingDate"][row][:4]) % 100
+        columns["accessionNumber"][-1] = f"{cik:010d}-{year:02d}-{first + n:06d}"
+    return columns
+
+
+def recent_count(rng, large):
+    if large:
+        return int(math.exp(rng.uniform(math.log(1_000), math.log(19_000))))
+    if rng.random() < 0.9:
+        return int(rng.expovariate(1 / 6))  # a handful, sometimes none
+    return rng.randrange(20, 400)
+
+
+def page_counts(rng, recent):
+    """Paged documents per large filer, PAGES in all, in proportion to its filings."""
+    total = sum(recent.values())
+    pages = {cik: max(1, round(PAGES * n / total)) for cik, n in recent.items()}
+    ciks = sorted(pages)
+    while sum(pages.values()) != PAGES:
+        cik = rng.choice(ciks)
+        if sum(pages.values()) < PAGES:
+            pages[cik] += 1
+        elif pages[cik] > 1:
+            pages[cik] -= 1
+    return pages
+
+
 def make_archive():
-    """The cached bench archive, made on first use."""
-    path = os.path.join(DATA, f"submissions-{ENTRIES}.zip")
+    """The cached bench archive, made on first use: entries sorted by name as in the real
+    archive, each company with its own cik, name, SIC code, tickers and filings and the
+    real document's other members."""
+    entries = COMPANIES + PAGES
+    path = os.path.join(DATA, f"submissions-realistic-{entries}.zip")
     if os.path.exists(path):
         return path
     os.makedirs(DATA, exist_ok=True)
     with open(DOCUMENT, "rb") as f:
         real = json.loads(f.read())
-    recent = real["filings"]["recent"]
-    cut = {key: column[:10] for key, column in recent.items()}
+    real_recent = real["filings"]["recent"]
+    rng = random.Random(SEED)
+    ciks = sorted(rng.sample(range(1_000, 2_000_000), COMPANIES))
+    large = set(rng.sample(ciks, LARGE_FILERS))
+    recent = {cik: recent_count(rng, cik in large) for cik in ciks}
+    pages = page_counts(rng, {cik: recent[cik] for cik in large})
+    sics = [(f"{rng.randrange(100, 9999)}", f"Industry {n}, group {n % 7}")
+            for n in range(SIC_CODES)]
     partial = path + ".part"
     with zipfile.ZipFile(partial, "w", zipfile.ZIP_DEFLATED) as out:
-        for i in range(ENTRIES):
-            cik = 1_000_000 + i * 3
-            real["cik"] = f"{cik:010d}"
-            real["name"] = f"Company {i}, Inc."
-            real["filings"]["recent"] = recent if i % KEPT_WHOLE_EVERY == 0 else cut
-            out.writestr(f"CIK{cik:010d}.json", json.dumps(real, separators=(",", ":")))
+        def put(name, document):
+            out.writestr(name, json.dumps(document, separators=(",", ":")))
+
+        for i, cik in enumerate(ciks):
+            doc = dict(real)
+            doc["cik"] = f"{cik:010d}"
+            doc["name"] = f"Company {i}, Inc."
+            doc["sic"], doc["sicDescription"] = sics[rng.randrange(SIC_CODES)]
+            doc["tickers"] = [f"T{i}"] if i % 3 else []
+            doc["exchanges"] = ["Nasdaq"] if i % 3 else []
+            doc["formerNames"] = real["formerNames"] if i % 5 == 0 else []
+            older = pages.get(cik, 0)
+            page_sizes = [rng.randrange(1_000, 2_001) for _ in range(older)]
+            files = []
+            first = recent[cik]
+            for n, count in enumerate(page_sizes, 1):
+                name = f"CIK{cik:010d}-submissions-{n:03d}.json"
+                put(name, filing_columns(real_recent, cik, count, first, rng))
+                files.append({"name": name, "filingCount": count, "filingFrom": "2001-01-01",
+                              "filingTo": "2015-12-31"})
+                first += count
+            doc["filings"] = {"recent": filing_columns(real_recent, cik, recent[cik], 0, rng),
+                              "files": files}
+            put(f"CIK{cik:010d}.json", doc)
     os.rename(partial, path)
     return path
 
@@ -161,8 +237,11 @@ def python_pass(archive, out_dir):
 
 # ---- Timed runs in fresh processes ----
 
-def timed_process(argv, env=None):
-    """(wall seconds, peak RSS in MiB, stdout) of a child process."""
+def timed_process(argv, env=None, processors=None):
+    """(wall seconds, peak RSS in MiB, stdout) of a child process, held to the first
+    `processors` processors when given."""
+    if processors is not None:
+        argv = ["taskset", "-c", f"0-{processors - 1}", *argv]
     out, seconds, usage = run_child(argv, env)
     return seconds, usage.ru_maxrss / 1024, out
 
@@ -174,11 +253,12 @@ def workdir_with(archive):
     return workdir
 
 
-def same_outputs(native_dir, python_dir):
+def same_outputs(native_dir, python_dir, workers):
     for name in OUTPUTS:
         if subprocess.run(["cmp", "-s", os.path.join(native_dir, name),
                            os.path.join(python_dir, name)]).returncode != 0:
-            sys.exit(f"{name} differs between the native and the Python pass")
+            sys.exit(f"{name} differs between the native pass with {workers} workers "
+                     "and the Python pass")
 
 
 # ---- read_submission against json.loads ----
@@ -209,6 +289,7 @@ def main():
     load_module()
     bench = build_native("sec_extract_bench")
     archive = make_archive()
+    workers = [n for n in WORKERS if n <= len(os.sched_getaffinity(0))]
     python = sys.executable
     pkg = os.path.join(ROOT, "build", "dev", "pkg")
     env = dict(os.environ, PYTHONPATH=pkg)
@@ -219,33 +300,42 @@ def main():
                        "from sec_extract import python_pass\n"
                        "print(python_pass(sys.argv[1], sys.argv[2]))\n")
 
+    print(f"load average before: {' '.join(f'{x:.2f}' for x in os.getloadavg())} "
+          f"on {os.cpu_count()} processors")
     workdir = workdir_with(archive)
     python_out = tempfile.mkdtemp(prefix="ploxen-extract-bench-py-")
     try:
-        native_runs, python_runs, share_runs = [], [], []
+        python_runs, share_runs = [], []
+        native_runs = {n: [] for n in workers}
         for _ in range(rounds):
-            native_runs.append(timed_process([python, "-c", native_script, workdir], env))
             python_runs.append(timed_process([python, "-c", baseline_script, archive,
                                               python_out], env))
-            _, _, inflated = timed_process([bench, "inflate", archive])
-            _, _, ran = timed_process([bench, "run", workdir])
+            for n in workers:
+                native_runs[n].append(timed_process([python, "-c", native_script, workdir],
+                                                    env, processors=n))
+                same_outputs(os.path.join(workdir, "processed"), python_out, n)
+            _, _, inflated = timed_process([bench, "inflate", archive], processors=1)
+            _, _, ran = timed_process([bench, "run", workdir], processors=1)
             fields, run_seconds = inflated.split(), float(ran.split()[2])
             share_runs.append((float(fields[3]) / run_seconds, float(fields[4]) / run_seconds))
-        same_outputs(os.path.join(workdir, "processed"), python_out)
-        native_s = statistics.median(run[0] for run in native_runs)
         python_s = statistics.median(run[0] for run in python_runs)
-        native_rss = max(run[1] for run in native_runs)
         python_rss = max(run[1] for run in python_runs)
-        print(f"whole-archive pass over {ENTRIES} entries, median of {rounds} rounds; "
-              "the three files are byte-identical")
-        print(f"{'run':34} {'seconds':>8} {'peak RSS MiB':>13}")
-        print(f"{'extract_all_py':34} {native_s:8.2f} {native_rss:13.0f}")
+        entries = COMPANIES + PAGES
+        print(f"whole-archive pass over {entries} entries "
+              f"({os.path.getsize(archive) / 2**20:.0f} MiB), median of {rounds} rounds; "
+              "every native run's three files are byte-identical to Python's")
+        print(f"{'run':34} {'seconds':>8} {'peak RSS MiB':>13} {'speed-up':>9}")
         print(f"{'Python zipfile + json + csv':34} {python_s:8.2f} {python_rss:13.0f}")
-        print(f"speed-up {python_s / native_s:.2f}x (goal >= 4x); peak RSS "
-              f"{native_rss / python_rss:.2f} of Python's (goal < 1)")
-        print("share of a native run (sec_extract_bench, Release) spent reading the archive's "
-              f"directory: {statistics.median(s[0] for s in share_runs):.0%}; inflating the "
-              f"entries: {statistics.median(s[1] for s in share_runs):.0%}")
+        for n in workers:
+            native_s = statistics.median(run[0] for run in native_runs[n])
+            native_rss = max(run[1] for run in native_runs[n])
+            label = f"extract_all_py, {n} worker{'s' if n > 1 else ''}"
+            print(f"{label:34} {native_s:8.2f} {native_rss:13.0f} {python_s / native_s:8.2f}x")
+        print("goal: >= 8x with 8 workers, at no more peak RSS than Python's")
+        print("share of a one-worker native run (sec_extract_bench, Release) spent reading the "
+              f"archive's directory: {statistics.median(s[0] for s in share_runs):.0%}; "
+              f"inflating the entries: {statistics.median(s[1] for s in share_runs):.0%}")
+        print(f"load average after: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
         shutil.rmtree(python_out, ignore_errors=True)

@@ -1,5 +1,8 @@
 #include "args.h"
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -285,6 +288,14 @@ bool check_sequence(PyObject* object) {
 bool raise_sequence_too_large(Py_ssize_t size) {
   PyErr_Format(PyExc_MemoryError, "sequence of %zd items is too large to hold", size);
   return false;
+}
+
+bool exceeds_physical_memory(Py_ssize_t size, size_t item_bytes) {
+  long pages = sysconf(_SC_PHYS_PAGES);
+  long page_bytes = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page_bytes <= 0) return false;  // unknown: the items will tell
+  uint64_t memory = static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_bytes);
+  return static_cast<uint64_t>(size) > memory / item_bytes;
 }
 
 void add_parameter_note(const char* parameter) {

@@ -66,6 +66,9 @@ bool check_tuple(PyObject* object, Py_ssize_t length);
 bool check_sequence(PyObject* object);
 // Raises MemoryError for a sequence of `size` items that cannot be held.
 bool raise_sequence_too_large(Py_ssize_t size);
+// Whether `size` items of `item_bytes` each are more than the machine's
+// physical memory: a list that long cannot be held, whatever its items.
+bool exceeds_physical_memory(Py_ssize_t size, size_t item_bytes);
 
 // The most items of a list argument reserved before any is converted: the
 // length a sequence announces is no promise that its items exist or fit in
@@ -122,8 +125,11 @@ class ArgReader {
   size_t position_ = 0;
 };
 
-// A sequence longer than a vector can hold, or whose items exhaust memory
-// as they are converted, raises MemoryError (not the panic exception).
+// A sequence whose length alone is more than memory could hold (its length
+// times the size of one converted item above the physical memory, or above
+// what a vector can hold) raises MemoryError at once, before any item is
+// converted; so does one whose items exhaust memory as they are converted
+// (MemoryError, not the panic exception).
 template <typename T>
 bool ArgReader::convert_list_items(PyObject* sequence, std::vector<T>* out,
                                    bool (*convert_item)(PyObject*, T*)) {
@@ -131,7 +137,9 @@ bool ArgReader::convert_list_items(PyObject* sequence, std::vector<T>* out,
   Py_ssize_t size = PySequence_Size(sequence);
   if (size < 0) return false;
   out->clear();
-  if (static_cast<size_t>(size) > out->max_size()) return raise_sequence_too_large(size);
+  if (static_cast<size_t>(size) > out->max_size() || exceeds_physical_memory(size, sizeof(T))) {
+    return raise_sequence_too_large(size);
+  }
   auto too_large = [&] {
     out->clear();
     out->shrink_to_fit();

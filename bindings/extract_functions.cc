@@ -63,6 +63,11 @@ PyObject* new_telemetry_dict(const sec::extract::RunTelemetry& run) {
   for (const auto& [key, stats] : forms) {
     if (!dict_put(dict.get(), key, new_form_stats_dict(*stats))) return nullptr;
   }
+  // Last, so that every earlier key keeps its place.
+  if (!dict_put(dict.get(), "failed_submissions",
+                new_text_list(run.failed_submissions, new_lossy_text))) {
+    return nullptr;
+  }
   return dict.release();
 }
 

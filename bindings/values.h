@@ -31,13 +31,14 @@ bool dict_put(PyObject* dict, const char* key, PyObject* value);
 // Appends `value` to `list`, consuming the reference. Returns false on failure.
 bool list_put(PyObject* list, PyObject* value);
 
-// A list of str from UTF-8 texts, in their order.
+// A list of str from texts, in their order, each made by `make` (new_text
+// for UTF-8 texts).
 template <typename Texts>
-PyObject* new_text_list(const Texts& texts) {
+PyObject* new_text_list(const Texts& texts, PyObject* (*make)(std::string_view) = new_text) {
   Ref list(PyList_New(0));
   if (!list) return nullptr;
   for (const auto& text : texts) {
-    if (!list_put(list.get(), new_text(text))) return nullptr;
+    if (!list_put(list.get(), make(text))) return nullptr;
   }
   return list.release();
 }

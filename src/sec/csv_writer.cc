@@ -22,7 +22,28 @@ bool needs_quotes(std::string_view field) {
   return false;
 }
 
+// Appends `field` and the comma after it.
+void encode_field(std::string_view field, std::string& out) {
+  if (!needs_quotes(field)) {
+    out.append(field);
+    out.push_back(',');
+    return;
+  }
+  out.push_back('"');
+  for (char c : field) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.append("\",");
+}
+
 }  // namespace
+
+void encode_csv_record(std::span<const std::string_view> fields, std::string& out) {
+  if (fields.empty()) return;
+  for (std::string_view field : fields) encode_field(field, out);
+  out.back() = '\n';  // in place of the comma after the last field
+}
 
 std::expected<CsvWriter, util::FileFailure> CsvWriter::create(const std::filesystem::path& target) {
   std::filesystem::path temp = target;
@@ -30,21 +51,6 @@ std::expected<CsvWriter, util::FileFailure> CsvWriter::create(const std::filesys
   auto file = util::ReplacingFile::create(target, std::move(temp));
   if (!file) return std::unexpected(std::move(file.error()));
   return CsvWriter(std::move(*file));
-}
-
-// Appends `field` and the comma after it.
-void CsvWriter::encode(std::string_view field) {
-  if (!needs_quotes(field)) {
-    record_.append(field);
-    record_.push_back(',');
-    return;
-  }
-  record_.push_back('"');
-  for (char c : field) {
-    if (c == '"') record_.push_back('"');
-    record_.push_back(c);
-  }
-  record_.append("\",");
 }
 
 template <typename... Parts>
@@ -58,7 +64,7 @@ std::expected<void, std::string> CsvWriter::write_parts(const Parts&... parts) {
   record_.clear();
   (
       [&] {
-        for (const auto& field : parts) encode(field);
+        for (const auto& field : parts) encode_field(field, record_);
       }(),
       ...);
   return finish_record(count);
@@ -66,11 +72,16 @@ std::expected<void, std::string> CsvWriter::write_parts(const Parts&... parts) {
 
 std::expected<void, std::string> CsvWriter::finish_record(size_t field_count) {
   record_.back() = '\n';  // in place of the comma after the last field
-  file_.append(record_);
+  if (auto written = write_encoded(record_); !written) return written;
+  if (width_ == 0) width_ = field_count;
+  return {};
+}
+
+std::expected<void, std::string> CsvWriter::write_encoded(std::string_view records) {
+  file_.append(records);
   if (std::error_code error = file_.write_error()) {
     return std::unexpected(fmt::format("write {}: {}", temp().string(), error.message()));
   }
-  if (width_ == 0) width_ = field_count;
   return {};
 }
 

@@ -13,6 +13,11 @@
 
 namespace sec {
 
+// Appends to `out` the record of `fields` as CsvWriter writes it, its LF
+// included: for records made ready away from the writer (write_encoded).
+// No fields append nothing.
+void encode_csv_record(std::span<const std::string_view> fields, std::string& out);
+
 // Writes a comma-separated file that replaces its target only when complete:
 // the records go to "<target>.tmp.<random suffix>" (util::ReplacingFile), a
 // name no other writer holds, and commit() renames that file over the
@@ -39,6 +44,11 @@ class CsvWriter {
   std::expected<void, std::string> write_record(std::span<const std::string> head,
                                                 std::span<const std::string> tail);
 
+  // Writes records made by encode_csv_record, as they are; each must have the
+  // header's number of fields (which is not checked again). Errors as
+  // write_record's.
+  std::expected<void, std::string> write_encoded(std::string_view records);
+
   // Writes out the buffered records to the temporary file; the target stays
   // as it was.
   std::expected<void, util::FileFailure> flush() { return file_.flush(); }
@@ -54,7 +64,6 @@ class CsvWriter {
 
   template <typename... Parts>
   std::expected<void, std::string> write_parts(const Parts&... parts);
-  void encode(std::string_view field);
   std::expected<void, std::string> finish_record(size_t field_count);
 
   util::ReplacingFile file_;

@@ -3,7 +3,9 @@
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_group.h>
 
+#include <algorithm>
 #include <new>
 
 namespace util {
@@ -16,11 +18,41 @@ WorkerPoolScope::WorkerPoolScope() : handle_(std::make_unique<Handle>()) {}
 
 WorkerPoolScope::~WorkerPoolScope() { tbb::finalize(handle_->handle, std::nothrow); }
 
+struct WorkerLimit::Control {
+  explicit Control(size_t workers)
+      : limit(tbb::global_control::max_allowed_parallelism, std::max<size_t>(workers, 1)) {}
+  tbb::global_control limit;
+};
+
+WorkerLimit::WorkerLimit(size_t workers) : control_(std::make_unique<Control>(workers)) {}
+
+WorkerLimit::~WorkerLimit() = default;
+
 void run_in_parallel(size_t count, const std::function<void(size_t)>& task) {
   tbb::parallel_for(tbb::blocked_range<size_t>(0, count, 1),
                     [&](const tbb::blocked_range<size_t>& range) {
                       for (size_t i = range.begin(); i != range.end(); ++i) task(i);
                     });
 }
+
+struct BackgroundRun::Group {
+  tbb::task_group tasks;
+};
+
+BackgroundRun::BackgroundRun(size_t count, const std::function<void(size_t)>& task)
+    : group_(std::make_unique<Group>()) {
+  group_->tasks.run([count, &task] { run_in_parallel(count, task); });
+}
+
+BackgroundRun::~BackgroundRun() {
+  try {
+    wait();
+  } catch (...) {
+    // Only a task that broke its promise not to throw gets here; a destructor
+    // must not throw in turn.
+  }
+}
+
+void BackgroundRun::wait() { group_->tasks.wait(); }
 
 }  // namespace util

@@ -5,9 +5,11 @@ import json
 import pathlib
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import zipfile
+import zlib
 
 import pytest
 
@@ -21,7 +23,8 @@ FIXTURES = pathlib.Path(__file__).resolve().parent.parent / "fixtures"
 FORM_KEYS = ["form3", "form4", "form5", "form144", "form13f", "schedule13", "def14a", "eightk",
              "ten_k", "ten_q", "s1", "s3", "s4", "prospectus", "formd", "npx", "xbrl"]
 KEYS = ["extracted_at", "total_rows", "submission_parse_errors", "distinct_sic_codes",
-        "total_ms", "identity_ms", "companies", "people", "securities", "managers", *FORM_KEYS]
+        "total_ms", "identity_ms", "companies", "people", "securities", "managers", *FORM_KEYS,
+        "failed_submissions"]
 STATS_KEYS = ["files_read", "parse_errors", "rows_written", "duration_ms"]
 LOCK = ".extract.lock"
 
@@ -51,6 +54,7 @@ def test_the_telemetry_dict(tmp_path):
     assert result["companies"] == 2
     assert result["distinct_sic_codes"] == 2
     assert result["submission_parse_errors"] == 0
+    assert result["failed_submissions"] == []
     assert result["people"] == result["securities"] == result["managers"] == 0
     for key in FORM_KEYS:
         assert list(result[key]) == STATS_KEYS
@@ -70,6 +74,7 @@ def test_a_second_run_without_force_changes_nothing(tmp_path):
     again = sec.extract_all_py(str(tmp_path))
     assert list(again) == KEYS
     assert all(again[key] == 0 for key in KEYS[1:10])
+    assert again["failed_submissions"] == []
     assert all(again[key] == dict.fromkeys(STATS_KEYS, 0) for key in FORM_KEYS)
     assert processed_files(tmp_path) == before
     forced = sec.extract_all_py(str(tmp_path), force=True)
@@ -158,6 +163,78 @@ def test_a_missing_archive_is_a_runtime_error(tmp_path):
     assert str(raised.value) == (
         f"malformed entry: missing {archive}; run fetch_submissions_bulk first")
     assert [path.name for path in (tmp_path / "processed").iterdir()] == [LOCK]
+
+
+@pytest.mark.parametrize("archive_bytes, reason", [
+    (b"", "Not a zip archive: the file is empty"),
+    (b"PK\x05\x06" + bytes(18), "archive lists no entries"),
+])
+def test_an_empty_archive_is_a_zip_error_and_keeps_the_old_tables(tmp_path, archive_bytes,
+                                                                   reason):
+    add_archive(tmp_path)
+    sec.extract_all_py(str(tmp_path))
+    before = processed_files(tmp_path)
+    (tmp_path / "raw" / "submissions" / "submissions.zip").write_bytes(archive_bytes)
+    with pytest.raises(RuntimeError) as raised:
+        sec.extract_all_py(str(tmp_path), force=True)
+    assert str(raised.value) == f"zip error: {reason}"
+    assert processed_files(tmp_path) == before
+
+
+def deflated_zeros(size):
+    """A raw deflate stream of `size` zero bytes (a multiple of 1 MiB), made without
+    compressing them all: after a full flush every MiB compresses alike."""
+    chunk = bytes(1 << 20)
+    compressor = zlib.compressobj(9, zlib.DEFLATED, -15)
+    first = compressor.compress(chunk) + compressor.flush(zlib.Z_FULL_FLUSH)
+    repeated = compressor.compress(chunk) + compressor.flush(zlib.Z_FULL_FLUSH)
+    return first + repeated * (size // len(chunk) - 1) + compressor.flush(zlib.Z_FINISH)
+
+
+def raw_zip(members):
+    """A ZIP archive of (name, deflated data, declared size, CRC-32) members, whatever
+    their data inflate to."""
+    archive, directory = b"", b""
+    for name, data, declared, crc in members:
+        common = struct.pack("<HHHIIIIH", 20, 0, 8, 0, crc, len(data), declared, len(name))
+        directory += (b"PK\x01\x02" + struct.pack("<H", 20) + common +
+                      struct.pack("<HHHHII", 0, 0, 0, 0, 0, len(archive)) + name)
+        archive += b"PK\x03\x04" + common + struct.pack("<H", 0) + name + data
+    return (archive + directory + b"PK\x05\x06" +
+            struct.pack("<HHHHIIH", 0, 0, len(members), len(members), len(directory),
+                        len(archive), 0))
+
+
+def test_entries_that_inflate_to_a_gibibyte_are_parse_errors_under_a_memory_limit(tmp_path):
+    # One declares its 1 GiB, one claims 1000 bytes; the process may not take 1 GiB more.
+    add_archive(tmp_path)
+    archive = tmp_path / "raw" / "submissions" / "submissions.zip"
+    with zipfile.ZipFile(archive) as source:
+        good = [(info.filename.encode(), source.read(info)) for info in source.infolist()]
+    bomb = deflated_zeros(1 << 30)
+    members = [(b"CIK0000000001.json", bomb, 1 << 30, 0), (b"CIK0000000002.json", bomb, 1000, 0)]
+    for name, content in good:
+        compressor = zlib.compressobj(6, zlib.DEFLATED, -15)
+        members.append((name, compressor.compress(content) + compressor.flush(), len(content),
+                        zlib.crc32(content)))
+    archive.write_bytes(raw_zip(members))
+    script = (
+        "import resource, sys, json\n"
+        "from ploxen_datasets import ploxen_datasets as native\n"
+        "soft, hard = resource.getrlimit(resource.RLIMIT_AS)\n"
+        "used = int(open('/proc/self/statm').read().split()[0]) * resource.getpagesize()\n"
+        "resource.setrlimit(resource.RLIMIT_AS, (used + (1 << 30), hard))\n"
+        "result = native._sec_internal.extract_all_py(sys.argv[1], force=True)\n"
+        "print(json.dumps([result['submission_parse_errors'], result['failed_submissions'],\n"
+        "                  result['companies']]))\n")
+    done = subprocess.run([sys.executable, "-c", script, str(tmp_path)], capture_output=True,
+                          text=True, env={"PYTHONPATH": ":".join(sys.path)})
+    assert done.returncode == 0, done.stderr
+    assert json.loads(done.stdout) == [2, [
+        "CIK0000000001.json: zip error: entry of 1073741824 bytes is past the limit of "
+        "268435456 bytes",
+        "CIK0000000002.json: zip error: entry goes on past its declared size of 1000 bytes"],
+        2]
 
 
 def test_a_workdir_that_is_a_file_is_an_os_error(tmp_path):

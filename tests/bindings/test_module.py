@@ -267,32 +267,57 @@ LIST_PARAMETERS = [
 ]
 
 
-@pytest.mark.parametrize("call, parameter", LIST_PARAMETERS)
-def test_a_sequence_too_large_to_hold_is_a_memory_error(call, parameter):
-    with pytest.raises(BaseException) as raised:
-        call(range(2**62))
-    assert type(raised.value) is MemoryError
-    assert raised.value.__notes__ == [f"while processing '{parameter}'"]
+PHYSICAL_MEMORY = os.sysconf("SC_PHYS_PAGES") * os.sysconf("SC_PAGESIZE")
 
 
-class AnnouncesMoreThanItHolds:
-    """A sequence whose length promises far more items than it has."""
+class Announces:
+    """A sequence whose length promises far more items than it has: its first item is
+    not an item of any list argument, and it records the items asked for."""
+
+    def __init__(self, length):
+        self.length = length
+        self.asked = []
 
     def __len__(self):
-        return 2**40
+        return self.length
 
     def __getitem__(self, index):
+        self.asked.append(index)
         if index > 0:
             raise IndexError(index)
         return object()
 
 
 @pytest.mark.parametrize("call, parameter", LIST_PARAMETERS)
-def test_items_are_converted_one_by_one_whatever_the_announced_length(call, parameter):
-    # Nothing is reserved for the announced length: the first item fails on its own.
-    with pytest.raises(TypeError) as raised:
-        call(AnnouncesMoreThanItHolds())
+@pytest.mark.parametrize("length", [2**40, 2**62, PHYSICAL_MEMORY])
+def test_a_sequence_too_large_to_hold_is_a_memory_error_at_once(call, parameter, length):
+    # Even one byte per item would be more than the machine's memory: no item is
+    # asked for, and the call returns at once instead of converting item after item.
+    items = Announces(length + 1)
+    with pytest.raises(BaseException) as raised:
+        call(items)
+    assert type(raised.value) is MemoryError
+    assert str(raised.value) == f"sequence of {length + 1} items is too large to hold"
     assert raised.value.__notes__ == [f"while processing '{parameter}'"]
+    assert items.asked == []
+
+
+def test_a_range_too_large_to_hold_is_a_memory_error():
+    with pytest.raises(MemoryError) as raised:
+        sec.extract_all_py("w", cik_list=range(2**40))
+    assert str(raised.value) == f"sequence of {2**40} items is too large to hold"
+    assert raised.value.__notes__ == ["while processing 'cik_list'"]
+
+
+@pytest.mark.parametrize("call, parameter", LIST_PARAMETERS)
+def test_items_are_converted_one_by_one_whatever_the_announced_length(call, parameter):
+    # A length that memory could hold (for items of up to 4 KiB) is taken on trust
+    # but nothing is reserved for it: the first item fails on its own.
+    items = Announces(PHYSICAL_MEMORY // 4096)
+    with pytest.raises(TypeError) as raised:
+        call(items)
+    assert raised.value.__notes__ == [f"while processing '{parameter}'"]
+    assert items.asked == [0]
 
 
 def fetch_raw_with_workdir(workdir):

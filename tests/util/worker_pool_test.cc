@@ -4,7 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "support/threads.h"
 
@@ -24,6 +27,30 @@ TEST(WorkerPoolScopeTest, TheWorkersHaveEndedWhenTheScopeEnds) {
     EXPECT_EQ(sum.load(), 64 * 63 / 2);
   }
   EXPECT_TRUE(testing_support::BecomesSingleThreaded());
+}
+
+// The tasks run while the calling thread goes on; every one has run when
+// wait() returns. Held to one worker, they all run on the calling thread.
+TEST(BackgroundRunTest, RunsEveryTaskByTheTimeItIsWaitedFor) {
+  WorkerPoolScope pool;
+  for (size_t workers : {1, 4}) {
+    WorkerLimit limit(workers);
+    std::vector<int> done(200, 0);
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    std::function<void(size_t)> task = [&](size_t i) {
+      done[i] += 1;
+      std::lock_guard<std::mutex> lock(mutex);
+      threads.insert(std::this_thread::get_id());
+    };
+    {
+      BackgroundRun run(done.size(), task);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      run.wait();
+      EXPECT_EQ(done, std::vector<int>(done.size(), 1)) << workers;
+    }
+    if (workers == 1) EXPECT_EQ(threads, std::set{std::this_thread::get_id()});
+  }
 }
 
 }  // namespace

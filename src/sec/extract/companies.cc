@@ -3,6 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -16,6 +20,7 @@
 #include "text/utf8.h"
 #include "util/decimal.h"
 #include "util/read_file.h"
+#include "util/worker_pool.h"
 #include "workdir/workdir.h"
 
 namespace sec::extract {
@@ -27,6 +32,17 @@ namespace {
 constexpr std::string_view kFilingIndexColumns[] = {
     "accession_number", "cik", "form_type", "filed_date", "report_date", "primary_document"};
 constexpr std::string_view kSicColumns[] = {"sic", "description"};
+// Where the company row holds the SIC code; its description follows.
+constexpr size_t kSicCell = 2;
+
+// The whole-archive pass reads its entries in windows of at most
+// kWindowEntries entries and (unless one entry alone is larger) kWindowBytes
+// of declared content, and has up to kWindowsInFlight windows read and not
+// yet written at a time: enough that one large entry holding up its window
+// leaves the workers others to parse, few enough to bound the memory.
+constexpr size_t kWindowEntries = 128;
+constexpr uint64_t kWindowBytes = 4 << 20;
+constexpr size_t kWindowsInFlight = 8;
 
 // Whether `path` is a regular file, links followed.
 bool is_regular_file_at(const fs::path& path) {
@@ -72,6 +88,107 @@ std::string_view cell(const TextList& column, size_t i) {
   return i < column.size() ? column[i] : std::string_view();
 }
 
+// Whether an archive entry named `name` is a company's document.
+bool is_document_name(std::optional<std::string_view> name) {
+  return name && name->starts_with("CIK") && name->ends_with(".json");
+}
+
+SecError zip_error(const ZipFailure& failure) { return SecError::Zip(failure.text); }
+
+// The rows of a document read whole: read_submission's error when it cannot
+// be parsed, memory running out included.
+SecResult<DocumentRows> parse_document(std::string_view document, const ExtractFilter& filter) {
+  try {
+    SecResult<SubmissionRecord> record = read_submission(document);
+    if (!record) return std::unexpected(std::move(record.error()));
+    return document_rows(*record, filter);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(SecError::Decode("submission JSON: out of memory"));
+  }
+}
+
+// One archive entry of the whole-archive pass: read on the calling thread,
+// parsed on the worker pool, written on the calling thread.
+struct WindowEntry {
+  std::string name;
+  EntryBytes bytes;  // the entry as read, while it waits to be parsed
+  bool to_parse = false;
+  SecResult<DocumentRows> parsed;  // or why it could not be read or parsed
+};
+
+void parse_entry(WindowEntry& entry, const ExtractFilter& filter) {
+  if (!entry.to_parse) return;
+  std::expected<std::string, ZipFailure> content = entry_content(std::move(entry.bytes));
+  if (content) {
+    entry.parsed = parse_document(*content, filter);
+  } else {
+    entry.parsed = std::unexpected(zip_error(content.error()));
+  }
+}
+
+// A window of entries being parsed on the worker pool.
+struct ParsedWindow {
+  std::vector<WindowEntry> entries;
+  std::function<void(size_t)> parse;
+  std::optional<util::BackgroundRun> parsing;  // ends first, waiting for the tasks
+};
+
+// Starts parsing `entries` on the worker pool.
+std::unique_ptr<ParsedWindow> parse_window(std::vector<WindowEntry> entries,
+                                           const ExtractFilter& filter) {
+  auto window = std::make_unique<ParsedWindow>();
+  window->entries = std::move(entries);
+  window->parse = [entries = &window->entries, &filter](size_t i) {
+    parse_entry((*entries)[i], filter);
+  };
+  window->parsing.emplace(window->entries.size(), window->parse);
+  return window;
+}
+
+// Reads the archive's entries in order, a window at a time.
+class ArchiveWindows {
+ public:
+  explicit ArchiveWindows(const ZipArchive& archive)
+      : archive_(archive), count_(archive.entry_count()) {}
+
+  // The next window: the entries that failed to open or be read, and the
+  // documents read, in archive order; other entries are passed over. Empty
+  // at the end.
+  std::vector<WindowEntry> next() {
+    std::vector<WindowEntry> window;
+    uint64_t bytes = 0;
+    while (next_ < count_ && window.size() < kWindowEntries && bytes < kWindowBytes) {
+      uint64_t index = next_++;
+      std::optional<std::string_view> name = archive_.entry_name(index);
+      auto entry = archive_.open_stored(index);
+      if (!entry) {
+        window.push_back(failed(index, name, entry.error()));
+        continue;
+      }
+      if (!is_document_name(name)) continue;
+      auto read = entry->read_bytes();
+      if (!read) {
+        window.push_back(failed(index, name, read.error()));
+        continue;
+      }
+      bytes += read->size;
+      window.push_back({std::string(*name), std::move(*read), true, {}});
+    }
+    return window;
+  }
+
+ private:
+  static WindowEntry failed(uint64_t index, std::optional<std::string_view> name,
+                            const ZipFailure& failure) {
+    return {name ? std::string(*name) : fmt::format("entry {}", index), {}, false,
+            std::unexpected(zip_error(failure))};
+  }
+
+  const ZipArchive& archive_;
+  uint64_t count_;
+  uint64_t next_ = 0;
+};
+
 // The state of one company and filing-index pass.
 class CompanyPass {
  public:
@@ -82,18 +199,22 @@ class CompanyPass {
         company_keys_(company_keys),
         filing_index_(filing_index) {}
 
-  // Reads one document and writes its rows; an unreadable one is counted.
-  SecResult<void> take(std::string_view document) {
-    SecResult<SubmissionRecord> record = read_submission(document);
-    if (!record) {
-      count_parse_error();
+  // Writes the rows of one parsed document, or counts and names the failure.
+  SecResult<void> take(std::string_view name, const SecResult<DocumentRows>& rows) {
+    if (!rows) {
+      count_failure(name, rows.error());
       return {};
     }
-    return write_company_and_filings(*record, filter_, company_, company_keys_, filing_index_,
+    return write_company_and_filings(*rows, company_, company_keys_, filing_index_,
                                      summary_.sic_descriptions);
   }
 
-  void count_parse_error() { ++summary_.submission_parse_errors; }
+  void count_failure(std::string_view name, const SecError& error) {
+    ++summary_.submission_parse_errors;
+    if (summary_.failed_submissions.size() < kNamedFailures) {
+      summary_.failed_submissions.push_back(fmt::format("{}: {}", name, message(error)));
+    }
+  }
 
   SecResult<void> per_company(const workdir::SecWorkdir& dirs, const std::set<uint64_t>& ciks);
   SecResult<void> whole_archive(const fs::path& archive_path);
@@ -104,6 +225,15 @@ class CompanyPass {
   }
 
  private:
+  // Writes the window's rows in order and empties it.
+  SecResult<void> write_window(std::vector<WindowEntry>& window) {
+    for (WindowEntry& entry : window) {
+      if (auto taken = take(entry.name, entry.parsed); !taken) return taken;
+    }
+    window.clear();
+    return {};
+  }
+
   const ExtractFilter& filter_;
   CsvWriter& company_;
   TextSet& company_keys_;
@@ -122,10 +252,10 @@ SecResult<void> CompanyPass::per_company(const workdir::SecWorkdir& dirs,
     if (is_regular_file_at(own_file)) {
       std::optional<std::string> document = util::read_file(own_file);
       if (!document) {
-        count_parse_error();
+        count_failure(name, SecError::Io("cannot read " + own_file.string()));
         continue;
       }
-      if (auto taken = take(*document); !taken) return taken;
+      if (auto taken = take(name, parse_document(*document, filter_)); !taken) return taken;
       continue;
     }
     if (!archive) {
@@ -137,37 +267,38 @@ SecResult<void> CompanyPass::per_company(const workdir::SecWorkdir& dirs,
     if (!index) continue;
     auto entry = archive->open_entry(*index);
     if (!entry) {
-      if (!entry.error().not_found()) count_parse_error();
+      if (!entry.error().not_found()) count_failure(name, zip_error(entry.error()));
       continue;
     }
-    if (!entry->read_all(document_)) {
-      count_parse_error();
+    if (auto read = entry->read_all(document_); !read) {
+      count_failure(name, zip_error(read.error()));
       continue;
     }
-    if (auto taken = take(document_); !taken) return taken;
+    if (auto taken = take(name, parse_document(document_, filter_)); !taken) return taken;
   }
   return {};
 }
 
+// While the worker pool parses the windows in flight, the calling thread
+// writes the rows of the oldest once it is parsed and reads the next.
 SecResult<void> CompanyPass::whole_archive(const fs::path& archive_path) {
   SecResult<ZipArchive> archive = ZipArchive::open(archive_path);
   if (!archive) return std::unexpected(std::move(archive.error()));
-  uint64_t count = archive->entry_count();
-  for (uint64_t i = 0; i < count; ++i) {
-    auto entry = archive->open_entry(i);
-    if (!entry) {
-      count_parse_error();
-      continue;
+  util::WorkerPoolScope pool;
+  ArchiveWindows windows(*archive);
+  std::deque<std::unique_ptr<ParsedWindow>> in_flight;
+  bool more = true;
+  for (;;) {
+    while (more && in_flight.size() < kWindowsInFlight) {
+      std::vector<WindowEntry> entries = windows.next();
+      more = !entries.empty();
+      if (more) in_flight.push_back(parse_window(std::move(entries), filter_));
     }
-    std::optional<std::string_view> name = archive->entry_name(i);
-    if (!name || !name->starts_with("CIK") || !name->ends_with(".json")) continue;
-    if (!entry->read_all(document_)) {
-      count_parse_error();
-      continue;
-    }
-    if (auto taken = take(document_); !taken) return taken;
+    if (in_flight.empty()) return {};
+    in_flight.front()->parsing->wait();
+    if (auto written = write_window(in_flight.front()->entries); !written) return written;
+    in_flight.pop_front();
   }
-  return {};
 }
 
 }  // namespace
@@ -176,25 +307,21 @@ SecError filing_index_row_error(std::string_view error) {
   return SecError::Malformed(fmt::format("filing_index.csv row: {}", error));
 }
 
-SecResult<void> write_company_and_filings(const SubmissionRecord& record,
-                                          const ExtractFilter& filter, CsvWriter& company,
-                                          TextSet& company_keys, CsvWriter& filing_index,
-                                          SicMap& sic_descriptions) {
-  if (record.cik.empty() || record.name.empty()) return {};
-  if (!filter.admits_cik_text(record.cik)) return {};
-  std::string cik = strip_cik_zeros(record.cik);
-  if (insert_new(company_keys, cik)) {
-    std::string tickers = joined(record.tickers);
-    std::string exchanges = joined(record.exchanges);
-    SecResult<void> written =
-        write_identity_row(company, {cik, record.name, record.sic, record.sic_description,
-                                     record.state_of_incorporation, record.fiscal_year_end, tickers,
-                                     exchanges, record.entity_type, record.former_names});
-    if (!written) return written;
-  }
-  if (!record.sic.empty() && !sic_descriptions.contains(record.sic)) {
-    sic_descriptions.emplace(record.sic, record.sic_description);
-  }
+DocumentRows document_rows(const SubmissionRecord& record, const ExtractFilter& filter) {
+  DocumentRows rows;
+  if (record.cik.empty() || record.name.empty()) return rows;
+  if (!filter.admits_cik_text(record.cik)) return rows;
+  rows.cik = strip_cik_zeros(record.cik);
+  rows.company = {rows.cik,
+                  record.name,
+                  record.sic,
+                  record.sic_description,
+                  record.state_of_incorporation,
+                  record.fiscal_year_end,
+                  joined(record.tickers),
+                  joined(record.exchanges),
+                  record.entity_type,
+                  record.former_names};
   const RawRecent& recent = record.filings.recent;
   for (size_t i = 0; i < recent.accession_number.size(); ++i) {
     std::string_view accession = recent.accession_number[i];
@@ -203,10 +330,28 @@ SecResult<void> write_company_and_filings(const SubmissionRecord& record,
     if (!filter.admits_form(form)) continue;
     std::string_view filed = cell(recent.filing_date, i);
     if (!year_in_range(filter, filed)) continue;
-    auto written =
-        filing_index.write_record({accession, cik, form, filed, cell(recent.report_date, i),
-                                   cell(recent.primary_document, i)});
-    if (!written) return std::unexpected(filing_index_row_error(written.error()));
+    std::string_view cells[] = {accession, rows.cik, form, filed, cell(recent.report_date, i),
+                                cell(recent.primary_document, i)};
+    encode_csv_record(cells, rows.filings);
+  }
+  return rows;
+}
+
+SecResult<void> write_company_and_filings(const DocumentRows& rows, CsvWriter& company,
+                                          TextSet& company_keys, CsvWriter& filing_index,
+                                          SicMap& sic_descriptions) {
+  if (rows.cik.empty()) return {};
+  if (insert_new(company_keys, rows.cik)) {
+    std::vector<std::string_view> cells(rows.company.begin(), rows.company.end());
+    if (auto written = write_identity_row(company, cells); !written) return written;
+  }
+  const std::string& sic = rows.company[kSicCell];
+  if (!sic.empty() && !sic_descriptions.contains(sic)) {
+    sic_descriptions.emplace(sic, rows.company[kSicCell + 1]);
+  }
+  if (rows.filings.empty()) return {};
+  if (auto written = filing_index.write_encoded(rows.filings); !written) {
+    return std::unexpected(filing_index_row_error(written.error()));
   }
   return {};
 }

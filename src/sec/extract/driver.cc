@@ -169,6 +169,7 @@ SecResult<RunTelemetry> run_all(const fs::path& workdir, const ExtractFilter& fi
   telemetry.identity_ms = elapsed_ms(identity_start);
   telemetry.submission_parse_errors = index->summary.submission_parse_errors;
   telemetry.distinct_sic_codes = index->summary.distinct_sic_codes;
+  telemetry.failed_submissions = std::move(index->summary.failed_submissions);
 
   FilingForms forms = load_run_forms(workdir, index->filing_index);
   RunContext run{workdir, filter, forms, *sink, identities, std::string(extracted_at)};

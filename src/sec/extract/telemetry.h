@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sec::extract {
 
@@ -27,6 +28,9 @@ struct RunTelemetry {
   uint64_t managers = 0;
   FormStats form3, form4, form5, form144, form13f, schedule13, def14a, eightk, ten_k, ten_q, s1, s3,
       s4, prospectus, formd, npx, xbrl;
+  // The first few of the submission_parse_errors documents, in the order
+  // met, each "<file or entry name>: <why>".
+  std::vector<std::string> failed_submissions;
 
   // The sum of rows_written over the 17 steps' counters.
   uint64_t total_rows() const;

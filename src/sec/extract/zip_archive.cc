@@ -5,21 +5,114 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace sec::extract {
 
 namespace {
 
-// The room first given to an entry's bytes; it doubles as they come.
-constexpr size_t kFirstReadBytes = 16 << 10;
-
 ZipFailure failure_of(zip_error_t* error) {
   return ZipFailure{zip_error_code_zip(error), zip_error_strerror(error)};
+}
+
+// libzip's failure of `code`, with its text.
+ZipFailure failure_with_code(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  ZipFailure failure = failure_of(&error);
+  zip_error_fini(&error);
+  return failure;
+}
+
+ZipFailure past_the_limit(uint64_t size) {
+  return {ZIP_ER_INCONS,
+          fmt::format("entry of {} bytes is past the limit of {} bytes", size, kMaxEntryBytes)};
+}
+
+ZipFailure past_the_declared_size(uint64_t size) {
+  return {ZIP_ER_INCONS, fmt::format("entry goes on past its declared size of {} bytes", size)};
+}
+
+ZipFailure short_of_the_declared_size(uint64_t size) {
+  return {ZIP_ER_INCONS, fmt::format("entry ends short of its declared size of {} bytes", size)};
+}
+
+ZipFailure out_of_memory(uint64_t size) {
+  return {ZIP_ER_MEMORY, fmt::format("out of memory for an entry of {} bytes", size)};
+}
+
+// Gives `out` exactly `size` bytes of room, their values unset. Memory
+// running out is a failure here, not an exception.
+std::expected<void, ZipFailure> make_room(std::string& out, uint64_t size) {
+  try {
+    out.clear();
+    // The count given to the operation can be the new capacity, larger than `size`.
+    out.resize_and_overwrite(size, [size](char*, size_t) { return size; });
+  } catch (const std::bad_alloc&) {
+    std::string().swap(out);
+    return std::unexpected(out_of_memory(size));
+  } catch (const std::length_error&) {
+    return std::unexpected(out_of_memory(size));
+  }
+  return {};
+}
+
+std::expected<void, ZipFailure> check_crc(std::string_view content, uint32_t crc) {
+  uint32_t actual = static_cast<uint32_t>(
+      crc32_z(0, reinterpret_cast<const Bytef*>(content.data()), content.size()));
+  if (actual != crc) return std::unexpected(failure_with_code(ZIP_ER_CRC));
+  return {};
+}
+
+// Inflates the raw deflate stream `deflated` into exactly `size` bytes: a
+// stream that would go on past them or ends short of them is a failure. As
+// libzip does, the stream may stop without its final block once all bytes
+// are there.
+std::expected<std::string, ZipFailure> inflate_exactly(std::string_view deflated,
+                                                       uint64_t size) {
+  std::string out;
+  if (auto room = make_room(out, size); !room) return std::unexpected(room.error());
+  z_stream stream{};
+  if (int status = inflateInit2(&stream, -MAX_WBITS); status != Z_OK) {
+    return std::unexpected(status == Z_MEM_ERROR ? out_of_memory(size)
+                                                 : failure_with_code(ZIP_ER_ZLIB));
+  }
+  struct End {
+    z_stream* stream;
+    ~End() { inflateEnd(stream); }
+  } end{&stream};
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
+  stream.avail_in = static_cast<uInt>(deflated.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(size);
+  int status = Z_OK;
+  while (status == Z_OK) status = inflate(&stream, Z_NO_FLUSH);
+  if (status == Z_BUF_ERROR && stream.avail_out == 0) {
+    // All bytes are there; one more would be past the declared size.
+    Bytef extra;
+    stream.next_out = &extra;
+    stream.avail_out = 1;
+    do {
+      status = inflate(&stream, Z_NO_FLUSH);
+    } while (status == Z_OK && stream.avail_out == 1);
+    if (stream.avail_out == 0) return std::unexpected(past_the_declared_size(size));
+    if (status == Z_BUF_ERROR) status = Z_STREAM_END;  // stopped without its final block
+    stream.avail_out = 0;
+  }
+  if (status == Z_MEM_ERROR) return std::unexpected(out_of_memory(size));
+  if (status != Z_STREAM_END && status != Z_BUF_ERROR) {
+    return std::unexpected(failure_with_code(ZIP_ER_COMPRESSED_DATA));
+  }
+  if (stream.avail_out != 0) return std::unexpected(short_of_the_declared_size(size));
+  return out;
 }
 
 // The archive file as libzip reads it: positioned reads through one 8 KiB
@@ -134,27 +227,78 @@ void ZipEntry::Close::operator()(zip_file* file) const { zip_fclose(file); }
 
 ZipEntry::~ZipEntry() = default;
 
-std::expected<void, ZipFailure> ZipEntry::read_all(std::string& out) {
-  size_t filled = 0;
-  size_t room = std::max<size_t>(out.capacity(), kFirstReadBytes);
-  bool failed = false;
-  for (bool done = false; !done && !failed; room *= 2) {
-    // The bytes past `filled` are left as they are, not cleared, before the read fills them.
-    out.resize_and_overwrite(room, [&](char* data, size_t) {
-      while (filled < room) {
-        zip_int64_t n = zip_fread(file_.get(), data + filled, room - filled);
-        if (n <= 0) {
-          failed = n < 0;
-          done = true;
-          break;
-        }
-        filled += static_cast<size_t>(n);
-      }
-      return filled;
-    });
+std::expected<void, ZipFailure> ZipEntry::within_limit() const {
+  for (uint64_t size : {declared_.size, declared_.stored_size}) {
+    if (size > kMaxEntryBytes) return std::unexpected(past_the_limit(size));
   }
-  if (failed) return std::unexpected(failure_of(zip_file_get_error(file_.get())));
   return {};
+}
+
+std::expected<uint64_t, ZipFailure> ZipEntry::read_up_to(std::string& out, uint64_t size) {
+  if (auto room = make_room(out, size); !room) return std::unexpected(room.error());
+  uint64_t filled = 0;
+  while (filled < size) {
+    zip_int64_t n = zip_fread(file_.get(), out.data() + filled, size - filled);
+    if (n < 0) return std::unexpected(failure_of(zip_file_get_error(file_.get())));
+    if (n == 0) break;
+    filled += static_cast<uint64_t>(n);
+  }
+  return filled;
+}
+
+std::expected<void, ZipFailure> ZipEntry::read_all(std::string& out) {
+  if (auto within = within_limit(); !within) return within;
+  auto filled = read_up_to(out, declared_.size);
+  if (!filled) return std::unexpected(filled.error());
+  if (*filled < declared_.size) return std::unexpected(short_of_the_declared_size(declared_.size));
+  // The end of the entry, where libzip checks what it inflated.
+  char extra;
+  zip_int64_t n = zip_fread(file_.get(), &extra, 1);
+  if (n < 0) return std::unexpected(failure_of(zip_file_get_error(file_.get())));
+  if (n > 0) return std::unexpected(past_the_declared_size(declared_.size));
+  return {};
+}
+
+std::expected<EntryBytes, ZipFailure> ZipEntry::read_bytes() {
+  EntryBytes entry{EntryBytes::Form::kContent, declared_.size, declared_.crc, {}};
+  if (!as_stored_) {
+    if (auto read = read_all(entry.bytes); !read) return std::unexpected(read.error());
+    return entry;
+  }
+  if (auto within = within_limit(); !within) return std::unexpected(within.error());
+  entry.form = declared_.method == ZIP_CM_DEFLATE ? EntryBytes::Form::kDeflated
+                                                   : EntryBytes::Form::kStored;
+  // Should the entry end early, entry_content judges the bytes there are.
+  auto filled = read_up_to(entry.bytes, declared_.stored_size);
+  if (!filled) return std::unexpected(filled.error());
+  entry.bytes.resize(*filled);
+  return entry;
+}
+
+std::expected<std::string, ZipFailure> entry_content(EntryBytes entry) {
+  // As with libzip, an entry that stores no bytes at all has no CRC-32 to check.
+  bool nothing_stored = entry.bytes.empty();
+  std::expected<std::string, ZipFailure> content;
+  switch (entry.form) {
+    case EntryBytes::Form::kContent:
+      return std::move(entry.bytes);
+    case EntryBytes::Form::kStored:
+      if (entry.bytes.size() != entry.size) {
+        return std::unexpected(entry.bytes.size() < entry.size
+                                   ? short_of_the_declared_size(entry.size)
+                                   : past_the_declared_size(entry.size));
+      }
+      content = std::move(entry.bytes);
+      break;
+    case EntryBytes::Form::kDeflated:
+      content = inflate_exactly(entry.bytes, entry.size);
+      break;
+  }
+  if (!content || nothing_stored) return content;
+  if (auto checked = check_crc(*content, entry.crc); !checked) {
+    return std::unexpected(checked.error());
+  }
+  return content;
 }
 
 void ZipArchive::Close::operator()(zip* archive) const { zip_discard(archive); }
@@ -169,6 +313,12 @@ SecResult<ZipArchive> ZipArchive::open(const std::filesystem::path& path) {
     if (fd >= 0) ::close(fd);
     return std::unexpected(SecError::Io(fmt::format("open {}: {}", path.string(), reason)));
   }
+  if (status.st_size == 0) {
+    // libzip takes an empty file for an archive without entries.
+    ::close(fd);
+    return std::unexpected(
+        SecError::Zip(failure_with_code(ZIP_ER_NOZIP).text + ": the file is empty"));
+  }
   zip_error_t error;
   zip_error_init(&error);
   auto* file = new ArchiveFile(fd, static_cast<uint64_t>(status.st_size));
@@ -177,7 +327,11 @@ SecResult<ZipArchive> ZipArchive::open(const std::filesystem::path& path) {
     delete file;
   } else if (zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error)) {
     zip_error_fini(&error);
-    return ZipArchive(archive);
+    ZipArchive opened(archive);
+    if (opened.entry_count() == 0) {
+      return std::unexpected(SecError::Zip("archive lists no entries"));
+    }
+    return opened;
   } else {
     zip_source_free(source);  // frees the file
   }
@@ -203,10 +357,29 @@ std::optional<uint64_t> ZipArchive::find(const std::string& name) const {
   return static_cast<uint64_t>(index);
 }
 
-std::expected<ZipEntry, ZipFailure> ZipArchive::open_entry(uint64_t index) const {
-  zip_file_t* file = zip_fopen_index(archive_.get(), index, 0);
+std::expected<ZipEntry, ZipFailure> ZipArchive::open(uint64_t index, bool as_stored) const {
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive_.get(), index, 0, &stat) != 0) {
+    return std::unexpected(failure_of(zip_get_error(archive_.get())));
+  }
+  constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC |
+                                   ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+  as_stored = as_stored && (stat.valid & kNeeded) == kNeeded &&
+              stat.encryption_method == ZIP_EM_NONE &&
+              (stat.comp_method == ZIP_CM_STORE || stat.comp_method == ZIP_CM_DEFLATE);
+  zip_file_t* file = zip_fopen_index(archive_.get(), index, as_stored ? ZIP_FL_COMPRESSED : 0);
   if (file == nullptr) return std::unexpected(failure_of(zip_get_error(archive_.get())));
-  return ZipEntry(file);
+  ZipEntry::Declared declared{stat.size, stat.comp_size, stat.crc, stat.comp_method};
+  return ZipEntry(file, declared, as_stored);
+}
+
+std::expected<ZipEntry, ZipFailure> ZipArchive::open_entry(uint64_t index) const {
+  return open(index, false);
+}
+
+std::expected<ZipEntry, ZipFailure> ZipArchive::open_stored(uint64_t index) const {
+  return open(index, true);
 }
 
 }  // namespace sec::extract

@@ -1,7 +1,9 @@
 #include "sec/extract/companies.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -12,14 +14,18 @@
 #include "support/fixtures.h"
 #include "support/scratch_dir.h"
 #include "support/zip_builder.h"
+#include "util/worker_pool.h"
 
 namespace sec::extract {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::DeflatedZeros;
+using testing_support::RawZip;
 using testing_support::ReadFile;
 using testing_support::ReadFixture;
 using testing_support::ScratchDir;
+using testing_support::StoredMember;
 using testing_support::WriteFile;
 using testing_support::WriteZip;
 using testing_support::ZipMember;
@@ -169,6 +175,106 @@ TEST_F(CompanyStepTest, ATruncatedArchiveIsAZipError) {
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().kind, SecErrorKind::Zip);
   EXPECT_TRUE(message(result.error()).starts_with("zip error: ")) << message(result.error());
+}
+
+TEST_F(CompanyStepTest, AnEmptyArchiveIsAZipErrorAndTheOldIndexStays) {
+  WriteFile(processed("filing_index"), "old index\n");
+  for (const std::string& bytes : {std::string(), RawZip({})}) {
+    WriteFile(archive(), bytes);
+    for (const ExtractFilter& filter :
+         {ExtractFilter{}, ExtractFilter::from_lists(std::vector<uint64_t>{3}, {}, {})}) {
+      auto result = run(filter);
+      ASSERT_FALSE(result.has_value());
+      EXPECT_EQ(result.error().kind, SecErrorKind::Zip) << message(result.error());
+      EXPECT_EQ(ReadFile(processed("filing_index")), "old index\n");
+    }
+  }
+}
+
+// The whole archive read with one worker and with several gives the same
+// files and counts: entries of all kinds over several windows, some of them
+// large enough to fill a window alone.
+TEST_F(CompanyStepTest, TheArchivePassGivesTheSameOnManyWorkersAsOnOne) {
+  std::vector<ZipMember> members;
+  for (uint64_t i = 1; i <= 1500; ++i) {
+    std::vector<Filing> filings;
+    for (uint64_t f = 0; f < i % 40; ++f) {
+      filings.push_back({fmt::format("{:010}-2{}-{:06}", i, f % 10, f),
+                         f % 3 == 0 ? "4" : "10-K", fmt::format("20{:02}-01-02", f % 25)});
+    }
+    nlohmann::json extra = {{"sic", std::to_string(100 + i % 37)},
+                            {"sicDescription", fmt::format("Industry \"{}\", of {}", i % 37, i)},
+                            {"tickers", {fmt::format("T{}", i)}}};
+    if (i % 250 == 0) extra["description"] = std::string(9 << 20, 'x');
+    uint64_t cik = i % 97 == 0 ? 1 : i;  // company 1 met again now and then
+    std::string name = entry_name(i);
+    if (i % 101 == 0) {
+      members.push_back({name, "{\"cik\": \"" + std::to_string(i) + "\", \"name\": 7}"});
+    } else if (i % 113 == 0) {
+      members.push_back({name.substr(0, 13) + "-submissions-001.json",
+                         R"({"accessionNumber": ["0000000001-24-000009"], "form": ["4"]})"});
+    } else {
+      members.push_back({name, document(std::to_string(cik), fmt::format("Company {}, Inc.", i),
+                                        filings, extra),
+                         i % 7 != 0});
+    }
+    if (i % 300 == 0) members.push_back({fmt::format("notes/{}.txt", i), "not a document"});
+  }
+  write_archive(members);
+
+  struct Outcome {
+    std::string index, companies;
+    uint64_t parse_errors;
+    std::vector<std::pair<std::string, std::string>> sic;
+    std::vector<std::string> failed;
+    bool operator==(const Outcome&) const = default;
+  };
+  auto outcome_with = [&](size_t workers) {
+    util::WorkerLimit limit(workers);
+    auto summary = run();
+    EXPECT_TRUE(summary.has_value());
+    Outcome outcome{index_rows(), company_rows(), summary->submission_parse_errors,
+                    {summary->sic_descriptions.begin(), summary->sic_descriptions.end()},
+                    summary->failed_submissions};
+    std::sort(outcome.sic.begin(), outcome.sic.end());
+    return outcome;
+  };
+  Outcome one = outcome_with(1);
+  EXPECT_EQ(one.parse_errors, 14);
+  ASSERT_EQ(one.failed.size(), kNamedFailures);
+  EXPECT_EQ(one.failed[0],
+            "CIK0000000101.json: decode error: submission JSON: invalid type: integer `7`, "
+            "expected a string at line 1 column 24");
+  EXPECT_EQ(std::count(one.companies.begin(), one.companies.end(), '\n'), 1500 - 14 - 13 - 15);
+  EXPECT_EQ(one.sic.size(), 37);
+  for (size_t workers : {2, 8}) EXPECT_TRUE(outcome_with(workers) == one) << workers;
+}
+
+TEST_F(CompanyStepTest, EntriesPastTheirSizeAreParseErrorsAndTheRestIsRead) {
+  std::string bomb = DeflatedZeros(uint64_t{1} << 30);
+  auto stored = [](uint64_t cik, std::string name) {
+    return StoredMember(entry_name(cik), document(std::to_string(cik), std::move(name)));
+  };
+  WriteFile(archive(), RawZip({stored(1, "One"),
+                               {entry_name(2), bomb, true, uint32_t{1} << 30, 0},
+                               {entry_name(3), bomb, true, 1000, 0},
+                               stored(4, "Four")}));
+  auto summary = run();
+  ASSERT_TRUE(summary.has_value()) << message(summary.error());
+  EXPECT_EQ(summary->submission_parse_errors, 2);
+  EXPECT_EQ(summary->failed_submissions,
+            (std::vector<std::string>{
+                "CIK0000000002.json: zip error: entry of 1073741824 bytes is past the limit of "
+                "268435456 bytes",
+                "CIK0000000003.json: zip error: entry goes on past its declared size of 1000 "
+                "bytes"}));
+  EXPECT_EQ(company_rows(), "1,One,,,,,,,,\n4,Four,,,,,,,,\n");
+
+  // The per-company mode reads the same entries under the same bounds.
+  auto filtered = run(ExtractFilter::from_lists(std::vector<uint64_t>{1, 2, 3, 4}, {}, {}));
+  ASSERT_TRUE(filtered.has_value()) << message(filtered.error());
+  EXPECT_EQ(filtered->failed_submissions, summary->failed_submissions);
+  EXPECT_EQ(company_rows(), "1,One,,,,,,,,\n4,Four,,,,,,,,\n");
 }
 
 TEST_F(CompanyStepTest, FindsAnEntryNearTheEndOfAZip64Archive) {

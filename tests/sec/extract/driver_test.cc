@@ -12,6 +12,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "support/file_size_limit.h"
 #include "support/fixtures.h"
@@ -158,6 +159,58 @@ TEST_F(RunAllTest, TheFilterReachesTheFilingIndex) {
             "accession_number,cik,form_type,filed_date,report_date,primary_document\n"
             "0001564590-21-004599,1318605,10-K,2021-02-08,2020-12-31,tsla-10k_20201231.htm\n"
             "0001564590-20-004475,1318605,10-K,2020-02-13,2019-12-31,tsla-10k_20191231.htm\n");
+}
+
+// Every path under `root` with the bytes of the regular files.
+std::map<std::string, std::string> tree(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    files[fs::relative(entry.path(), root)] =
+        entry.is_regular_file() ? ReadFile(entry.path()) : std::string("(not a file)");
+  }
+  return files;
+}
+
+TEST_F(RunAllTest, AForcedRunOnAnEmptyArchiveIsAZipErrorAndKeepsTheOldFiles) {
+  add_archive();
+  ASSERT_TRUE(run_all(workdir(), {}, false, kStamp).has_value());
+  std::map<std::string, std::string> files = processed_files(workdir());
+  for (const std::string& bytes : {std::string(), testing_support::RawZip({})}) {
+    WriteFile(workdir() / "raw" / "submissions" / "submissions.zip", bytes);
+    auto forced = run_all(workdir(), {}, true, kStamp);
+    ASSERT_FALSE(forced.has_value());
+    EXPECT_EQ(forced.error().kind, SecErrorKind::Zip) << message(forced.error());
+    EXPECT_EQ(processed_files(workdir()), files);
+  }
+}
+
+// An entry that inflates to 1 GiB while declaring 1000 bytes: the run goes
+// on with one parse error, named, writes only inside the workdir and leaves
+// no temporary file.
+TEST_F(RunAllTest, AnInflationBombIsOneParseErrorAndTheRunGoesOn) {
+  fs::path root = workdir() / "workdir";
+  std::string answer = R"({"cik": 42, "name": "Answer, Ltd.", "sic": "7372"})";
+  WriteFile(root / "raw" / "submissions" / "submissions.zip",
+            testing_support::RawZip(
+                {{"CIK0000000001.json", testing_support::DeflatedZeros(uint64_t{1} << 30), true,
+                  1000, 0},
+                 testing_support::StoredMember("CIK0000000042.json", answer)}));
+  std::map<std::string, std::string> before = tree(workdir());
+
+  auto run = run_all(root, {}, true, kStamp);
+  ASSERT_TRUE(run.has_value()) << message(run.error());
+  EXPECT_EQ(run->submission_parse_errors, 1);
+  EXPECT_EQ(run->failed_submissions,
+            std::vector<std::string>{"CIK0000000001.json: zip error: entry goes on past its "
+                                     "declared size of 1000 bytes"});
+  EXPECT_EQ(run->companies, 1);
+  std::map<std::string, std::string> after = tree(workdir());
+  for (const auto& [path, content] : before) EXPECT_EQ(after[path], content) << path;
+  for (const auto& [path, content] : after) {
+    EXPECT_TRUE(before.contains(path) || path.starts_with("workdir/")) << path;
+  }
+  EXPECT_THAT(TempFilesIn(root / "processed"), IsEmpty());
+  EXPECT_EQ(processed_files(root).size(), 35);
 }
 
 // A file-size limit makes the final flush fail, as a full disk would.
