@@ -12,6 +12,7 @@
 #include "sec/extract/document.h"
 #include "sec/extract/number_text.h"
 #include "sec/extract/steps.h"
+#include "sec/filing_names.h"
 #include "util/read_file.h"
 #include "workdir/workdir.h"
 
@@ -47,9 +48,6 @@ const std::string_view kFinancialConcepts[24] = {
 };
 
 namespace {
-
-constexpr std::string_view kNamePrefix = "companyfacts_CIK";
-constexpr std::string_view kNameSuffix = ".json";
 
 // Facts of one unit, one concept's units, one taxonomy's kept concepts, and
 // the taxonomies, each with its name, in document order.
@@ -225,14 +223,6 @@ std::expected<std::vector<FlatFact>, std::string> read_company_facts(
     return std::unexpected("companyfacts JSON: " + json::to_string(in.error()));
   }
   return flatten(taxonomies);
-}
-
-std::optional<std::string_view> company_facts_cik(std::string_view name) {
-  if (name.size() < kNamePrefix.size() + kNameSuffix.size() || !name.starts_with(kNamePrefix) ||
-      !name.ends_with(kNameSuffix)) {
-    return std::nullopt;
-  }
-  return name.substr(kNamePrefix.size(), name.size() - kNamePrefix.size() - kNameSuffix.size());
 }
 
 int fact_quarters(const FlatFact& fact) {

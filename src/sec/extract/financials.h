@@ -62,10 +62,6 @@ struct CompanyFacts {
 DocumentOutcome<CompanyFacts> parse_company_facts_file(const std::filesystem::path& path,
                                                        const ExtractFilter& filter);
 
-// The CIK text of a company-facts file name "companyfacts_CIK{cik}.json"
-// (exact case; the text may be empty); none for any other name.
-std::optional<std::string_view> company_facts_cik(std::string_view name);
-
 // The qtrs cell: 0 without a start; 4 for FY, 1 for Q1 to Q4, else 0.
 int fact_quarters(const FlatFact& fact);
 
