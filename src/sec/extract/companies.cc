@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "sec/extract/filing_documents.h"
 #include "sec/extract/tables.h"
-#include "sec/extract/util.h"
 #include "sec/extract/zip_archive.h"
 #include "sec/filing_names.h"
 #include "text/utf8.h"

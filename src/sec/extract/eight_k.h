@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sec/extract/chunked_runner.h"
 #include "sec/extract/filter.h"
-#include "sec/extract/util.h"
 #include "sec/parsers/earnings_release.h"
 #include "sec/parsers/eightk.h"
 #include "sec/parsers/officer_change.h"

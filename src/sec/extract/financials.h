@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sec/extract/chunked_runner.h"
 #include "sec/extract/filter.h"
-#include "sec/extract/util.h"
 
 namespace sec::extract {
 

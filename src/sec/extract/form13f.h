@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sec/extract/chunked_runner.h"
 #include "sec/extract/filter.h"
-#include "sec/extract/util.h"
 #include "sec/parsers/form13f.h"
 
 namespace sec::extract {

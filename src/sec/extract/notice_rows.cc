@@ -5,8 +5,8 @@
 #include <string>
 
 #include "sec/extract/document.h"
+#include "sec/extract/filing_documents.h"
 #include "sec/extract/number_text.h"
-#include "sec/extract/util.h"
 #include "text/ascii_case.h"
 
 namespace sec::extract {

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "sec/error.h"
+#include "sec/extract/filing_documents.h"
 #include "sec/extract/run_context.h"
-#include "sec/extract/util.h"
 #include "sec/extract/telemetry.h"
 #include "sec/parsers/form144.h"
 #include "sec/parsers/formd.h"

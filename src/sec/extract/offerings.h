@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "sec/extract/chunked_runner.h"
 #include "sec/extract/filter.h"
-#include "sec/extract/util.h"
 #include "sec/parsers/offering.h"
 
 namespace sec::extract {

@@ -9,10 +9,11 @@
 #include <variant>
 #include <vector>
 
+#include "sec/extract/chunked_runner.h"
 #include "sec/extract/document.h"
+#include "sec/extract/filing_documents.h"
 #include "sec/extract/notice_rows.h"
 #include "sec/extract/number_text.h"
-#include "sec/extract/util.h"
 #include "workdir/workdir.h"
 
 namespace sec::extract {

@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "sec/error.h"
+#include "sec/extract/filing_documents.h"
 #include "sec/extract/run_context.h"
 #include "sec/extract/steps.h"
-#include "sec/extract/util.h"
 #include "sec/parsers/form4.h"
 
 namespace sec::extract {

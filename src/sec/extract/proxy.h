@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "sec/extract/chunked_runner.h"
 #include "sec/extract/filter.h"
 #include "sec/extract/run_context.h"
-#include "sec/extract/util.h"
 #include "sec/parsers/ownership_table.h"
 #include "sec/parsers/proxy_governance.h"
 #include "sec/parsers/related_party.h"

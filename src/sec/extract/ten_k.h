@@ -14,8 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "sec/extract/chunked_runner.h"
+#include "sec/extract/filing_documents.h"
 #include "sec/extract/filter.h"
-#include "sec/extract/util.h"
 #include "sec/parsers/exhibit21.h"
 #include "sec/parsers/ownership_table.h"
 #include "sec/parsers/related_party.h"

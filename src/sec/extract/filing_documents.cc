@@ -1,5 +1,6 @@
-#include "sec/extract/util.h"
+#include "sec/extract/filing_documents.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "sec/csv_reader.h"
