@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "sec/extract/filing_documents.h"
-#include "sec/extract/ownership_xml.h"
+#include "sec/extract/forms/ownership_xml.h"
 #include "sec/extract/run_context.h"
 #include "sec/extract/steps.h"
 #include "sec/extract/tables.h"

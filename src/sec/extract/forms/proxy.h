@@ -1,5 +1,5 @@
-#ifndef PLOXEN_SEC_EXTRACT_PROXY_H_
-#define PLOXEN_SEC_EXTRACT_PROXY_H_
+#ifndef PLOXEN_SEC_EXTRACT_FORMS_PROXY_H_
+#define PLOXEN_SEC_EXTRACT_FORMS_PROXY_H_
 
 // The proxy statement step: beneficial owners (persons, holdings and roles),
 // the summary compensation table, proposals, the CEO pay ratio, audit fees
@@ -49,4 +49,4 @@ SecResult<void> extract_proxy_filings(std::span<const std::filesystem::path> pat
 
 }  // namespace sec::extract
 
-#endif  // PLOXEN_SEC_EXTRACT_PROXY_H_
+#endif  // PLOXEN_SEC_EXTRACT_FORMS_PROXY_H_

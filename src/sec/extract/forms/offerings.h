@@ -1,5 +1,5 @@
-#ifndef PLOXEN_SEC_EXTRACT_OFFERINGS_H_
-#define PLOXEN_SEC_EXTRACT_OFFERINGS_H_
+#ifndef PLOXEN_SEC_EXTRACT_FORMS_OFFERINGS_H_
+#define PLOXEN_SEC_EXTRACT_FORMS_OFFERINGS_H_
 
 // The prospectus step, run once for registration statements and once for
 // prospectuses: offering terms, selling stockholders (each a person),
@@ -34,4 +34,4 @@ DocumentOutcome<OfferingFindings> parse_offering_filing(const std::filesystem::p
 
 }  // namespace sec::extract
 
-#endif  // PLOXEN_SEC_EXTRACT_OFFERINGS_H_
+#endif  // PLOXEN_SEC_EXTRACT_FORMS_OFFERINGS_H_

@@ -1,4 +1,4 @@
-#include "sec/extract/ownership_xml.h"
+#include "sec/extract/forms/ownership_xml.h"
 
 #include <fmt/format.h>
 
@@ -12,7 +12,7 @@
 #include "sec/extract/chunked_runner.h"
 #include "sec/extract/document.h"
 #include "sec/extract/filing_documents.h"
-#include "sec/extract/notice_rows.h"
+#include "sec/extract/forms/notice_rows.h"
 #include "sec/extract/number_text.h"
 #include "workdir/workdir.h"
 

@@ -1,4 +1,4 @@
-#include "sec/extract/offerings.h"
+#include "sec/extract/forms/offerings.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

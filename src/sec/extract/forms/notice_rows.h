@@ -1,5 +1,5 @@
-#ifndef PLOXEN_SEC_EXTRACT_NOTICE_ROWS_H_
-#define PLOXEN_SEC_EXTRACT_NOTICE_ROWS_H_
+#ifndef PLOXEN_SEC_EXTRACT_FORMS_NOTICE_ROWS_H_
+#define PLOXEN_SEC_EXTRACT_FORMS_NOTICE_ROWS_H_
 
 // The rows of the two notices among the XML documents: a Form 144 notice of
 // proposed sale (the filer as a person, one planned sale per security to be
@@ -46,4 +46,4 @@ SecResult<void> write_formd_rows(const parsers::FormDDoc& notice, const XmlDocum
 
 }  // namespace sec::extract
 
-#endif  // PLOXEN_SEC_EXTRACT_NOTICE_ROWS_H_
+#endif  // PLOXEN_SEC_EXTRACT_FORMS_NOTICE_ROWS_H_

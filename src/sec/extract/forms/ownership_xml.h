@@ -1,5 +1,5 @@
-#ifndef PLOXEN_SEC_EXTRACT_OWNERSHIP_XML_H_
-#define PLOXEN_SEC_EXTRACT_OWNERSHIP_XML_H_
+#ifndef PLOXEN_SEC_EXTRACT_FORMS_OWNERSHIP_XML_H_
+#define PLOXEN_SEC_EXTRACT_FORMS_OWNERSHIP_XML_H_
 
 // The XML step: every XML document of an indexed filing is read as a Form
 // 3/4/5 statement, a Form 144 notice or a Form D notice. Statements give the
@@ -35,4 +35,4 @@ SecResult<void> write_ownership_rows(parsers::XmlFiling document, const std::fil
 
 }  // namespace sec::extract
 
-#endif  // PLOXEN_SEC_EXTRACT_OWNERSHIP_XML_H_
+#endif  // PLOXEN_SEC_EXTRACT_FORMS_OWNERSHIP_XML_H_

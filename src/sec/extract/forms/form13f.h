@@ -1,5 +1,5 @@
-#ifndef PLOXEN_SEC_EXTRACT_FORM13F_H_
-#define PLOXEN_SEC_EXTRACT_FORM13F_H_
+#ifndef PLOXEN_SEC_EXTRACT_FORMS_FORM13F_H_
+#define PLOXEN_SEC_EXTRACT_FORMS_FORM13F_H_
 
 // The 13F step: the information tables of institutional managers' quarterly
 // holdings reports, one institutional_holding row per listed position, with
@@ -36,4 +36,4 @@ DocumentOutcome<InfoTable> parse_13f_filing(const std::filesystem::path& path,
 
 }  // namespace sec::extract
 
-#endif  // PLOXEN_SEC_EXTRACT_FORM13F_H_
+#endif  // PLOXEN_SEC_EXTRACT_FORMS_FORM13F_H_

@@ -1,4 +1,4 @@
-#include "sec/extract/notice_rows.h"
+#include "sec/extract/forms/notice_rows.h"
 
 #include <gtest/gtest.h>
 

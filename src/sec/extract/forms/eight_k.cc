@@ -1,4 +1,4 @@
-#include "sec/extract/eight_k.h"
+#include "sec/extract/forms/eight_k.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "sec/extract/ownership_xml.h"
+#include "sec/extract/forms/ownership_xml.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

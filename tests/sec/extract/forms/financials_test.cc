@@ -1,4 +1,4 @@
-#include "sec/extract/financials.h"
+#include "sec/extract/forms/financials.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

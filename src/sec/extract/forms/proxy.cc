@@ -1,4 +1,4 @@
-#include "sec/extract/proxy.h"
+#include "sec/extract/forms/proxy.h"
 
 #include <fmt/format.h>
 

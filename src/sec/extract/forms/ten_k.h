@@ -1,5 +1,5 @@
-#ifndef PLOXEN_SEC_EXTRACT_TEN_K_H_
-#define PLOXEN_SEC_EXTRACT_TEN_K_H_
+#ifndef PLOXEN_SEC_EXTRACT_FORMS_TEN_K_H_
+#define PLOXEN_SEC_EXTRACT_FORMS_TEN_K_H_
 
 // The 10-K step: the beneficial-ownership table (holding, with every holder
 // as a person) and the related-person transactions of annual reports, read
@@ -56,4 +56,4 @@ std::vector<std::filesystem::path> list_exhibit21_documents(
 
 }  // namespace sec::extract
 
-#endif  // PLOXEN_SEC_EXTRACT_TEN_K_H_
+#endif  // PLOXEN_SEC_EXTRACT_FORMS_TEN_K_H_

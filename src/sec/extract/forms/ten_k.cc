@@ -1,4 +1,4 @@
-#include "sec/extract/ten_k.h"
+#include "sec/extract/forms/ten_k.h"
 
 #include <fmt/format.h>
 

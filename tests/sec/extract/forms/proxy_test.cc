@@ -1,4 +1,4 @@
-#include "sec/extract/proxy.h"
+#include "sec/extract/forms/proxy.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#ifndef PLOXEN_SEC_EXTRACT_EIGHT_K_H_
-#define PLOXEN_SEC_EXTRACT_EIGHT_K_H_
+#ifndef PLOXEN_SEC_EXTRACT_FORMS_EIGHT_K_H_
+#define PLOXEN_SEC_EXTRACT_FORMS_EIGHT_K_H_
 
 // The 8-K step: the disclosed items of current reports (corporate_event),
 // officer and director changes (officer_change, with the officer as a person)
@@ -41,4 +41,4 @@ DocumentOutcome<EightKFindings> parse_eight_k_document(const std::filesystem::pa
 
 }  // namespace sec::extract
 
-#endif  // PLOXEN_SEC_EXTRACT_EIGHT_K_H_
+#endif  // PLOXEN_SEC_EXTRACT_FORMS_EIGHT_K_H_

@@ -1,5 +1,5 @@
-#ifndef PLOXEN_SEC_EXTRACT_FINANCIALS_H_
-#define PLOXEN_SEC_EXTRACT_FINANCIALS_H_
+#ifndef PLOXEN_SEC_EXTRACT_FORMS_FINANCIALS_H_
+#define PLOXEN_SEC_EXTRACT_FORMS_FINANCIALS_H_
 
 // The XBRL step: the company-facts documents under raw/financials, one per
 // company, flattened to one metric_fact row per fact of 24 financial
@@ -71,4 +71,4 @@ std::string fact_context(const FlatFact& fact);
 
 }  // namespace sec::extract
 
-#endif  // PLOXEN_SEC_EXTRACT_FINANCIALS_H_
+#endif  // PLOXEN_SEC_EXTRACT_FORMS_FINANCIALS_H_

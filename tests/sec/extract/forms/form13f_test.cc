@@ -1,4 +1,4 @@
-#include "sec/extract/form13f.h"
+#include "sec/extract/forms/form13f.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
