@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "sodir/enhance.h"
-#include "sodir/enhance_csv.h"
-#include "sodir/enhance_decide.h"
-#include "sodir/enhance_plays.h"
+#include "sodir/enhance/csv.h"
+#include "sodir/enhance/decide.h"
+#include "sodir/enhance/pass.h"
+#include "sodir/enhance/plays.h"
 #include "sodir/geo/wkt.h"
 #include "timing.h"
 

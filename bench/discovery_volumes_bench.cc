@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "sodir/volume_pass.h"
+#include "sodir/volume/pass.h"
 #include "timing.h"
 
 int main(int argc, char** argv) {

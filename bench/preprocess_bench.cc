@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sodir/preprocess.h"
-#include "sodir/temporal.h"
+#include "sodir/preprocess/driver.h"
+#include "sodir/preprocess/temporal.h"
 #include "timing.h"
 
 namespace {
@@ -29,7 +29,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<std::string_view> temporal;
-  for (const auto& copy_rule : sodir::temporal::TEMPORAL_SPECS) temporal.push_back(copy_rule.table);
+  for (const auto& copy_rule : sodir::preprocess::TEMPORAL_SPECS) {
+    temporal.push_back(copy_rule.table);
+  }
   auto start = bench::Clock::now();
   auto report = sodir::preprocess::preprocess(argv[1], false, temporal, {});
   double seconds = bench::seconds_since(start);

@@ -21,11 +21,11 @@
 #include <string_view>
 #include <vector>
 
-#include "sec/extract/ownership_xml.h"
+#include "sec/extract/filing_documents.h"
+#include "sec/extract/forms/ownership_xml.h"
 #include "sec/extract/run_context.h"
 #include "sec/extract/steps.h"
 #include "sec/extract/tables.h"
-#include "sec/extract/util.h"
 #include "timing.h"
 #include "util/worker_pool.h"
 

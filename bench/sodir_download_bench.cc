@@ -33,9 +33,9 @@
 
 #include "http/dataset_client.h"
 #include "json/reader.h"
-#include "sodir/catalogue.h"
-#include "sodir/client.h"
-#include "sodir/geojson_wkt.h"
+#include "sodir/cache/catalogue.h"
+#include "sodir/cache/client.h"
+#include "sodir/cache/geojson_wkt.h"
 #include "sodir/orchestrator/layer_download.h"
 #include "timing.h"
 
@@ -116,7 +116,7 @@ int Serve(int features) {
     page += "]}";
     pages.push_back(std::move(page));
   }
-  auto address = sodir::dataset_url("discovery", "");
+  auto address = sodir::cache::dataset_url("discovery", "");
   std::string query_path = fmt::format("{}/{}/query", address->base_url, address->layer_id);
   httplib::Server server;
   server.Get(query_path, [&](const httplib::Request& req, httplib::Response& res) {
@@ -140,7 +140,7 @@ int Download(const std::string& root, const std::string& out) {
   http::DatasetClientConfig config;
   config.user_agent = "ploxen-datasets-sodir/1";
   config.timeout = std::chrono::seconds(120);
-  sodir::SodirClient client{3, http::DatasetClient(config), root};
+  sodir::cache::SodirClient client{3, http::DatasetClient(config), root};
   auto start = Clock::now();
   auto rows = sodir::orchestrator::download_layer(client, "discovery", out);
   double secs = seconds_since(start);
@@ -171,7 +171,9 @@ int TimeWkt(const std::string& path, int rounds) {
   for (int round = 0; round < rounds; ++round) {
     bytes = 0;
     auto start = Clock::now();
-    for (const auto& geometry : *geometries) bytes += sodir::geojson_to_wkt(geometry)->size();
+    for (const auto& geometry : *geometries) {
+      bytes += sodir::cache::geojson_to_wkt(geometry)->size();
+    }
     best = std::min(best, seconds_since(start));
   }
   std::printf("%zu %.4f %zu\n", geometries->size(), best, bytes);

@@ -13,9 +13,9 @@
 #include "functions.h"
 #include "json_arg.h"
 #include "py_ref.h"
-#include "sodir/blueprint.h"
 #include "sodir/orchestrator/refresh.h"
-#include "sodir/stem_datasets.h"
+#include "sodir/preprocess/blueprint.h"
+#include "sodir/preprocess/stem_datasets.h"
 #include "values.h"
 #include "workdir/workdir.h"
 
@@ -133,7 +133,7 @@ PyObject* refresh_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs,
     }
     std::optional<nlohmann::json> blueprint = parse_json_arg(blueprint_json);
     if (!blueprint) return nullptr;
-    std::vector<std::string> stems = sodir::blueprint::blueprint_stems(*blueprint);
+    std::vector<std::string> stems = sodir::preprocess::blueprint_stems(*blueprint);
     if (enhance_discovery_play) drop_enhancement_outputs(stems);
     auto result = without_gil([&] {
       return sodir::orchestrator::refresh(workdir::Workdir{workdir}, stems, index_cooldown_days,
@@ -160,7 +160,7 @@ PyObject* merge_blueprint_trampoline(PyObject*, PyObject* const* args, Py_ssize_
       return nullptr;
     }
     auto merged =
-        sodir::blueprint::merge_blueprint(base_json, complement_json, complement_overrides);
+        sodir::preprocess::merge_blueprint(base_json, complement_json, complement_overrides);
     if (!merged) return raise_message(PyExc_RuntimeError, merged.error());
     return new_text(*merged);
   });
@@ -174,8 +174,8 @@ PyObject* datasets_for_blueprint_trampoline(PyObject*, PyObject* const* args, Py
     if (!in.text(&blueprint_json)) return nullptr;
     std::optional<nlohmann::json> blueprint = parse_json_arg(blueprint_json);
     if (!blueprint) return nullptr;
-    std::vector<std::string> stems = sodir::blueprint::blueprint_stems(*blueprint);
-    return new_text_list(sodir::datasets_for_stems(stems));
+    std::vector<std::string> stems = sodir::preprocess::blueprint_stems(*blueprint);
+    return new_text_list(sodir::preprocess::datasets_for_stems(stems));
   });
 }
 

@@ -29,7 +29,19 @@ bool IsUnreserved(char c) {
          c == '.' || c == '_' || c == '~';
 }
 
+constexpr std::string_view kCompanyFactsPrefix = "companyfacts_CIK";
+constexpr std::string_view kCompanyFactsSuffix = ".json";
+
 }  // namespace
+
+std::optional<std::string_view> company_facts_cik(std::string_view name) {
+  if (name.size() < kCompanyFactsPrefix.size() + kCompanyFactsSuffix.size() ||
+      !name.starts_with(kCompanyFactsPrefix) || !name.ends_with(kCompanyFactsSuffix)) {
+    return std::nullopt;
+  }
+  return name.substr(kCompanyFactsPrefix.size(),
+                     name.size() - kCompanyFactsPrefix.size() - kCompanyFactsSuffix.size());
+}
 
 std::string_view primary_document_file(std::string_view primary_document) {
   return primary_document.substr(primary_document.rfind('/') + 1);

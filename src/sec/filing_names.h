@@ -1,6 +1,7 @@
 #ifndef PLOXEN_SEC_FILING_NAMES_H_
 #define PLOXEN_SEC_FILING_NAMES_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,11 @@ namespace sec {
 // D, from the filing's primary document) and the 13F information table.
 inline constexpr std::string_view kOwnershipDocumentFile = "form4.xml";
 inline constexpr std::string_view kInfoTableFile = "13f-infotable.xml";
+
+// The CIK text of a company-facts file name "companyfacts_CIK{cik}.json",
+// as the company-facts fetcher names them with ten digits (exact case; the
+// text may be empty); none for any other name.
+std::optional<std::string_view> company_facts_cik(std::string_view name);
 
 // The file name of a primary document, the part after its last "/": the raw
 // XML of a filing whose primary document is its XSL rendering

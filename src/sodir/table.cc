@@ -45,6 +45,51 @@ SodirResult<SodirTable> read_table(const std::filesystem::path& path, bool pad,
   }
 }
 
+// Which file the errors of a write name: the target, or the temporary file
+// the records go to.
+enum class Named { kTarget, kTemporary };
+
+// Writes `headers` and then `rows` to `target` through a file named
+// `temp_stem` and a random suffix, renamed over `target` once complete.
+SodirResult<void> write_through_temporary(const std::filesystem::path& target,
+                                          const std::filesystem::path& temp_stem, Named named,
+                                          std::span<const std::string> headers,
+                                          std::span<const CsvRow> rows) {
+  const std::filesystem::path& shown = named == Named::kTarget ? target : temp_stem;
+  auto file = util::ReplacingFile::create(target, temp_stem);
+  if (!file) {
+    return std::unexpected(
+        SodirError::Csv(fmt::format("open {}: {}", shown.string(), file.error().code.message())));
+  }
+  std::string record;
+  append_csv_record(record, headers);
+  file->append(record);
+  if (file->write_error()) {
+    return std::unexpected(SodirError::Csv(
+        fmt::format("header {}: {}", shown.string(), file->write_error().message())));
+  }
+  for (const CsvRow& row : rows) {
+    if (row.size() != headers.size()) {
+      return std::unexpected(SodirError::Csv(
+          fmt::format("row {}: {}", shown.string(), width_mismatch(row.size(), headers.size()))));
+    }
+    record.clear();
+    append_csv_record(record, row);
+    file->append(record);
+    if (file->write_error()) {
+      return std::unexpected(
+          SodirError::Csv(fmt::format("row {}: {}", shown.string(), file->write_error().message())));
+    }
+  }
+  auto committed = file->commit();
+  if (!committed) {
+    util::FileFailure failure = committed.error();
+    if (named == Named::kTarget) failure.path = target;
+    return std::unexpected(SodirError::Io(util::describe(failure)));
+  }
+  return {};
+}
+
 }  // namespace
 
 void append_csv_field(std::string& out, std::string_view field) {
@@ -91,38 +136,15 @@ SodirResult<void> SodirTable::write(const std::filesystem::path& path,
                                     std::span<const CsvRow> rows) {
   std::filesystem::path temp = path;
   temp += ".tmp";
-  auto file = util::ReplacingFile::create(path, temp);
-  if (!file) {
-    return std::unexpected(
-        SodirError::Csv(fmt::format("open {}: {}", path.string(), file.error().code.message())));
-  }
-  std::string record;
-  append_csv_record(record, headers);
-  file->append(record);
-  if (file->write_error()) {
-    return std::unexpected(SodirError::Csv(
-        fmt::format("header {}: {}", path.string(), file->write_error().message())));
-  }
-  for (const CsvRow& row : rows) {
-    if (row.size() != headers.size()) {
-      return std::unexpected(SodirError::Csv(
-          fmt::format("row {}: {}", path.string(), width_mismatch(row.size(), headers.size()))));
-    }
-    record.clear();
-    append_csv_record(record, row);
-    file->append(record);
-    if (file->write_error()) {
-      return std::unexpected(
-          SodirError::Csv(fmt::format("row {}: {}", path.string(), file->write_error().message())));
-    }
-  }
-  auto committed = file->commit();
-  if (!committed) {
-    const util::FileFailure& failure = committed.error();
-    return std::unexpected(SodirError::Io(
-        fmt::format("{} {}: {}", failure.step, path.string(), failure.code.message())));
-  }
-  return {};
+  return write_through_temporary(path, temp, Named::kTarget, headers, rows);
+}
+
+SodirResult<void> write_rows_csv(const std::filesystem::path& target,
+                                 std::span<const std::string> columns,
+                                 std::span<const CsvRow> rows) {
+  std::filesystem::path temp = target;
+  temp.replace_extension("csv.tmp");
+  return write_through_temporary(target, temp, Named::kTemporary, columns, rows);
 }
 
 std::optional<size_t> SodirTable::column_index(std::string_view name) const {

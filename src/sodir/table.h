@@ -2,7 +2,7 @@
 #define PLOXEN_SODIR_TABLE_H_
 
 // The Sodir CSV table: one CSV file held in memory as header names and rows
-// of text cells, with the one reader and the one writer of the Sodir dialect.
+// of text cells, with the one reader and the writers of the Sodir dialect.
 //
 // Read: comma-separated, double-quote quoting (a doubled quote inside a
 // quoted field is one quote; text after a closing quote up to the next comma
@@ -87,6 +87,19 @@ struct SodirTable {
   // without a value keep their cells (one short after an append).
   void set_column(std::string_view name, std::vector<std::string> values);
 };
+
+// Writes `columns` as the header and then `rows` to `target` through
+// `target` with its extension replaced by "csv.tmp" and a random suffix
+// added, renamed over `target` once complete. On any failure `target` keeps
+// its old content and the temporary file is removed. Errors: SodirError::Csv "open {temp}: {}" (the
+// temporary file cannot be created), "header {temp}: {}" or "row {temp}: {}"
+// (a failed write of the header or a row), "row {temp}: CSV error: found record
+// with {n} fields, but the previous record has {m} fields" (a row whose width
+// differs from the header's); SodirError::Io "{step} {temp}: {os error}" when
+// writing out, closing or renaming fails.
+SodirResult<void> write_rows_csv(const std::filesystem::path& target,
+                                 std::span<const std::string> columns,
+                                 std::span<const CsvRow> rows);
 
 // Appends `field` as written in the dialect: enclosed in quotes, with its
 // quotes doubled, only when it holds a comma, a quote, CR or LF.

@@ -211,5 +211,41 @@ TEST(SodirTableTest, FailedRowWriteIsACsvError) {
   EXPECT_TRUE(TempFilesIn(dir.path()).empty());
 }
 
+TEST(WriteRowsCsvTest, QuotesOnlyWhereNeededAndReadsBack) {
+  ScratchDir scratch;
+  auto path = scratch.path() / "_derived_field_play.csv";
+  std::vector<std::string> columns = {"a", "b", "c"};
+  std::vector<CsvRow> rows = {
+      {"1", "x,y", R"(["Upper Jurassic","Lower Jurassic"])"},
+      {" lead", "say \"hi\"", "line\nbreak"},
+      {"", "", ""},
+  };
+  ASSERT_TRUE(write_rows_csv(path, columns, rows));
+  EXPECT_EQ(ReadFile(path),
+            "a,b,c\n"
+            "1,\"x,y\",\"[\"\"Upper Jurassic\"\",\"\"Lower Jurassic\"\"]\"\n"
+            " lead,\"say \"\"hi\"\"\",\"line\nbreak\"\n"
+            ",,\n");
+  EXPECT_TRUE(TempFilesIn(scratch.path()).empty());
+
+  auto table = SodirTable::read(path);
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->headers, columns);
+  ASSERT_EQ(table->rows.size(), 3u);
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(table->rows[i], rows[i]);
+}
+
+TEST(WriteRowsCsvTest, ALinkAtTheTemporaryNameIsNotFollowed) {
+  ScratchDir scratch;
+  auto target = scratch.path() / "out.csv";
+  auto elsewhere = scratch.path() / "elsewhere.txt";
+  WriteFile(elsewhere, "keep\n");
+  std::filesystem::create_symlink(elsewhere, scratch.path() / "out.csv.tmp");
+  std::vector<std::string> columns = {"a"};
+  ASSERT_TRUE(write_rows_csv(target, columns, {}));
+  EXPECT_EQ(ReadFile(target), "a\n");
+  EXPECT_EQ(ReadFile(elsewhere), "keep\n");
+}
+
 }  // namespace
 }  // namespace sodir

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sec/csv_reader.h"
-#include "sec/extract/util.h"
+#include "sec/extract/filing_documents.h"
 #include "support/fixtures.h"
 
 namespace testing_support {

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "sodir/catalogue.h"
+#include "sodir/cache/catalogue.h"
 #include "sodir/orchestrator/layer_download.h"
 
 namespace testing_support {
@@ -37,7 +37,7 @@ FakeFactmaps::FakeFactmaps() {
 FakeFactmaps::~FakeFactmaps() { release_pages(); }
 
 std::string FakeFactmaps::key_of(std::string_view name) const {
-  auto address = sodir::dataset_url(name, root());
+  auto address = sodir::cache::dataset_url(name, root());
   EXPECT_TRUE(address.has_value()) << name;
   if (!address) return {};
   return address->base_url.substr(root().size()) + "/" + std::to_string(address->layer_id);
@@ -50,7 +50,7 @@ void FakeFactmaps::set_dataset(std::string_view name, FakeLayer layer) {
 }
 
 std::string FakeFactmaps::page_url(std::string_view name, uint64_t offset) const {
-  auto address = sodir::dataset_url(name, root());
+  auto address = sodir::cache::dataset_url(name, root());
   return sodir::orchestrator::page_url(address->base_url, address->layer_id, offset);
 }
 
@@ -158,7 +158,7 @@ void FakeFactmaps::serve_page(const FakeLayer& layer, const httplib::Request& re
   res.set_content(text, "application/geo+json");
 }
 
-sodir::SodirClient FakeClient(const FakeFactmaps& service, uint32_t rate_per_sec) {
+sodir::cache::SodirClient FakeClient(const FakeFactmaps& service, uint32_t rate_per_sec) {
   http::DatasetClientConfig config;
   config.user_agent = "ploxen-datasets-sodir-test/1";
   config.connect_timeout = std::chrono::milliseconds(2000);
@@ -166,7 +166,7 @@ sodir::SodirClient FakeClient(const FakeFactmaps& service, uint32_t rate_per_sec
   config.max_retries = 3;
   config.initial_backoff_ms = 1;
   config.rate_per_sec = rate_per_sec;
-  return sodir::SodirClient{3, http::DatasetClient(config), service.root()};
+  return sodir::cache::SodirClient{3, http::DatasetClient(config), service.root()};
 }
 
 nlohmann::json Feature(nlohmann::json properties, std::optional<nlohmann::json> geometry) {

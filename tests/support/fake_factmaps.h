@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "http/dataset_client.h"
-#include "sodir/client.h"
+#include "sodir/cache/client.h"
 #include "support/loopback_server.h"
 
 namespace testing_support {
@@ -106,7 +106,7 @@ class FakeFactmaps {
 
 // A client for the fake service: no rate limit (unless given), 1 ms back-off,
 // 3 retries.
-sodir::SodirClient FakeClient(const FakeFactmaps& service, uint32_t rate_per_sec = 0);
+sodir::cache::SodirClient FakeClient(const FakeFactmaps& service, uint32_t rate_per_sec = 0);
 
 // A feature with the given properties and geometry (none: no member).
 nlohmann::json Feature(nlohmann::json properties,

@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "sec/extract/financials.h"
+#include "sec/extract/filing_documents.h"
 #include "sec/extract/tables.h"
-#include "sec/extract/util.h"
 #include "sec/extract/zip_archive.h"
+#include "sec/filing_names.h"
 #include "text/utf8.h"
 #include "util/decimal.h"
 #include "util/read_file.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "sec/extract/filing_documents.h"
 #include "sec/extract/filter.h"
 #include "sec/extract/provenance.h"
-#include "sec/extract/util.h"
 #include "sec/parsers/form4.h"
 
 namespace sec::extract {

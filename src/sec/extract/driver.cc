@@ -10,13 +10,14 @@
 #include <utility>
 
 #include "sec/extract/companies.h"
+#include "sec/extract/filing_documents.h"
 #include "sec/extract/run_context.h"
 #include "sec/extract/steps.h"
 #include "sec/extract/tables.h"
-#include "sec/extract/util.h"
 #include "sec/sec_dirs.h"
 #include "util/fresh_file.h"
 #include "util/run_lock.h"
+#include "util/worker_pool.h"
 #include "workdir/workdir.h"
 
 namespace sec::extract {

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <string>
 
+#include "sec/extract/filing_documents.h"
 #include "sec/extract/filter.h"
 #include "sec/extract/tables.h"
 #include "sec/extract/text_set.h"
-#include "sec/extract/util.h"
 
 namespace sec::extract {
 

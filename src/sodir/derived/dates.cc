@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "sodir/date_cell.h"
 #include "sodir/derived/cells.h"
-#include "sodir/temporal.h"
 
 namespace sodir::derived {
 
@@ -16,7 +16,7 @@ util::Date floor_date() {
 }
 
 std::optional<util::Date> read_date(std::string_view cell) {
-  return temporal::parse_date_cell(cell);
+  return parse_date_cell(cell);
 }
 
 std::optional<util::Date> from_1960(std::optional<util::Date> date) {

@@ -17,7 +17,7 @@ namespace sodir::derived {
 // 1960-01-01, the first date the floor lets through.
 util::Date floor_date();
 
-// The date of `cell` (sodir::temporal::parse_date_cell: trimmed, an ISO date
+// The date of `cell` (sodir::parse_date_cell: trimmed, an ISO date
 // in its first ten bytes, eight digits YYYYMMDD, or epoch milliseconds).
 std::optional<util::Date> read_date(std::string_view cell);
 

@@ -58,11 +58,6 @@ void compute_envelopes(GEOSContextHandle_t handle, const GEOSGeometry* geometry)
   }
 }
 
-std::string_view cell(const CsvRow& row, std::optional<size_t> column) {
-  if (!column || *column >= row.size()) return {};
-  return row[*column];
-}
-
 // A polygon as the point test sees it: its exterior ring as a polygon of its
 // own and each hole as another, all prepared. A polygon without holes is its
 // own shell.
@@ -252,37 +247,11 @@ void GeometryRow::prepare_as_inner(const Context& context) const {
 
 void GeometryRow::release_prepared() const { relations_.reset(); }
 
-GeometryRows::GeometryRows(const Context& context, const SodirTable& table,
-                           std::string_view id_column)
-    : context_(context),
-      table_(table),
-      id_column_(table.column_index(id_column)),
-      wkt_column_(table.column_index("wkt_geometry")) {}
-
-std::optional<GeometryRow> GeometryRows::next() {
-  if (!wkt_column_) return std::nullopt;
-  while (position_ < table_.rows.size()) {
-    const CsvRow& row = table_.rows[position_++];
-    std::optional<GeometryRow> result =
-        geometry_row_of(context_, cell(row, id_column_), cell(row, wkt_column_));
-    if (result) return result;
-  }
-  return std::nullopt;
-}
-
 std::optional<GeometryRow> geometry_row_of(const Context& context, std::string_view id_cell,
                                            std::string_view wkt_cell) {
   Geometry geometry = read_wkt(context, text::trim(wkt_cell));
   if (!geometry) return std::nullopt;
   return GeometryRow::make(context, std::move(geometry), std::string(text::trim(id_cell)));
-}
-
-std::vector<GeometryRow> parse_geometry_rows(const Context& context, const SodirTable& table,
-                                             std::string_view id_column) {
-  std::vector<GeometryRow> rows;
-  GeometryRows walk(context, table, id_column);
-  while (std::optional<GeometryRow> row = walk.next()) rows.push_back(std::move(*row));
-  return rows;
 }
 
 std::vector<std::pair<size_t, size_t>> contained_pairs(ContextPool& contexts,

@@ -3,8 +3,9 @@
 
 // Outlines of Sodir rows and which lies inside which.
 //
-// A GeometryRow is the geometry of one table row (its `wkt_geometry` cell),
-// the row's id and the geometry's bounding rectangle, computed once. Whether
+// A GeometryRow is the geometry of one table row (read from the text of its
+// `wkt_geometry` cell), the row's id and the geometry's bounding rectangle,
+// computed once; sodir/derived/geometry_rows.h makes them from a table. Whether
 // one row's geometry lies inside another's is decided by the rectangles
 // first, then by GEOS's prepared geometries: point location for points, the
 // intersection matrix's "contains" for areas.
@@ -20,7 +21,6 @@
 #include "sodir/geo/box.h"
 #include "sodir/geo/context.h"
 #include "sodir/geo/context_pool.h"
-#include "sodir/table.h"
 
 namespace sodir::geo {
 
@@ -80,37 +80,11 @@ class GeometryRow {
   mutable std::unique_ptr<Relations> relations_;  // made on the first exact test
 };
 
-// Walks a table's rows and yields the GeometryRow of each usable one: its
-// trimmed `wkt_geometry` cell read as WKT (sodir/geo/wkt.h) to a geometry with
-// at least one coordinate, and its trimmed cell of the id column as id (the
-// empty text when the table has no such column). Rows whose text is empty or
-// no WKT, or whose geometry has no coordinate, are passed over; a table
-// without `wkt_geometry` yields nothing.
-class GeometryRows {
- public:
-  // `context` and `table` must outlive the walk.
-  GeometryRows(const Context& context, const SodirTable& table, std::string_view id_column);
-
-  // The next usable row's GeometryRow, or none at the end.
-  std::optional<GeometryRow> next();
-
- private:
-  const Context& context_;
-  const SodirTable& table_;
-  std::optional<size_t> id_column_;
-  std::optional<size_t> wkt_column_;
-  size_t position_ = 0;
-};
-
 // The GeometryRow of one row from its id and `wkt_geometry` cells, both
 // trimmed first; none when the text is empty or no WKT, or the geometry has
 // no coordinate.
 std::optional<GeometryRow> geometry_row_of(const Context& context, std::string_view id_cell,
                                            std::string_view wkt_cell);
-
-// Every GeometryRow of `table`, in row order (GeometryRows).
-std::vector<GeometryRow> parse_geometry_rows(const Context& context, const SodirTable& table,
-                                             std::string_view id_column);
 
 // The pairs (container position, other position) for which
 // containers[c].contains(others[o]), in the order of the nested loops "for

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "sodir/catalogue.h"
+#include "sodir/cache/catalogue.h"
 #include "sodir/orchestrator/layer_download.h"
 #include "text/utf8.h"
 #include "util/read_file.h"
@@ -43,7 +43,7 @@ bool is_unsafe_name(std::string_view name) {
 
 // The outcome of one job.
 SodirResult<FetchOutcome> run_job(const DownloadJob& job, const workdir::Workdir& workdir,
-                                  const SodirClient& client) {
+                                  const cache::SodirClient& client) {
   if (job.decision == DatasetDecision::CountCheck) {
     auto count = fetch_row_count(client, job.name);
     if (!count) return std::unexpected(std::move(count.error()));
@@ -64,16 +64,16 @@ struct Plan {
 };
 
 Plan plan_jobs(const workdir::Workdir& workdir, std::span<const std::string> names,
-               SodirIndex& index, bool full_check_due, int64_t dataset_cooldown_days) {
+               cache::SodirIndex& index, bool full_check_due, int64_t dataset_cooldown_days) {
   std::vector<std::string> sorted(names.begin(), names.end());
   std::sort(sorted.begin(), sorted.end());
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
 
   Plan plan;
   for (std::string& name : sorted) {
-    if (is_catalogue_dataset(name)) {
+    if (cache::is_catalogue_dataset(name)) {
       auto entry = index.datasets.find(name);
-      const DatasetEntry* stored = entry == index.datasets.end() ? nullptr : &entry->second;
+      const cache::DatasetEntry* stored = entry == index.datasets.end() ? nullptr : &entry->second;
       DatasetDecision decision =
           decide_dataset(stored, workdir.csv_path(name), full_check_due, dataset_cooldown_days);
       if (decision == DatasetDecision::Cached) {
@@ -93,7 +93,7 @@ Plan plan_jobs(const workdir::Workdir& workdir, std::span<const std::string> nam
     }
     if (!index.datasets.contains(name)) {
       index.datasets.emplace(
-          name, DatasetEntry::user_supplied(name, count_csv_rows(csv_path), now_text()));
+          name, cache::DatasetEntry::user_supplied(name, count_csv_rows(csv_path), now_text()));
     }
     plan.report.user_supplied.push_back(std::move(name));
   }
@@ -105,8 +105,8 @@ Plan plan_jobs(const workdir::Workdir& workdir, std::span<const std::string> nam
 }
 
 // Records one worker message in the index and the report.
-SodirResult<void> record(WorkerMessage message, const SodirClient& client, SodirIndex& index,
-                         RefreshReport& report) {
+SodirResult<void> record(WorkerMessage message, const cache::SodirClient& client,
+                         cache::SodirIndex& index, RefreshReport& report) {
   if (!message.outcome) {
     report.errors.emplace_back(std::move(message.name), sodir::message(message.outcome.error()));
     return {};
@@ -118,14 +118,15 @@ SodirResult<void> record(WorkerMessage message, const SodirClient& client, Sodir
     report.unchanged.push_back(std::move(message.name));
     return {};
   }
-  auto address = dataset_url(message.name, client.rest_root);
+  auto address = cache::dataset_url(message.name, client.rest_root);
   if (!address) return std::unexpected(std::move(address.error()));
-  auto kind = dataset_kind(message.name);
+  auto kind = cache::dataset_kind(message.name);
   if (!kind) return std::unexpected(std::move(kind.error()));
   index.datasets.insert_or_assign(
       message.name,
-      DatasetEntry::fetched(kind_name(*kind), address->layer_id, std::move(address->base_url),
-                            message.name, outcome.rows, outcome.secs, now_text()));
+      cache::DatasetEntry::fetched(cache::kind_name(*kind), address->layer_id,
+                                   std::move(address->base_url), message.name, outcome.rows,
+                                   outcome.secs, now_text()));
   report.fetched.push_back(std::move(message.name));
   return {};
 }
@@ -145,8 +146,9 @@ double days_since(std::string_view stamp) {
   return static_cast<double>(seconds) / 86400.0;
 }
 
-DatasetDecision decide_dataset(const DatasetEntry* entry, const std::filesystem::path& csv_path,
-                               bool full_check_due, int64_t dataset_cooldown_days) {
+DatasetDecision decide_dataset(const cache::DatasetEntry* entry,
+                               const std::filesystem::path& csv_path, bool full_check_due,
+                               int64_t dataset_cooldown_days) {
   if (entry == nullptr) return DatasetDecision::Fetch;
   std::optional<uintmax_t> size = regular_file_size(csv_path);
   if (!size || *size <= kSmallestUsableCsv) return DatasetDecision::Fetch;
@@ -164,7 +166,7 @@ uint64_t count_csv_rows(const std::filesystem::path& path) {
   return lines == 0 ? 0 : lines - 1;
 }
 
-void download_worker(WorkerShared& shared, const SodirClient& client) {
+void download_worker(WorkerShared& shared, const cache::SodirClient& client) {
   while (!shared.stop) {
     size_t index = shared.cursor.fetch_add(1);
     if (index >= shared.jobs.size()) return;
@@ -174,9 +176,9 @@ void download_worker(WorkerShared& shared, const SodirClient& client) {
 }
 
 SodirResult<RefreshReport> download_phase(const workdir::Workdir& workdir,
-                                          const SodirClient& client,
-                                          std::span<const std::string> names, SodirIndex& index,
-                                          int64_t index_cooldown_days,
+                                          const cache::SodirClient& client,
+                                          std::span<const std::string> names,
+                                          cache::SodirIndex& index, int64_t index_cooldown_days,
                                           int64_t dataset_cooldown_days, size_t concurrency) {
   bool full_check_due = !index.last_full_check_iso ||
                         reaches(days_since(*index.last_full_check_iso), index_cooldown_days);
@@ -220,7 +222,7 @@ SodirResult<RefreshReport> download_phase(const workdir::Workdir& workdir,
 
     while (std::optional<WorkerMessage> message = channel.receive()) {
       auto recorded = record(std::move(*message), client, index, report);
-      auto saved = recorded ? SodirIndex::save(workdir.root, index) : SodirResult<void>();
+      auto saved = recorded ? cache::SodirIndex::save(workdir.root, index) : SodirResult<void>();
       if (!recorded || !saved) {
         stop_workers(shared);
         workers.join();

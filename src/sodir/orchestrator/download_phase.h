@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "sodir/client.h"
+#include "sodir/cache/client.h"
+#include "sodir/cache/index.h"
 #include "sodir/error.h"
-#include "sodir/index.h"
 #include "util/channel.h"
 #include "workdir/workdir.h"
 
@@ -93,16 +93,17 @@ struct WorkerShared {
 // `errors`. Throws std::runtime_error "a scoped thread panicked: {what}",
 // after joining every worker, when a worker threw or could not be started.
 SodirResult<RefreshReport> download_phase(const workdir::Workdir& workdir,
-                                          const SodirClient& client,
-                                          std::span<const std::string> names, SodirIndex& index,
-                                          int64_t index_cooldown_days,
+                                          const cache::SodirClient& client,
+                                          std::span<const std::string> names,
+                                          cache::SodirIndex& index, int64_t index_cooldown_days,
                                           int64_t dataset_cooldown_days, size_t concurrency);
 
 // Fetch without an entry, when the CSV is not a regular file or is 4 bytes or
 // shorter, or when its fetched_at_iso is at least `dataset_cooldown_days` old
 // (or does not parse); else CountCheck when a full check is due; else Cached.
-DatasetDecision decide_dataset(const DatasetEntry* entry, const std::filesystem::path& csv_path,
-                               bool full_check_due, int64_t dataset_cooldown_days);
+DatasetDecision decide_dataset(const cache::DatasetEntry* entry,
+                               const std::filesystem::path& csv_path, bool full_check_due,
+                               int64_t dataset_cooldown_days);
 
 // The data rows of a CSV counted as lines (LF-separated, a final empty piece
 // not counted) minus the header; 0 when it cannot be read, is not UTF-8 or
@@ -116,7 +117,7 @@ double days_since(std::string_view stamp);
 // The loop of one worker: takes jobs from `shared.cursor` until none is left
 // or `shared.stop` is set, and sends one message per job; ends when a send
 // fails.
-void download_worker(WorkerShared& shared, const SodirClient& client);
+void download_worker(WorkerShared& shared, const cache::SodirClient& client);
 
 }  // namespace sodir::orchestrator
 

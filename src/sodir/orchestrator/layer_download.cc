@@ -15,9 +15,9 @@
 #include "json/reader.h"
 #include "json/record_reader.h"
 #include "json/writer.h"
-#include "sodir/catalogue.h"
-#include "sodir/epoch_date.h"
-#include "sodir/geojson_wkt.h"
+#include "sodir/cache/catalogue.h"
+#include "sodir/cache/geojson_wkt.h"
+#include "sodir/date_cell.h"
 #include "sodir/table.h"
 #include "text/ascii_case.h"
 #include "util/replacing_file.h"
@@ -76,7 +76,7 @@ class ColumnSet {
 struct Collected {
   ColumnSet columns;
   std::vector<FeatureCells> rows;
-  WktConverter wkt;
+  cache::WktConverter wkt;
   // Per column, its place in the feature being read (kNoSlot: not in it).
   std::vector<uint32_t> slots;
 };
@@ -310,7 +310,8 @@ SodirResult<size_t> read_page(std::string_view body, std::string_view url, Colle
 }
 
 // The service's field names of an empty layer, or none when they cannot be had.
-std::vector<std::string> field_names(const SodirClient& client, const DatasetAddress& address) {
+std::vector<std::string> field_names(const cache::SodirClient& client,
+                                     const cache::DatasetAddress& address) {
   std::vector<std::string> names;
   auto response = client.http.fetch_json(fields_url(address.base_url, address.layer_id));
   if (!response || !response->is_object()) return names;
@@ -430,8 +431,8 @@ void append_record(std::span<const CellValue> cells, size_t width, std::string& 
   out.push_back('\n');
 }
 
-SodirError request_error(const SodirClient& client, const http::HttpError& error) {
-  return from_http_error(error, client.max_retries);
+SodirError request_error(const cache::SodirClient& client, const http::HttpError& error) {
+  return cache::from_http_error(error, client.max_retries);
 }
 
 }  // namespace
@@ -451,9 +452,9 @@ std::string fields_url(std::string_view base_url, uint32_t layer) {
   return fmt::format("{}/{}?f=json", base_url, layer);
 }
 
-SodirResult<uint64_t> download_layer(const SodirClient& client, std::string_view name,
+SodirResult<uint64_t> download_layer(const cache::SodirClient& client, std::string_view name,
                                      const std::filesystem::path& csv_path) {
-  auto address = dataset_url(name, client.rest_root);
+  auto address = cache::dataset_url(name, client.rest_root);
   if (!address) return std::unexpected(std::move(address.error()));
   std::error_code ec;
   if (csv_path.has_parent_path()) std::filesystem::create_directories(csv_path.parent_path(), ec);
@@ -485,8 +486,8 @@ SodirResult<uint64_t> download_layer(const SodirClient& client, std::string_view
   return rows;
 }
 
-SodirResult<uint64_t> fetch_row_count(const SodirClient& client, std::string_view name) {
-  auto address = dataset_url(name, client.rest_root);
+SodirResult<uint64_t> fetch_row_count(const cache::SodirClient& client, std::string_view name) {
+  auto address = cache::dataset_url(name, client.rest_root);
   if (!address) return std::unexpected(std::move(address.error()));
   std::string url = count_url(address->base_url, address->layer_id);
   auto response = client.http.fetch_json(url);

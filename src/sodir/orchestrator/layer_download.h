@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "sodir/client.h"
+#include "sodir/cache/client.h"
 #include "sodir/error.h"
 
 namespace sodir {
@@ -50,19 +50,19 @@ std::string fields_url(std::string_view base_url, uint32_t layer);
 // directories created); returns the number of data rows written. Until the
 // final rename the old file stays intact; on any failure it is untouched.
 // Errors: UnknownDatasetStem before any request; a failed request as
-// from_http_error maps it; Malformed when a page is an error object, is not
+// cache::from_http_error maps it; Malformed when a page is an error object, is not
 // an object with a `features` array, or holds fewer than 1000 features while
 // saying `exceededTransferLimit` (top level or under `properties`); Io and
 // Csv from creating the directory and writing (write_layer_csv). A dataset
 // without features gets the service's field names and `wkt_geometry` as its
 // header (`wkt_geometry` alone when the field list cannot be had).
-SodirResult<uint64_t> download_layer(const SodirClient& client, std::string_view name,
+SodirResult<uint64_t> download_layer(const cache::SodirClient& client, std::string_view name,
                                      const std::filesystem::path& csv_path);
 
 // The service's record count of the catalogue dataset `name`: the `count`
 // member when it is a non-negative integer, else 0. Errors: UnknownDatasetStem,
-// a failed request as from_http_error maps it, Malformed for an error object.
-SodirResult<uint64_t> fetch_row_count(const SodirClient& client, std::string_view name);
+// a failed request as cache::from_http_error maps it, Malformed for an error object.
+SodirResult<uint64_t> fetch_row_count(const cache::SodirClient& client, std::string_view name);
 
 // Writes `table` to `path` through `path` with its extension replaced by
 // "csv.tmp" and a random suffix added (util::ReplacingFile), renamed over

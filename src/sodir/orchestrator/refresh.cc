@@ -4,11 +4,11 @@
 
 #include <chrono>
 
-#include "sodir/client.h"
+#include "sodir/cache/client.h"
+#include "sodir/cache/index.h"
 #include "sodir/derived/mod.h"
-#include "sodir/index.h"
-#include "sodir/stem_datasets.h"
-#include "sodir/temporal.h"
+#include "sodir/preprocess/stem_datasets.h"
+#include "sodir/preprocess/temporal.h"
 #include "util/fresh_file.h"
 #include "util/run_lock.h"
 
@@ -35,7 +35,7 @@ SodirResult<util::RunLock> lock_workdir(const workdir::Workdir& workdir) {
 // cache under csv/ and of the index beside it. Only for the lock's holder.
 void remove_stale_temporaries(const workdir::Workdir& workdir) {
   util::remove_stale_temporaries(workdir.root / "csv");
-  util::remove_stale_temporaries(workdir.root, kIndexFileName);
+  util::remove_stale_temporaries(workdir.root, cache::kIndexFileName);
 }
 
 }  // namespace
@@ -51,9 +51,9 @@ http::DatasetClientConfig refresh_client_config() {
 
 StemPlan plan_stems(std::span<const std::string> stems) {
   StemPlan plan;
-  plan.datasets = datasets_for_stems(stems);
+  plan.datasets = preprocess::datasets_for_stems(stems);
   for (const std::string& stem : stems) {
-    if (auto table = temporal::temporal_source(stem)) {
+    if (auto table = preprocess::temporal_source(stem)) {
       plan.temporal.push_back(*table);
     } else if (auto name = derived::canonical_name(stem)) {
       plan.derived.push_back(*name);
@@ -73,16 +73,16 @@ SodirResult<RefreshResult> refresh(const workdir::Workdir& workdir,
   if (!lock) return std::unexpected(std::move(lock.error()));
   remove_stale_temporaries(workdir);
   StemPlan plan = plan_stems(stems);
-  SodirClient client{.max_retries = service.client_config.max_retries,
+  cache::SodirClient client{.max_retries = service.client_config.max_retries,
                      .http = http::DatasetClient(service.client_config),
                      .rest_root = service.rest_root};
-  SodirResult<SodirIndex> index = SodirIndex::load(workdir.root, service.rest_root);
+  SodirResult<cache::SodirIndex> index = cache::SodirIndex::load(workdir.root, service.rest_root);
   if (!index) return std::unexpected(std::move(index.error()));
   SodirResult<RefreshReport> report =
       download_phase(workdir, client, plan.datasets, *index, index_cooldown_days,
                      dataset_cooldown_days, concurrency);
   if (!report) return std::unexpected(std::move(report.error()));
-  if (auto saved = SodirIndex::save(workdir.root, *index); !saved) {
+  if (auto saved = cache::SodirIndex::save(workdir.root, *index); !saved) {
     return std::unexpected(std::move(saved.error()));
   }
   SodirResult<preprocess::PreprocessReport> counts = preprocess::preprocess(

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "http/dataset_client.h"
-#include "sodir/catalogue.h"
+#include "sodir/cache/catalogue.h"
 #include "sodir/error.h"
 #include "sodir/orchestrator/download_phase.h"
-#include "sodir/preprocess.h"
+#include "sodir/preprocess/driver.h"
 #include "workdir/workdir.h"
 
 namespace sodir::orchestrator {
@@ -27,7 +27,7 @@ http::DatasetClientConfig refresh_client_config();
 // Where a refresh sends its requests and how; the production service by
 // default.
 struct RefreshService {
-  std::string rest_root = std::string(kFactmapsRestRoot);
+  std::string rest_root = std::string(cache::kFactmapsRestRoot);
   http::DatasetClientConfig client_config = refresh_client_config();
 };
 

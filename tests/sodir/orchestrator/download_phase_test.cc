@@ -67,15 +67,16 @@ class DownloadPhaseTest : public ::testing::Test {
 
   // An index entry fetched `days` ago with `rows` rows, and its CSV.
   void Cache(const std::string& name, uint64_t rows, double days) {
-    index_.datasets[name] = DatasetEntry::fetched("layer", 1, "b", name, rows, 1.0, DaysAgo(days));
+    index_.datasets[name] =
+        cache::DatasetEntry::fetched("layer", 1, "b", name, rows, 1.0, DaysAgo(days));
     WriteFile(workdir_.csv_path(name), "OBJECTID\nold\n");
   }
 
   FakeFactmaps service_;
   ScratchDir dir_;
   workdir::Workdir workdir_;
-  SodirClient client_;
-  SodirIndex index_ = SodirIndex::make_default();
+  cache::SodirClient client_;
+  cache::SodirIndex index_ = cache::SodirIndex::make_default();
 };
 
 TEST_F(DownloadPhaseTest, FirstRefreshFetchesEveryCatalogueDataset) {
@@ -95,7 +96,7 @@ TEST_F(DownloadPhaseTest, FirstRefreshFetchesEveryCatalogueDataset) {
 
   ASSERT_TRUE(index_.last_full_check_iso.has_value());
   EXPECT_LT(days_since(*index_.last_full_check_iso), 0.001);
-  const DatasetEntry& wellbore = index_.datasets.at("wellbore");
+  const cache::DatasetEntry& wellbore = index_.datasets.at("wellbore");
   EXPECT_EQ(wellbore.kind, "layer");
   EXPECT_EQ(wellbore.layer_id, 5000u);
   EXPECT_EQ(wellbore.base_url,
@@ -106,13 +107,14 @@ TEST_F(DownloadPhaseTest, FirstRefreshFetchesEveryCatalogueDataset) {
   EXPECT_TRUE(wellbore.fetch_duration_secs.has_value());
   EXPECT_EQ(
       index_.datasets.at("my_table"),
-      DatasetEntry::user_supplied("my_table", 3, index_.datasets.at("my_table").fetched_at_iso));
+      cache::DatasetEntry::user_supplied("my_table", 3,
+                                         index_.datasets.at("my_table").fetched_at_iso));
   EXPECT_FALSE(index_.datasets.contains("a/b"));
   EXPECT_EQ(ReadFile(workdir_.csv_path("discovery")),
             "OBJECTID,name,wkt_geometry\n0,f0,POINT(0 60)\n1,f1,POINT(1 60)\n");
 
   // The file was saved after each result; the full check is recorded in memory only.
-  auto saved = SodirIndex::load(workdir_.root);
+  auto saved = cache::SodirIndex::load(workdir_.root);
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(saved->datasets, index_.datasets);
   EXPECT_EQ(saved->last_full_check_iso, std::nullopt);
@@ -122,7 +124,7 @@ TEST_F(DownloadPhaseTest, SecondRefreshWithinTheCooldownsSendsNothing) {
   std::vector<std::string> names = {"wellbore", "field", "discovery", "my_table"};
   WriteFile(workdir_.csv_path("my_table"), "h\n1\n2\n3\n");
   ASSERT_TRUE(Run(names).has_value());
-  SodirIndex first = index_;
+  cache::SodirIndex first = index_;
   service_.clear_log();
   WriteFile(workdir_.csv_path("my_table"), "h\n1\n2\n3\n4\n5\n");
 
@@ -141,7 +143,7 @@ TEST_F(DownloadPhaseTest, DueFullCheckCountsEachFreshDataset) {
   Cache("field", 3, 2);      // unchanged
   Cache("discovery", 2, 2);  // unchanged
   index_.last_full_check_iso = DaysAgo(15);
-  SodirIndex before = index_;
+  cache::SodirIndex before = index_;
 
   auto report = Run({"wellbore", "field", "discovery"}, 1);
   ASSERT_TRUE(report.has_value()) << message(report.error());
@@ -151,7 +153,7 @@ TEST_F(DownloadPhaseTest, DueFullCheckCountsEachFreshDataset) {
   EXPECT_EQ(service_.targets().size(), 4u);  // three counts, one page
   EXPECT_THAT(service_.targets()[0], HasSubstr("/5000/query?where=1%3D1&returnCountOnly=true"));
 
-  const DatasetEntry& field = index_.datasets.at("field");
+  const cache::DatasetEntry& field = index_.datasets.at("field");
   EXPECT_EQ(field.fetched_at_iso, before.datasets.at("field").fetched_at_iso);
   EXPECT_NE(field.count_checked_at_iso, before.datasets.at("field").count_checked_at_iso);
   EXPECT_LT(days_since(field.count_checked_at_iso), 0.001);
@@ -196,7 +198,7 @@ TEST_F(DownloadPhaseTest, LargestStoredDatasetStartsFirst) {
 
 TEST_F(DownloadPhaseTest, AFailingDatasetIsListedAndKeepsItsCacheAndEntry) {
   Cache("discovery", 2, 40);
-  DatasetEntry old_entry = index_.datasets.at("discovery");
+  cache::DatasetEntry old_entry = index_.datasets.at("discovery");
   service_.change_dataset("discovery", [](FakeLayer& layer) {
     layer.page_replies[0] = {FakeReply{404, "gone", true}};
   });
@@ -258,13 +260,13 @@ TEST(DecideDatasetTest, Rules) {
   WriteFile(csv, "a\n1\n2\n");
   WriteFile(tiny, "a\n1\n");
   fs::create_directory(folder);
-  DatasetEntry fresh = DatasetEntry::user_supplied("x", 2, DaysAgo(1));
-  DatasetEntry stale = DatasetEntry::user_supplied("x", 2, DaysAgo(30));
-  DatasetEntry future = DatasetEntry::user_supplied("x", 2, DaysAgo(-2));
-  DatasetEntry broken = DatasetEntry::user_supplied("x", 2, "2024-13-01T00:00:00Z");
-  DatasetEntry spaced = DatasetEntry::user_supplied("x", 2, "2000-01-01 00:00:00z");
+  cache::DatasetEntry fresh = cache::DatasetEntry::user_supplied("x", 2, DaysAgo(1));
+  cache::DatasetEntry stale = cache::DatasetEntry::user_supplied("x", 2, DaysAgo(30));
+  cache::DatasetEntry future = cache::DatasetEntry::user_supplied("x", 2, DaysAgo(-2));
+  cache::DatasetEntry broken = cache::DatasetEntry::user_supplied("x", 2, "2024-13-01T00:00:00Z");
+  cache::DatasetEntry spaced = cache::DatasetEntry::user_supplied("x", 2, "2000-01-01 00:00:00z");
   struct Case {
-    const DatasetEntry* entry;
+    const cache::DatasetEntry* entry;
     fs::path path;
     bool full_check_due;
     int64_t cooldown;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sodir/epoch_date.h"
+#include "sodir/date_cell.h"
 #include "sodir/table.h"
 #include "support/fake_factmaps.h"
 #include "support/file_size_limit.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sodir/index.h"
+#include "sodir/cache/index.h"
 #include "support/fake_factmaps.h"
 #include "support/scratch_dir.h"
 
@@ -119,7 +119,7 @@ TEST_F(RefreshTest, ValidTimeCopyFetchesItsTableOnceAndCopiesIt) {
     pages += target.find("resultOffset=") != std::string::npos;
   }
   EXPECT_EQ(pages, 1u);
-  SodirResult<SodirIndex> index = SodirIndex::load(workdir_.root, service_.root());
+  SodirResult<cache::SodirIndex> index = cache::SodirIndex::load(workdir_.root, service_.root());
   ASSERT_TRUE(index) << message(index.error());
   EXPECT_TRUE(index->datasets.contains("field_licensee_hst"));
   EXPECT_TRUE(index->last_full_check_iso);
@@ -152,7 +152,7 @@ TEST_F(RefreshTest, EmptyStemListStillChecksSavesAndPreprocesses) {
   EXPECT_EQ(result->preprocess.petreg_licence_pk, 0u);
   EXPECT_EQ(result->preprocess.temporal_tables, 0u);
   EXPECT_FALSE(fs::exists(csv("_derived_temporal_rejects")));
-  SodirResult<SodirIndex> index = SodirIndex::load(workdir_.root, service_.root());
+  SodirResult<cache::SodirIndex> index = cache::SodirIndex::load(workdir_.root, service_.root());
   ASSERT_TRUE(index) << message(index.error());
   EXPECT_TRUE(index->last_full_check_iso);
   EXPECT_THAT(service_.targets(), IsEmpty());
@@ -229,7 +229,7 @@ TEST_F(RefreshTest, ASecondRefreshWhileTheFirstDownloadsFailsAtOnceAndChangesNot
             "OBJECTID,name,wkt_geometry\n0,f0,POINT(0 60)\n1,f1,POINT(1 60)\n2,f2,POINT(2 60)\n");
   EXPECT_NE(ReadFile(csv("_derived_temporal_field_licensee_hst")).find("2021-01-01"),
             std::string::npos);
-  SodirResult<SodirIndex> index = SodirIndex::load(workdir_.root, service_.root());
+  SodirResult<cache::SodirIndex> index = cache::SodirIndex::load(workdir_.root, service_.root());
   ASSERT_TRUE(index) << message(index.error());
   EXPECT_EQ(index->datasets.size(), 2u);
   EXPECT_THAT(TempFilesIn(workdir_.root / "csv"), IsEmpty());
@@ -272,7 +272,7 @@ TEST_F(RefreshTest, PreprocessingErrorsEndTheRefresh) {
   SodirResult<RefreshResult> result = Refresh({"wellbore"});
   ASSERT_FALSE(result);
   EXPECT_TRUE(message(result.error()).starts_with("csv error: row ")) << message(result.error());
-  SodirResult<SodirIndex> index = SodirIndex::load(workdir_.root, service_.root());
+  SodirResult<cache::SodirIndex> index = cache::SodirIndex::load(workdir_.root, service_.root());
   ASSERT_TRUE(index) << message(index.error());
   EXPECT_TRUE(index->datasets.contains("wellbore"));  // saved before the preprocessing
 }

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "sec/extract/chunked_runner.h"
 #include "sec/extract/filter.h"
-#include "sec/extract/util.h"
 #include "sec/parsers/sc13d.h"
 
 namespace sec::extract {
