@@ -1,6 +1,8 @@
 #include "sodir/orchestrator/refresh.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sodir/cache/index.h"
@@ -78,11 +82,28 @@ class RefreshTest : public ::testing::Test {
   fs::path csv(const std::string& name) const { return workdir_.csv_path(name); }
   fs::path index_path() const { return workdir_.root / "sodir_index.json"; }
 
-  // A refresh in a child process: exit status 0 when it succeeds, 1 when not.
-  pid_t RefreshInChild(const Stems& stems) {
+  // A child process that holds the refresh lock of the workdir, as a run
+  // does, until it is killed. The fake service's threads run in this
+  // process, so the child makes system calls only: anything that could
+  // allocate might wait forever on a lock a parent thread held at the fork.
+  pid_t LockHolderChild() {
+    fs::create_directories(workdir_.root / "csv");
+    const std::string lock = (workdir_.root / "csv" / ".refresh.lock").string();
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
     pid_t child = ::fork();
-    if (child == 0) _exit(Refresh(stems) ? 0 : 1);
-    return child;
+    if (child == 0) {
+      ::close(ready[0]);
+      int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+      char held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+      if (::write(ready[1], &held, 1) != 1) _exit(1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char held = 'n';
+    bool locked = child > 0 && ::read(ready[0], &held, 1) == 1 && held == 'y';
+    ::close(ready[0]);
+    return locked ? child : -1;
   }
 
   // Every file under the workdir with its bytes.
@@ -201,30 +222,29 @@ TEST_F(RefreshTest, FailedIndexSaveSkipsThePreprocessing) {
   EXPECT_FALSE(fs::exists(csv("_derived_temporal_rejects")));
 }
 
-// The first refresh (a child process) is stopped in the middle of its
-// download, holding the workdir; a second one started then fails at once.
+// The first refresh is stopped in the middle of its download, holding the
+// workdir; a second one started then fails at once.
 TEST_F(RefreshTest, ASecondRefreshWhileTheFirstDownloadsFailsAtOnceAndChangesNothing) {
   const Stems stems = {"wellbore", "_derived_temporal_field_licensee_hst"};
   service_.hold_pages();
-  pid_t first = RefreshInChild(stems);
-  ASSERT_GT(first, 0);
+  std::optional<SodirResult<RefreshResult>> first;
+  std::thread first_run([&] { first.emplace(Refresh(stems)); });
   service_.wait_for_held_page();
   std::map<std::string, std::string> before = Files();
 
   // A refresh that needs no download: unguarded, it would save the index and
   // preprocess at once.
   SodirResult<RefreshResult> second = Refresh({});
+  std::map<std::string, std::string> after = Files();
+  service_.release_pages();
+  first_run.join();
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error().kind, SodirErrorKind::Busy);
   EXPECT_EQ(message(second.error()),
             "workdir busy: another refresh run holds " + workdir_.root.string());
-  EXPECT_EQ(Files(), before);
+  EXPECT_EQ(after, before);
 
-  service_.release_pages();
-  int status = 0;
-  ASSERT_EQ(::waitpid(first, &status, 0), first);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(*first) << message(first->error());
   EXPECT_EQ(ReadFile(csv("wellbore")),
             "OBJECTID,name,wkt_geometry\n0,f0,POINT(0 60)\n1,f1,POINT(1 60)\n2,f2,POINT(2 60)\n");
   EXPECT_NE(ReadFile(csv("_derived_temporal_field_licensee_hst")).find("2021-01-01"),
@@ -239,11 +259,11 @@ TEST_F(RefreshTest, ASecondRefreshWhileTheFirstDownloadsFailsAtOnceAndChangesNot
   EXPECT_THAT(third->report.cached, ElementsAre("field_licensee_hst", "wellbore"));
 }
 
+// A refresh killed with SIGKILL: a child process holds the workdir as a run
+// does, with the files such a run leaves, and dies.
 TEST_F(RefreshTest, AKilledRefreshLeavesTheNextFreeToStartAndItRemovesTheDeadRunsFiles) {
-  service_.hold_pages();
-  pid_t killed = RefreshInChild({"wellbore"});
+  pid_t killed = LockHolderChild();
   ASSERT_GT(killed, 0);
-  service_.wait_for_held_page();
   // What the killed run leaves: temporary files of a table and of the index.
   WriteFile(csv("wellbore").string() + ".tmp.Ab3dE9xY", "OBJECTID,na");
   WriteFile(workdir_.root / "sodir_index.json.tmp.00000000", "{\"schema_v");
@@ -255,7 +275,6 @@ TEST_F(RefreshTest, AKilledRefreshLeavesTheNextFreeToStartAndItRemovesTheDeadRun
   int status = 0;
   ASSERT_EQ(::waitpid(killed, &status, 0), killed);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-  service_.release_pages();
 
   SodirResult<RefreshResult> next = Refresh({"wellbore"});
   ASSERT_TRUE(next) << message(next.error());
