@@ -2,39 +2,18 @@
 
 #include <fmt/format.h>
 
-#include <array>
 #include <utility>
+
+#include "util/csv_field.h"
 
 namespace sec {
 
 namespace {
 
-constexpr std::array<bool, 256> kNeedsQuotes = [] {
-  std::array<bool, 256> table{};
-  table[','] = table['"'] = table['\r'] = table['\n'] = true;
-  return table;
-}();
-
-bool needs_quotes(std::string_view field) {
-  for (char c : field) {
-    if (kNeedsQuotes[static_cast<unsigned char>(c)]) return true;
-  }
-  return false;
-}
-
 // Appends `field` and the comma after it.
 void encode_field(std::string_view field, std::string& out) {
-  if (!needs_quotes(field)) {
-    out.append(field);
-    out.push_back(',');
-    return;
-  }
-  out.push_back('"');
-  for (char c : field) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
-  }
-  out.append("\",");
+  util::append_csv_field(out, field);
+  out.push_back(',');
 }
 
 }  // namespace

@@ -7,15 +7,11 @@
 #include <utility>
 
 #include "sodir/record_reader.h"
+#include "util/csv_field.h"
 #include "util/replacing_file.h"
 
 namespace sodir {
 namespace {
-
-bool needs_quotes(std::string_view field) {
-  return std::ranges::any_of(field,
-                             [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
-}
 
 std::string width_mismatch(size_t found, size_t expected) {
   return fmt::format(
@@ -92,19 +88,6 @@ SodirResult<void> write_through_temporary(const std::filesystem::path& target,
 
 }  // namespace
 
-void append_csv_field(std::string& out, std::string_view field) {
-  if (!needs_quotes(field)) {
-    out.append(field);
-    return;
-  }
-  out.push_back('"');
-  for (char c : field) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
-  }
-  out.push_back('"');
-}
-
 void append_csv_record(std::string& out, std::span<const std::string> fields) {
   if (fields.empty() || (fields.size() == 1 && fields[0].empty())) {
     out.append("\"\"\n");
@@ -112,7 +95,7 @@ void append_csv_record(std::string& out, std::span<const std::string> fields) {
   }
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out.push_back(',');
-    append_csv_field(out, fields[i]);
+    util::append_csv_field(out, fields[i]);
   }
   out.push_back('\n');
 }

@@ -101,10 +101,6 @@ SodirResult<void> write_rows_csv(const std::filesystem::path& target,
                                  std::span<const std::string> columns,
                                  std::span<const CsvRow> rows);
 
-// Appends `field` as written in the dialect: enclosed in quotes, with its
-// quotes doubled, only when it holds a comma, a quote, CR or LF.
-void append_csv_field(std::string& out, std::string_view field);
-
 // Appends one record of `fields` and its LF; a record of no field or of one
 // empty field is written as "".
 void append_csv_record(std::string& out, std::span<const std::string> fields);

@@ -20,6 +20,7 @@
 #include "sodir/date_cell.h"
 #include "sodir/table.h"
 #include "text/ascii_case.h"
+#include "util/csv_field.h"
 #include "util/replacing_file.h"
 #include "util/text_hash.h"
 
@@ -422,10 +423,10 @@ void append_record(std::span<const CellValue> cells, size_t width, std::string& 
     if (k > 0) out.push_back(',');
     const CellValue& cell = cell_at(k);
     if (const auto* text = std::get_if<std::string>(&cell)) {
-      append_csv_field(out, *text);
+      util::append_csv_field(out, *text);
     } else {
       append_cell_text(cell, scratch);
-      append_csv_field(out, scratch);
+      util::append_csv_field(out, scratch);
     }
   }
   out.push_back('\n');

@@ -182,7 +182,6 @@ TEST(MergeStructuralElementsTest, OutputsAgree) {
 
 TEST(MergeStructuralElementsTest, WhoKeepsAnId) {
   geo::ContextPool contexts;
-  const geo::Context& context = contexts.local();
   struct Case {
     std::vector<CsvRow> rows;  // STRUCTID, KODE, LEVEL
     std::vector<std::string> ids;
@@ -212,7 +211,6 @@ TEST(MergeStructuralElementsTest, WhoKeepsAnId) {
 
 TEST(MergeStructuralElementsTest, MissingColumnsAndWideRows) {
   geo::ContextPool contexts;
-  const geo::Context& context = contexts.local();
   DerivedCounters counters;
   SodirTable no_ids =
       table_of({"KODE", "wkt_geometry"}, {{"A", kWest}, {"B", kEast}, {"A", "POINT(2 60)"}});
