@@ -290,7 +290,8 @@ bool raise_sequence_too_large(Py_ssize_t size) {
   return false;
 }
 
-bool exceeds_physical_memory(Py_ssize_t size, size_t item_bytes) {
+bool too_large_to_hold(Py_ssize_t size, size_t item_bytes, size_t max_items) {
+  if (static_cast<size_t>(size) > max_items) return true;
   long pages = sysconf(_SC_PHYS_PAGES);
   long page_bytes = sysconf(_SC_PAGESIZE);
   if (pages <= 0 || page_bytes <= 0) return false;  // unknown: the items will tell

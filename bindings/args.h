@@ -66,9 +66,10 @@ bool check_tuple(PyObject* object, Py_ssize_t length);
 bool check_sequence(PyObject* object);
 // Raises MemoryError for a sequence of `size` items that cannot be held.
 bool raise_sequence_too_large(Py_ssize_t size);
-// Whether `size` items of `item_bytes` each are more than the machine's
-// physical memory: a list that long cannot be held, whatever its items.
-bool exceeds_physical_memory(Py_ssize_t size, size_t item_bytes);
+// Whether a list of `size` items of `item_bytes` each cannot be held,
+// whatever its items: more than `max_items` (what its vector can hold), or
+// more bytes than the machine's physical memory.
+bool too_large_to_hold(Py_ssize_t size, size_t item_bytes, size_t max_items);
 
 // The most items of a list argument reserved before any is converted: the
 // length a sequence announces is no promise that its items exist or fit in
@@ -137,9 +138,7 @@ bool ArgReader::convert_list_items(PyObject* sequence, std::vector<T>* out,
   Py_ssize_t size = PySequence_Size(sequence);
   if (size < 0) return false;
   out->clear();
-  if (static_cast<size_t>(size) > out->max_size() || exceeds_physical_memory(size, sizeof(T))) {
-    return raise_sequence_too_large(size);
-  }
+  if (too_large_to_hold(size, sizeof(T), out->max_size())) return raise_sequence_too_large(size);
   auto too_large = [&] {
     out->clear();
     out->shrink_to_fit();

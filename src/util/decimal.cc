@@ -5,18 +5,18 @@
 #include <system_error>
 #include <vector>
 
+#include "text/char_class.h"
+
 namespace util {
 
 namespace {
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
 // ASCII digits with at most one "." among them and at least one digit.
-bool is_plain_decimal(std::string_view text) {
+bool is_plain_decimal(std::string_view s) {
   bool only_digits_and_point =
-      std::ranges::all_of(text, [](char c) { return is_ascii_digit(c) || c == '.'; });
-  return only_digits_and_point && std::ranges::any_of(text, is_ascii_digit) &&
-         std::ranges::count(text, '.') <= 1;
+      std::ranges::all_of(s, [](char c) { return text::is_ascii_digit(c) || c == '.'; });
+  return only_digits_and_point && std::ranges::any_of(s, text::is_ascii_digit) &&
+         std::ranges::count(s, '.') <= 1;
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_group.h>
 
-#include <algorithm>
 #include <new>
 
 namespace util {
@@ -17,16 +16,6 @@ struct WorkerPoolScope::Handle {
 WorkerPoolScope::WorkerPoolScope() : handle_(std::make_unique<Handle>()) {}
 
 WorkerPoolScope::~WorkerPoolScope() { tbb::finalize(handle_->handle, std::nothrow); }
-
-struct WorkerLimit::Control {
-  explicit Control(size_t workers)
-      : limit(tbb::global_control::max_allowed_parallelism, std::max<size_t>(workers, 1)) {}
-  tbb::global_control limit;
-};
-
-WorkerLimit::WorkerLimit(size_t workers) : control_(std::make_unique<Control>(workers)) {}
-
-WorkerLimit::~WorkerLimit() = default;
 
 void run_in_parallel(size_t count, const std::function<void(size_t)>& task) {
   tbb::parallel_for(tbb::blocked_range<size_t>(0, count, 1),

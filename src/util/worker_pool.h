@@ -27,21 +27,6 @@ class WorkerPoolScope {
   std::unique_ptr<Handle> handle_;
 };
 
-// Holds the worker pool to at most `workers` threads (the calling thread
-// counted) for the object's lifetime; otherwise it has one per processor the
-// process may run on (its CPU affinity).
-class WorkerLimit {
- public:
-  explicit WorkerLimit(size_t workers);
-  ~WorkerLimit();
-  WorkerLimit(const WorkerLimit&) = delete;
-  WorkerLimit& operator=(const WorkerLimit&) = delete;
-
- private:
-  struct Control;
-  std::unique_ptr<Control> control_;
-};
-
 // Runs task(0) ... task(count - 1) on the worker pool and returns when all
 // have ended. The tasks must not throw.
 void run_in_parallel(size_t count, const std::function<void(size_t)>& task);

@@ -1,6 +1,7 @@
 #include "util/worker_pool.h"
 
 #include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
 
 #include <atomic>
 #include <chrono>
@@ -34,7 +35,7 @@ TEST(WorkerPoolScopeTest, TheWorkersHaveEndedWhenTheScopeEnds) {
 TEST(BackgroundRunTest, RunsEveryTaskByTheTimeItIsWaitedFor) {
   WorkerPoolScope pool;
   for (size_t workers : {1, 4}) {
-    WorkerLimit limit(workers);
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, workers);
     std::vector<int> done(200, 0);
     std::mutex mutex;
     std::set<std::thread::id> threads;
@@ -49,7 +50,9 @@ TEST(BackgroundRunTest, RunsEveryTaskByTheTimeItIsWaitedFor) {
       run.wait();
       EXPECT_EQ(done, std::vector<int>(done.size(), 1)) << workers;
     }
-    if (workers == 1) EXPECT_EQ(threads, std::set{std::this_thread::get_id()});
+    if (workers == 1) {
+      EXPECT_EQ(threads, std::set{std::this_thread::get_id()});
+    }
   }
 }
 

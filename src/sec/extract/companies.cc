@@ -284,7 +284,6 @@ SecResult<void> CompanyPass::per_company(const workdir::SecWorkdir& dirs,
 SecResult<void> CompanyPass::whole_archive(const fs::path& archive_path) {
   SecResult<ZipArchive> archive = ZipArchive::open(archive_path);
   if (!archive) return std::unexpected(std::move(archive.error()));
-  util::WorkerPoolScope pool;
   ArchiveWindows windows(*archive);
   std::deque<std::unique_ptr<ParsedWindow>> in_flight;
   bool more = true;

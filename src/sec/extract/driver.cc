@@ -160,6 +160,9 @@ SecResult<RunTelemetry> run_all(const fs::path& workdir, const ExtractFilter& fi
   SecResult<TableSink> sink = TableSink::open(workdir);
   if (!sink) return std::unexpected(std::move(sink.error()));
   IdentitySets identities;
+  // The company pass and the steps parse on the worker pool; its threads end
+  // with the run.
+  util::WorkerPoolScope pool;
 
   Clock::time_point identity_start = Clock::now();
   SecResult<CompanyIndex> index = build_companies_and_filing_index(
@@ -174,10 +177,7 @@ SecResult<RunTelemetry> run_all(const fs::path& workdir, const ExtractFilter& fi
 
   FilingForms forms = load_run_forms(workdir, index->filing_index);
   RunContext run{workdir, filter, forms, *sink, identities, std::string(extracted_at)};
-  {
-    util::WorkerPoolScope pool;
-    if (auto done = run_steps(run, telemetry); !done) return std::unexpected(done.error());
-  }
+  if (auto done = run_steps(run, telemetry); !done) return std::unexpected(done.error());
   if (auto finished = finish_outputs(*sink, index->filing_index, *sic); !finished) {
     return std::unexpected(std::move(finished.error()));
   }

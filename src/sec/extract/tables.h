@@ -70,8 +70,9 @@ struct TableLayout {
 const TableLayout& table_layout(Table table);
 
 // The 33 writers of one run, each writing "<name>.csv.tmp.<random suffix>"
-// beside its target. Used on the run's calling thread only. Dropping the sink without
-// commit_all() removes the temporary files and leaves every table as it was.
+// beside its target. Used on the run's calling thread only. Dropping the sink
+// without commit_all() removes the temporary files and leaves every table as
+// it was.
 class TableSink {
  public:
   // Creates processed/ (Io on failure), starts the 33 tables in table order
@@ -97,8 +98,8 @@ class TableSink {
 };
 
 // Starts the replacement of the output file `target`:
-// "<target>.tmp.<random suffix>" is created. A target that is a directory is refused at once (EISDIR), since the
-// final rename could not replace it.
+// "<target>.tmp.<random suffix>" is created. A target that is a directory is
+// refused at once (EISDIR), since the final rename could not replace it.
 std::expected<CsvWriter, util::FileFailure> start_output_file(const std::filesystem::path& target);
 
 // Starts the table `name` (processed/<name>.csv) of `workdir`; Malformed

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,7 +15,6 @@
 #include "support/fixtures.h"
 #include "support/scratch_dir.h"
 #include "support/zip_builder.h"
-#include "util/worker_pool.h"
 
 namespace sec::extract {
 namespace {
@@ -230,7 +230,7 @@ TEST_F(CompanyStepTest, TheArchivePassGivesTheSameOnManyWorkersAsOnOne) {
     bool operator==(const Outcome&) const = default;
   };
   auto outcome_with = [&](size_t workers) {
-    util::WorkerLimit limit(workers);
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, workers);
     auto summary = run();
     EXPECT_TRUE(summary.has_value());
     Outcome outcome{index_rows(), company_rows(), summary->submission_parse_errors,
