@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,8 +17,11 @@ namespace util {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
+using testing_support::TempFilesIn;
 using testing_support::WriteFile;
 
 // A child process that takes the lock on `path`, reports it through a pipe
@@ -132,6 +136,30 @@ TEST(RunLockTest, OnlyARegularFileIsALockFile) {
 
   EXPECT_TRUE(RunLock::try_acquire(scratch.path() / "kept.lock").has_value());
   EXPECT_EQ(ReadFile(scratch.path() / "kept.lock"), "old content");
+}
+
+TEST(LockDirectoryTest, TheHolderSweepsWhatAKilledHolderLeft) {
+  ScratchDir scratch;
+  fs::path dir = scratch.path();
+  WriteFile(dir / "t.csv.tmp.Ab3dE9xY", "a killed run's half");
+  WriteFile(dir / "t.csv", "kept");
+  LockingChild child(dir / ".run.lock");
+  ASSERT_TRUE(child.locked());
+  auto refused = lock_directory(dir, ".run.lock");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().held);
+  EXPECT_EQ(refused.error().path, dir / ".run.lock");
+  EXPECT_THAT(TempFilesIn(dir), ElementsAre("t.csv.tmp.Ab3dE9xY"));  // refused, it sweeps nothing
+
+  child.kill();
+  EXPECT_TRUE(lock_directory(dir, ".run.lock").has_value());
+  EXPECT_THAT(TempFilesIn(dir), IsEmpty());
+  EXPECT_EQ(ReadFile(dir / "t.csv"), "kept");
+
+  auto unopened = lock_directory(dir / "missing", ".run.lock");
+  ASSERT_FALSE(unopened.has_value());
+  EXPECT_EQ(describe(unopened.error()),
+            "lock " + (dir / "missing" / ".run.lock").string() + ": No such file or directory");
 }
 
 }  // namespace
