@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <new>
 #include <system_error>
@@ -12,8 +11,8 @@
 
 #include "json/reader.h"
 #include "util/fresh_file.h"
+#include "util/replacing_file.h"
 #include "util/stderr.h"
-#include "util/write_all.h"
 
 namespace http {
 
@@ -31,10 +30,8 @@ AgentConfig AgentConfigOf(const DatasetClientConfig& config) {
   return AgentConfig{config.user_agent, config.connect_timeout, config.timeout};
 }
 
-std::error_code LastOsError() { return std::error_code(errno, std::generic_category()); }
-
-// A download's temporary file, removed when dropped unless it was put in
-// place: a failed download never leaves its file behind.
+// A streamed download's temporary file, removed when dropped unless it was
+// put in place: a failed download never leaves its file behind.
 struct TempFile {
   std::filesystem::path path;
   bool placed = false;
@@ -45,26 +42,6 @@ struct TempFile {
     std::filesystem::remove(path, ignored);
   }
 };
-
-// Writes `bytes` to a new temporary file of its own, `stem` followed by a
-// random suffix (no other download, in this process or another, writes it),
-// recorded in `temp` as soon as it exists.
-std::expected<void, HttpError> WriteTempFile(const std::filesystem::path& stem,
-                                             std::string_view bytes, TempFile& temp) {
-  auto created = util::create_unique_file(stem);
-  if (!created) return std::unexpected(HttpError::Io("create " + stem.string(), created.error()));
-  temp.path = std::move(created->path);
-  int fd = created->fd;
-  if (!util::write_all(fd, bytes)) {
-    std::error_code code = LastOsError();
-    ::close(fd);
-    return std::unexpected(HttpError::Io("write " + temp.path.string(), code));
-  }
-  if (::close(fd) != 0) {
-    return std::unexpected(HttpError::Io("close " + temp.path.string(), LastOsError()));
-  }
-  return {};
-}
 
 // Creates the parent directory of a download target with its ancestors.
 std::expected<void, HttpError> CreateParent(const std::filesystem::path& path) {
@@ -154,11 +131,10 @@ std::expected<bool, HttpError> DatasetClient::fetch_to_file(std::string_view url
   if (auto made = CreateParent(path); !made) return std::unexpected(std::move(made.error()));
   auto body = fetch_bytes(url);
   if (!body) return std::unexpected(std::move(body.error()));
-  TempFile temp;
-  auto written = WriteTempFile(temp_path_for(path), *body, temp);
-  if (!written) return std::unexpected(std::move(written.error()));
-  if (auto placed = PutInPlace(temp, path); !placed) {
-    return std::unexpected(std::move(placed.error()));
+  auto written = util::replace_file(path, temp_path_for(path), *body);
+  if (!written) {
+    const util::FileFailure& failure = written.error();
+    return std::unexpected(HttpError::Io(failure.step + " " + failure.path.string(), failure.code));
   }
   return true;
 }

@@ -42,17 +42,17 @@ SodirResult<SodirTable> read_table(const std::filesystem::path& path, bool pad,
 }
 
 // Which file the errors of a write name: the target, or the temporary file
-// the records go to.
+// the records go to (by its stem).
 enum class Named { kTarget, kTemporary };
 
-// Writes `headers` and then `rows` to `target` through a file named
-// `temp_stem` and a random suffix, renamed over `target` once complete.
-SodirResult<void> write_through_temporary(const std::filesystem::path& target,
-                                          const std::filesystem::path& temp_stem, Named named,
+// Writes `headers` and then `rows` to `target` through a temporary file
+// (util::ReplacingFile), renamed over `target` once complete.
+SodirResult<void> write_through_temporary(const std::filesystem::path& target, Named named,
                                           std::span<const std::string> headers,
                                           std::span<const CsvRow> rows) {
-  const std::filesystem::path& shown = named == Named::kTarget ? target : temp_stem;
-  auto file = util::ReplacingFile::create(target, temp_stem);
+  const std::filesystem::path shown =
+      named == Named::kTarget ? target : util::temp_stem_of(target);
+  auto file = util::ReplacingFile::create(target);
   if (!file) {
     return std::unexpected(
         SodirError::Csv(fmt::format("open {}: {}", shown.string(), file.error().code.message())));
@@ -73,8 +73,8 @@ SodirResult<void> write_through_temporary(const std::filesystem::path& target,
     append_csv_record(record, row);
     file->append(record);
     if (file->write_error()) {
-      return std::unexpected(
-          SodirError::Csv(fmt::format("row {}: {}", shown.string(), file->write_error().message())));
+      return std::unexpected(SodirError::Csv(
+          fmt::format("row {}: {}", shown.string(), file->write_error().message())));
     }
   }
   auto committed = file->commit();
@@ -117,17 +117,13 @@ SodirResult<SodirTable> SodirTable::read_records(const std::filesystem::path& pa
 SodirResult<void> SodirTable::write(const std::filesystem::path& path,
                                     std::span<const std::string> headers,
                                     std::span<const CsvRow> rows) {
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  return write_through_temporary(path, temp, Named::kTarget, headers, rows);
+  return write_through_temporary(path, Named::kTarget, headers, rows);
 }
 
 SodirResult<void> write_rows_csv(const std::filesystem::path& target,
                                  std::span<const std::string> columns,
                                  std::span<const CsvRow> rows) {
-  std::filesystem::path temp = target;
-  temp.replace_extension("csv.tmp");
-  return write_through_temporary(target, temp, Named::kTemporary, columns, rows);
+  return write_through_temporary(target, Named::kTemporary, columns, rows);
 }
 
 std::optional<size_t> SodirTable::column_index(std::string_view name) const {

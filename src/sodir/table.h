@@ -61,13 +61,14 @@ struct SodirTable {
   // record, fewer than the header names or more.
   static SodirResult<SodirTable> read_records(const std::filesystem::path& path);
 
-  // Writes `headers` and then `rows` to `path` through "<path>.tmp.<random suffix>", which is
-  // renamed over `path` once complete; on any failure `path` is left as it was
-  // and the temporary file removed. Errors: SodirError::Csv "open {path}: {}",
-  // "header {path}: {}" or "row {path}: {}" (a row whose width differs from
-  // the header row's: "CSV error: found record with {row width} fields, but
-  // the previous record has {header width} fields"); SodirError::Io
-  // "{step} {path}: {os error}" when the final flush, close or rename fails.
+  // Writes `headers` and then `rows` to `path` through "<path>.tmp" and a
+  // random suffix (util::ReplacingFile), renamed over `path` once complete; on
+  // any failure `path` is left as it was and the temporary file removed.
+  // Errors: SodirError::Csv "open {path}: {}", "header {path}: {}" or
+  // "row {path}: {}" (a row whose width differs from the header row's: "CSV
+  // error: found record with {row width} fields, but the previous record has
+  // {header width} fields"); SodirError::Io "{step} {path}: {os error}" when
+  // the final flush, close or rename fails.
   static SodirResult<void> write(const std::filesystem::path& path,
                                  std::span<const std::string> headers,
                                  std::span<const CsvRow> rows);
@@ -88,15 +89,14 @@ struct SodirTable {
   void set_column(std::string_view name, std::vector<std::string> values);
 };
 
-// Writes `columns` as the header and then `rows` to `target` through
-// `target` with its extension replaced by "csv.tmp" and a random suffix
-// added, renamed over `target` once complete. On any failure `target` keeps
-// its old content and the temporary file is removed. Errors: SodirError::Csv "open {temp}: {}" (the
-// temporary file cannot be created), "header {temp}: {}" or "row {temp}: {}"
-// (a failed write of the header or a row), "row {temp}: CSV error: found record
-// with {n} fields, but the previous record has {m} fields" (a row whose width
-// differs from the header's); SodirError::Io "{step} {temp}: {os error}" when
-// writing out, closing or renaming fails.
+// Writes `columns` as the header and then `rows` to `target` as
+// SodirTable::write does, but its errors name the temporary file: its stem
+// "<target>.tmp" in SodirError::Csv "open {stem}: {}" (the temporary file
+// cannot be created), "header {stem}: {}" or "row {stem}: {}" (a failed write
+// of the header or a row), "row {stem}: CSV error: found record with {n}
+// fields, but the previous record has {m} fields" (a row whose width differs
+// from the header's); its whole name in SodirError::Io "{step} {temp}: {os
+// error}" when writing out, closing or renaming fails.
 SodirResult<void> write_rows_csv(const std::filesystem::path& target,
                                  std::span<const std::string> columns,
                                  std::span<const CsvRow> rows);

@@ -21,11 +21,22 @@ std::string describe(const FileFailure& failure) {
   return failure.step + " " + failure.path.string() + ": " + failure.code.message();
 }
 
+std::filesystem::path temp_stem_of(const std::filesystem::path& target) {
+  std::filesystem::path stem = target;
+  stem += ".tmp";
+  return stem;
+}
+
 std::expected<ReplacingFile, FileFailure> ReplacingFile::create(
     std::filesystem::path target, const std::filesystem::path& temp_stem) {
   auto file = create_unique_file(temp_stem);
   if (!file) return std::unexpected(FileFailure{"create", temp_stem, file.error()});
   return ReplacingFile(std::move(target), std::move(file->path), file->fd);
+}
+
+std::expected<ReplacingFile, FileFailure> ReplacingFile::create(std::filesystem::path target) {
+  std::filesystem::path stem = temp_stem_of(target);
+  return create(std::move(target), stem);
 }
 
 ReplacingFile::ReplacingFile(std::filesystem::path target, std::filesystem::path temp, int fd)
@@ -116,6 +127,11 @@ std::expected<void, FileFailure> replace_file(const std::filesystem::path& targe
   if (!file) return std::unexpected(std::move(file.error()));
   file->append(bytes);
   return file->commit();
+}
+
+std::expected<void, FileFailure> replace_file(const std::filesystem::path& target,
+                                              std::string_view bytes) {
+  return replace_file(target, temp_stem_of(target), bytes);
 }
 
 }  // namespace util

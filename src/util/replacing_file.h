@@ -5,10 +5,10 @@
 // over the target once complete, so that a crash, a full disk or a failed
 // write never leaves a half-written target: until commit() succeeds the
 // target is as it was. The temporary file is created by create_unique_file
-// under a name no other writer holds (the caller's stem, such as
-// "<target>.tmp", then "." and a random suffix), so two writers of one target
-// never rename or remove each other's file; a link planted at a name is
-// never followed.
+// under a name no other writer holds (a stem, "<target>.tmp" unless the
+// caller names another, then "." and a random suffix), so two writers of one
+// target never rename or remove each other's file; a link planted at a name
+// is never followed.
 
 #include <expected>
 #include <filesystem>
@@ -30,12 +30,19 @@ struct FileFailure {
 // "write /w/a.csv.tmp.x7Qa90Lm: No space left on device".
 std::string describe(const FileFailure& failure);
 
+// The stem of the temporary names of `target` when its writer names none:
+// "<target>.tmp".
+std::filesystem::path temp_stem_of(const std::filesystem::path& target);
+
 class ReplacingFile {
  public:
   // Creates the temporary file, named `temp_stem` followed by a random
   // suffix, for a later rename over `target`. A failure names `temp_stem`.
   static std::expected<ReplacingFile, FileFailure> create(std::filesystem::path target,
                                                           const std::filesystem::path& temp_stem);
+
+  // create(target, temp_stem_of(target)).
+  static std::expected<ReplacingFile, FileFailure> create(std::filesystem::path target);
 
   ReplacingFile(ReplacingFile&& other) noexcept;
   ReplacingFile& operator=(ReplacingFile&& other) noexcept;
@@ -83,6 +90,10 @@ class ReplacingFile {
 // file named `temp_stem` followed by a random suffix.
 std::expected<void, FileFailure> replace_file(const std::filesystem::path& target,
                                               const std::filesystem::path& temp_stem,
+                                              std::string_view bytes);
+
+// replace_file(target, temp_stem_of(target), bytes).
+std::expected<void, FileFailure> replace_file(const std::filesystem::path& target,
                                               std::string_view bytes);
 
 }  // namespace util

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "util/fresh_file.h"
+
 namespace util {
 namespace {
 
@@ -33,15 +35,19 @@ std::expected<int, std::error_code> open_lock_file(const std::filesystem::path& 
 
 }  // namespace
 
+std::string describe(const LockFailure& failure) {
+  return "lock " + failure.path.string() + ": " + failure.code.message();
+}
+
 std::expected<RunLock, LockFailure> RunLock::try_acquire(const std::filesystem::path& lock_file) {
   auto fd = open_lock_file(lock_file);
-  if (!fd) return std::unexpected(LockFailure{false, fd.error()});
+  if (!fd) return std::unexpected(LockFailure{false, lock_file, fd.error()});
   int locked;
   do {
     locked = ::flock(*fd, LOCK_EX | LOCK_NB);
   } while (locked != 0 && errno == EINTR);
   if (locked != 0) {
-    LockFailure failure{errno == EWOULDBLOCK, last_os_error()};
+    LockFailure failure{errno == EWOULDBLOCK, lock_file, last_os_error()};
     ::close(*fd);
     return std::unexpected(failure);
   }
@@ -60,6 +66,13 @@ RunLock& RunLock::operator=(RunLock&& other) noexcept {
 
 RunLock::~RunLock() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+std::expected<RunLock, LockFailure> lock_directory(const std::filesystem::path& dir,
+                                                   std::string_view lock_name) {
+  auto lock = RunLock::try_acquire(dir / lock_name);
+  if (lock) remove_stale_temporaries(dir);
+  return lock;
 }
 
 }  // namespace util

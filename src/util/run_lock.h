@@ -16,15 +16,21 @@
 
 #include <expected>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 namespace util {
 
 // Why a lock was not taken.
 struct LockFailure {
-  bool held = false;     // another holder has it
-  std::error_code code;  // the error of opening or locking the lock file
+  bool held = false;           // another holder has it
+  std::filesystem::path path;  // the lock file
+  std::error_code code;        // the error of opening or locking the lock file
 };
+
+// "lock {path}: {OS error text}", e.g. "lock /w/csv/.refresh.lock: Is a directory".
+std::string describe(const LockFailure& failure);
 
 class RunLock {
  public:
@@ -48,6 +54,14 @@ class RunLock {
 
   int fd_ = -1;
 };
+
+// Takes the lock on the lock file `lock_name` in `dir` (RunLock::try_acquire)
+// and, once it holds it, removes the temporary files that a killed holder left
+// in `dir` (remove_stale_temporaries in util/fresh_file.h): every run that
+// writes there holds this lock, so none of them is a live run's. Refused, it
+// removes nothing.
+std::expected<RunLock, LockFailure> lock_directory(const std::filesystem::path& dir,
+                                                   std::string_view lock_name);
 
 }  // namespace util
 

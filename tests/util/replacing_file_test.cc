@@ -101,6 +101,22 @@ TEST(ReplacingFileTest, TwoWritersOfOneTargetNeverShareATemporaryFile) {
   EXPECT_EQ(ReadFile(stem), "a file at the bare stem is no one's temporary file");
 }
 
+TEST(ReplacingFileTest, WithoutAStemTheTemporaryFileIsNamedAfterTheTarget) {
+  ScratchDir scratch;
+  fs::path target = scratch.path() / "t.csv";
+  EXPECT_EQ(temp_stem_of(target), scratch.path() / "t.csv.tmp");
+  {
+    auto file = ReplacingFile::create(target);
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(file->temp().parent_path(), scratch.path());
+    EXPECT_TRUE(file->temp().filename().string().starts_with("t.csv.tmp."));
+    EXPECT_TRUE(is_unique_temp_name(file->temp().filename().string()));
+  }
+  ASSERT_TRUE(replace_file(target, "new").has_value());
+  EXPECT_EQ(ReadFile(target), "new");
+  EXPECT_THAT(TempFilesIn(scratch.path()), IsEmpty());
+}
+
 TEST(ReplacingFileTest, FailuresNameTheStepAndLeaveTheTarget) {
   ScratchDir scratch;
   fs::path target = scratch.path() / "t.csv";

@@ -1,62 +1,27 @@
 #include "util/run_lock.h"
 
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
 
+#include "support/lock_holder.h"
 #include "support/scratch_dir.h"
 
 namespace util {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing_support::LockHolder;
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
+using testing_support::TempFilesIn;
 using testing_support::WriteFile;
-
-// A child process that takes the lock on `path`, reports it through a pipe
-// and then waits to be killed.
-class LockingChild {
- public:
-  explicit LockingChild(const fs::path& path) {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(fds[0]);
-      auto lock = RunLock::try_acquire(path);
-      char held = lock ? 'y' : 'n';
-      if (::write(fds[1], &held, 1) != 1) _exit(1);
-      for (;;) ::pause();
-    }
-    ::close(fds[1]);
-    char held = 'n';
-    locked_ = pid_ > 0 && ::read(fds[0], &held, 1) == 1 && held == 'y';
-    ::close(fds[0]);
-  }
-  ~LockingChild() { kill(); }
-
-  bool locked() const { return locked_; }
-
-  // Ends the child with SIGKILL, as a killed run ends.
-  void kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool locked_ = false;
-};
 
 TEST(RunLockTest, OneHolderAtATimeAndTheFileStays) {
   ScratchDir scratch;
@@ -90,8 +55,8 @@ TEST(RunLockTest, OneHolderAtATimeAndTheFileStays) {
 TEST(RunLockTest, AnotherProcessHoldsItUntilItIsKilled) {
   ScratchDir scratch;
   fs::path path = scratch.path() / ".run.lock";
-  LockingChild child(path);
-  ASSERT_TRUE(child.locked());
+  LockHolder child(path);
+  ASSERT_TRUE(child.holds());
   auto refused = RunLock::try_acquire(path);
   ASSERT_FALSE(refused.has_value());
   EXPECT_TRUE(refused.error().held);
@@ -100,8 +65,8 @@ TEST(RunLockTest, AnotherProcessHoldsItUntilItIsKilled) {
   auto taken = RunLock::try_acquire(path);
   EXPECT_TRUE(taken.has_value());
 
-  LockingChild late(path);  // and now this process holds it against the child
-  EXPECT_FALSE(late.locked());
+  LockHolder late(path);  // and now this process holds it against the child
+  EXPECT_FALSE(late.holds());
 }
 
 TEST(RunLockTest, OnlyARegularFileIsALockFile) {
@@ -132,6 +97,30 @@ TEST(RunLockTest, OnlyARegularFileIsALockFile) {
 
   EXPECT_TRUE(RunLock::try_acquire(scratch.path() / "kept.lock").has_value());
   EXPECT_EQ(ReadFile(scratch.path() / "kept.lock"), "old content");
+}
+
+TEST(LockDirectoryTest, TheHolderSweepsWhatAKilledHolderLeft) {
+  ScratchDir scratch;
+  fs::path dir = scratch.path();
+  WriteFile(dir / "t.csv.tmp.Ab3dE9xY", "a killed run's half");
+  WriteFile(dir / "t.csv", "kept");
+  LockHolder child(dir / ".run.lock");
+  ASSERT_TRUE(child.holds());
+  auto refused = lock_directory(dir, ".run.lock");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().held);
+  EXPECT_EQ(refused.error().path, dir / ".run.lock");
+  EXPECT_THAT(TempFilesIn(dir), ElementsAre("t.csv.tmp.Ab3dE9xY"));  // refused, it sweeps nothing
+
+  child.kill();
+  EXPECT_TRUE(lock_directory(dir, ".run.lock").has_value());
+  EXPECT_THAT(TempFilesIn(dir), IsEmpty());
+  EXPECT_EQ(ReadFile(dir / "t.csv"), "kept");
+
+  auto unopened = lock_directory(dir / "missing", ".run.lock");
+  ASSERT_FALSE(unopened.has_value());
+  EXPECT_EQ(describe(unopened.error()),
+            "lock " + (dir / "missing" / ".run.lock").string() + ": No such file or directory");
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include "sec/extract/steps.h"
 #include "sec/extract/tables.h"
 #include "sec/sec_dirs.h"
-#include "util/fresh_file.h"
 #include "util/run_lock.h"
 #include "util/worker_pool.h"
 #include "workdir/workdir.h"
@@ -75,16 +74,15 @@ bool has_holding_table(const fs::path& workdir) {
   return fs::is_regular_file(workdir::SecWorkdir{workdir}.processed_csv("holding"), ignored);
 }
 
-// Takes the extraction lock of `workdir`, held until the result is dropped:
+// Takes the extraction lock of `workdir`, held until the result is dropped,
+// and then removes the temporary files a killed run left under processed/:
 // Busy when another run holds it, Io "lock {path}: {reason}" when the lock
 // file cannot be opened or locked.
 SecResult<util::RunLock> lock_workdir(const fs::path& workdir) {
-  fs::path path = workdir / "processed" / kLockFileName;
-  auto lock = util::RunLock::try_acquire(path);
+  auto lock = util::lock_directory(workdir / "processed", kLockFileName);
   if (lock) return std::move(*lock);
   if (lock.error().held) return std::unexpected(SecError::Busy(workdir.string()));
-  return std::unexpected(
-      SecError::Io(fmt::format("lock {}: {}", path.string(), lock.error().code.message())));
+  return std::unexpected(SecError::Io(util::describe(lock.error())));
 }
 
 // The 13 extraction steps in their fixed order.
@@ -153,9 +151,6 @@ SecResult<RunTelemetry> run_all(const fs::path& workdir, const ExtractFilter& fi
   SecResult<util::RunLock> lock = lock_workdir(workdir);
   if (!lock) return std::unexpected(std::move(lock.error()));
   if (!force && has_holding_table(workdir)) return telemetry;  // a run ended meanwhile
-  // No other run writes processed/ now: a temporary file there is a killed
-  // run's.
-  util::remove_stale_temporaries(workdir / "processed");
 
   SecResult<TableSink> sink = TableSink::open(workdir);
   if (!sink) return std::unexpected(std::move(sink.error()));

@@ -195,9 +195,7 @@ SodirResult<void> SodirIndex::save(const std::filesystem::path& workdir, const S
   auto text = index_json(index);
   if (!text) return std::unexpected(std::move(text.error()));
   std::filesystem::path path = workdir / kIndexFileName;
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  auto written = util::replace_file(path, temp, *text);
+  auto written = util::replace_file(path, *text);
   if (!written) {
     const util::FileFailure& failure = written.error();
     return std::unexpected(SodirError::Io(

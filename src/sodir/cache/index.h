@@ -68,7 +68,8 @@ struct SodirIndex {
   // Writes `index` to `<workdir>/sodir_index.json` as pretty-printed JSON
   // (two-space indent, members in field order, datasets in byte order of
   // their names, absent optional entry fields left out), through
-  // "sodir_index.json.tmp.<random suffix>" renamed over it: on failure the old file stays.
+  // "sodir_index.json.tmp" and a random suffix, renamed over it: on failure
+  // the old file stays.
   // Errors: Decode "serialize index: {}"; Io "{step} {path}: {os error}".
   static SodirResult<void> save(const std::filesystem::path& workdir, const SodirIndex& index);
 

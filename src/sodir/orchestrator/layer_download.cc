@@ -503,12 +503,10 @@ SodirResult<uint64_t> fetch_row_count(const cache::SodirClient& client, std::str
 }
 
 SodirResult<void> write_layer_csv(const std::filesystem::path& path, const LayerTable& table) {
-  std::filesystem::path temp = path;
-  temp.replace_extension("csv.tmp");
-  auto file = util::ReplacingFile::create(path, temp);
+  auto file = util::ReplacingFile::create(path);
   if (!file) {
-    return std::unexpected(
-        SodirError::Csv(fmt::format("open {}: {}", temp.string(), file.error().code.message())));
+    return std::unexpected(SodirError::Csv(
+        fmt::format("open {}: {}", file.error().path.string(), file.error().code.message())));
   }
   std::string record;
   append_csv_record(record, table.columns);

@@ -4,7 +4,8 @@
 // One Sodir dataset from the FactMaps REST service into its cache CSV: the
 // GeoJSON query paged by 1000 features, each feature a row of its properties
 // plus its geometry as WKT text in `wkt_geometry`, epoch-millisecond date
-// columns rewritten as calendar dates, written through "<name>.csv.tmp.<random suffix>".
+// columns rewritten as calendar dates, written through "<name>.csv.tmp" and a
+// random suffix.
 
 #include <cstdint>
 #include <filesystem>
@@ -64,13 +65,13 @@ SodirResult<uint64_t> download_layer(const cache::SodirClient& client, std::stri
 // a failed request as cache::from_http_error maps it, Malformed for an error object.
 SodirResult<uint64_t> fetch_row_count(const cache::SodirClient& client, std::string_view name);
 
-// Writes `table` to `path` through `path` with its extension replaced by
-// "csv.tmp" and a random suffix added (util::ReplacingFile), renamed over
-// `path` once complete. Cells: empty for absent and
-// null, "true"/"false", integers in decimal, other numbers as the shortest
-// text that reads back (100.0, 12.5, 1e-7, 1.5e17), texts as they are; the
-// written Sodir CSV dialect. Errors: Csv "open {temp}: {}", "write header: {}",
-// "write row: {}"; Io when the final flush, close or rename fails.
+// Writes `table` to `path` through "<path>.tmp" and a random suffix
+// (util::ReplacingFile), renamed over `path` once complete. Cells: empty for
+// absent and null, "true"/"false", integers in decimal, other numbers as the
+// shortest text that reads back (100.0, 12.5, 1e-7, 1.5e17), texts as they
+// are; the written Sodir CSV dialect. Errors: Csv "open {path}.tmp: {}",
+// "write header: {}", "write row: {}"; Io when the final flush, close or
+// rename fails.
 SodirResult<void> write_layer_csv(const std::filesystem::path& path, const LayerTable& table);
 
 }  // namespace orchestrator

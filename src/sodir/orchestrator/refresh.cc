@@ -1,7 +1,5 @@
 #include "sodir/orchestrator/refresh.h"
 
-#include <fmt/format.h>
-
 #include <chrono>
 
 #include "sodir/cache/client.h"
@@ -19,23 +17,19 @@ namespace {
 // The lock file under csv/ that one refresh run holds.
 constexpr std::string_view kLockFileName = ".refresh.lock";
 
-// Takes the refresh lock of `workdir`, held until the result is dropped:
-// Busy when another run holds it, Io "lock {path}: {reason}" when the lock
-// file cannot be opened or locked.
+// Takes the refresh lock of `workdir`, held until the result is dropped, and
+// then removes what a killed refresh left behind: the temporary files of the
+// cache under csv/ and of the index beside it. Busy when another run holds
+// the lock, Io "lock {path}: {reason}" when the lock file cannot be opened or
+// locked.
 SodirResult<util::RunLock> lock_workdir(const workdir::Workdir& workdir) {
-  std::filesystem::path path = workdir.root / "csv" / kLockFileName;
-  auto lock = util::RunLock::try_acquire(path);
-  if (lock) return std::move(*lock);
-  if (lock.error().held) return std::unexpected(SodirError::Busy(workdir.root.string()));
-  return std::unexpected(
-      SodirError::Io(fmt::format("lock {}: {}", path.string(), lock.error().code.message())));
-}
-
-// Removes what a killed refresh left behind: the temporary files of the
-// cache under csv/ and of the index beside it. Only for the lock's holder.
-void remove_stale_temporaries(const workdir::Workdir& workdir) {
-  util::remove_stale_temporaries(workdir.root / "csv");
+  auto lock = util::lock_directory(workdir.root / "csv", kLockFileName);
+  if (!lock) {
+    if (lock.error().held) return std::unexpected(SodirError::Busy(workdir.root.string()));
+    return std::unexpected(SodirError::Io(util::describe(lock.error())));
+  }
   util::remove_stale_temporaries(workdir.root, cache::kIndexFileName);
+  return std::move(*lock);
 }
 
 }  // namespace
@@ -71,11 +65,10 @@ SodirResult<RefreshResult> refresh(const workdir::Workdir& workdir,
   }
   SodirResult<util::RunLock> lock = lock_workdir(workdir);
   if (!lock) return std::unexpected(std::move(lock.error()));
-  remove_stale_temporaries(workdir);
   StemPlan plan = plan_stems(stems);
   cache::SodirClient client{.max_retries = service.client_config.max_retries,
-                     .http = http::DatasetClient(service.client_config),
-                     .rest_root = service.rest_root};
+                            .http = http::DatasetClient(service.client_config),
+                            .rest_root = service.rest_root};
   SodirResult<cache::SodirIndex> index = cache::SodirIndex::load(workdir.root, service.rest_root);
   if (!index) return std::unexpected(std::move(index.error()));
   SodirResult<RefreshReport> report =

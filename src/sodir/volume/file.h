@@ -9,10 +9,10 @@
 
 namespace sodir::volume {
 
-// Writes the header of the 42 volume columns and `rows` to `path` through
-// `path` with its extension replaced by "csv.tmp" and a random suffix added,
-// renamed over `path` only once every row is written. A row of another width fails the write with
-// SodirError::Csv "row {temp}: ..."; `path` then keeps its previous content.
+// Writes the header of the 42 volume columns and `rows` to `path`
+// (write_rows_csv), renamed over `path` only once every row is written. A row
+// of another width fails the write with SodirError::Csv "row {path}.tmp: ...";
+// `path` then keeps its previous content.
 SodirResult<void> write_volume_csv(const std::filesystem::path& path,
                                    std::span<const VolumeRow> rows);
 

@@ -1,11 +1,5 @@
 #include "sodir/orchestrator/refresh.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -17,6 +11,7 @@
 
 #include "sodir/cache/index.h"
 #include "support/fake_factmaps.h"
+#include "support/lock_holder.h"
 #include "support/scratch_dir.h"
 
 namespace sodir::orchestrator {
@@ -27,6 +22,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing_support::FakeFactmaps;
 using testing_support::Feature;
+using testing_support::LockHolder;
 using testing_support::NumberedFeatures;
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
@@ -81,30 +77,6 @@ class RefreshTest : public ::testing::Test {
 
   fs::path csv(const std::string& name) const { return workdir_.csv_path(name); }
   fs::path index_path() const { return workdir_.root / "sodir_index.json"; }
-
-  // A child process that holds the refresh lock of the workdir, as a run
-  // does, until it is killed. The fake service's threads run in this
-  // process, so the child makes system calls only: anything that could
-  // allocate might wait forever on a lock a parent thread held at the fork.
-  pid_t LockHolderChild() {
-    fs::create_directories(workdir_.root / "csv");
-    const std::string lock = (workdir_.root / "csv" / ".refresh.lock").string();
-    int ready[2];
-    if (::pipe(ready) != 0) return -1;
-    pid_t child = ::fork();
-    if (child == 0) {
-      ::close(ready[0]);
-      int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-      char held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
-      if (::write(ready[1], &held, 1) != 1) _exit(1);
-      for (;;) ::pause();
-    }
-    ::close(ready[1]);
-    char held = 'n';
-    bool locked = child > 0 && ::read(ready[0], &held, 1) == 1 && held == 'y';
-    ::close(ready[0]);
-    return locked ? child : -1;
-  }
 
   // Every file under the workdir with its bytes.
   std::map<std::string, std::string> Files() const {
@@ -262,8 +234,9 @@ TEST_F(RefreshTest, ASecondRefreshWhileTheFirstDownloadsFailsAtOnceAndChangesNot
 // A refresh killed with SIGKILL: a child process holds the workdir as a run
 // does, with the files such a run leaves, and dies.
 TEST_F(RefreshTest, AKilledRefreshLeavesTheNextFreeToStartAndItRemovesTheDeadRunsFiles) {
-  pid_t killed = LockHolderChild();
-  ASSERT_GT(killed, 0);
+  fs::create_directories(workdir_.root / "csv");
+  LockHolder killed(workdir_.root / "csv" / ".refresh.lock");
+  ASSERT_TRUE(killed.holds());
   // What the killed run leaves: temporary files of a table and of the index.
   WriteFile(csv("wellbore").string() + ".tmp.Ab3dE9xY", "OBJECTID,na");
   WriteFile(workdir_.root / "sodir_index.json.tmp.00000000", "{\"schema_v");
@@ -271,10 +244,7 @@ TEST_F(RefreshTest, AKilledRefreshLeavesTheNextFreeToStartAndItRemovesTheDeadRun
   ASSERT_EQ(Refresh({}).error().kind, SodirErrorKind::Busy);
   EXPECT_THAT(TempFilesIn(workdir_.root / "csv"), ElementsAre("wellbore.csv.tmp.Ab3dE9xY"));
 
-  ::kill(killed, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(::waitpid(killed, &status, 0), killed);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  ASSERT_TRUE(killed.kill());
 
   SodirResult<RefreshResult> next = Refresh({"wellbore"});
   ASSERT_TRUE(next) << message(next.error());
