@@ -48,7 +48,7 @@ void read_batch(geo::ContextPool& contexts, std::vector<GeometryCells>& batch,
   batch.clear();
 }
 
-// The usable rows of a dataset as GeometryRows (parse_geometry_rows),
+// The usable rows of a dataset as GeometryRows (geo::geometry_row_of),
 // read row by row.
 SodirResult<std::vector<geo::GeometryRow>> read_geometry_rows(geo::ContextPool& contexts,
                                                               RecordReader& reader,

@@ -5,7 +5,7 @@
 //
 // A GeometryRow is the geometry of one table row (read from the text of its
 // `wkt_geometry` cell), the row's id and the geometry's bounding rectangle,
-// computed once; sodir/derived/geometry_rows.h makes them from a table. Whether
+// computed once (geometry_row_of makes one from its cells). Whether
 // one row's geometry lies inside another's is decided by the rectangles
 // first, then by GEOS's prepared geometries: point location for points, the
 // intersection matrix's "contains" for areas.

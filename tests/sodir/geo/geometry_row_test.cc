@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,6 +29,38 @@ constexpr const char* kSharedEdge =
 constexpr const char* kOverlapping =
     "MULTIPOLYGON(((0 0,6 0,6 5,0 5,0 0)),((4 0,10 0,10 5,4 5,4 0)))";
 constexpr const char* kApart = "MULTIPOLYGON(((0 0,4 0,4 5,0 5,0 0)),((6 0,10 0,10 5,6 5,6 0)))";
+
+TEST(GeometryRowOfTest, UsableCellsOnly) {
+  Context context;
+  std::string nested;
+  while (nested.size() < (1 << 20)) nested += "GEOMETRYCOLLECTION(";
+  struct Case {
+    std::string id, wkt;
+    std::optional<std::string> read_id;  // none: the row is passed over
+  } cases[] = {
+      {" 1 ", " POINT (2 60) ", "1"},
+      {"2", "", std::nullopt},
+      {"3", "not wkt", std::nullopt},
+      {"4", "MULTIPOLYGON EMPTY", std::nullopt},
+      {"5", "POINT(2 60) x", std::nullopt},
+      {"6", nested, std::nullopt},
+      {"", "POLYGON((2 60, 3 60, 3 61, 2 60))", ""},
+      {"8", "GEOMETRYCOLLECTION(POINT EMPTY)", std::nullopt},
+      {"9", "POLYGON((2 60, 3 60, 3 61))", "9"},  // left open, closed by the reader
+  };
+  for (const Case& c : cases) {
+    std::optional<GeometryRow> row = geometry_row_of(context, c.id, c.wkt);
+    ASSERT_EQ(row.has_value(), c.read_id.has_value()) << c.id;
+    if (row) {
+      EXPECT_EQ(row->id(), *c.read_id);
+    }
+  }
+  std::optional<GeometryRow> polygon =
+      geometry_row_of(context, "", "POLYGON((2 60, 3 60, 3 61, 2 60))");
+  ASSERT_TRUE(polygon);
+  EXPECT_EQ(polygon->bbox().min_x, 2);
+  EXPECT_EQ(polygon->bbox().max_y, 61);
+}
 
 TEST(GeometryRowContainsTest, PairsOfOutlines) {
   Context context;
