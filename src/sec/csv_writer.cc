@@ -25,9 +25,7 @@ void encode_csv_record(std::span<const std::string_view> fields, std::string& ou
 }
 
 std::expected<CsvWriter, util::FileFailure> CsvWriter::create(const std::filesystem::path& target) {
-  std::filesystem::path temp = target;
-  temp += ".tmp";
-  auto file = util::ReplacingFile::create(target, std::move(temp));
+  auto file = util::ReplacingFile::create(target);
   if (!file) return std::unexpected(std::move(file.error()));
   return CsvWriter(std::move(*file));
 }

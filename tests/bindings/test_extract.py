@@ -354,4 +354,3 @@ def test_a_run_fails_at_once_while_another_holds_the_workdir(busy_workdir, tmp_p
     assert result["form4"]["files_read"] == 3000
     assert temporaries(workdir / "processed") == []
     assert tables_without_stamps(workdir) == expected
-

@@ -110,8 +110,12 @@ TEST(NoticeRowsTest, EachPlannedSaleTakesTheCellsOfItsBlocks) {
 
 TEST(NoticeRowsTest, AcquisitionOfASale) {
   parsers::Form144Doc doc;
-  doc.securities_to_be_sold = {{"Common"}, {"Preferred"}, {"Warrants"}};
-  doc.acquisitions = {{"preferred", "1"}, {"Other", "2"}};
+  for (const char* security_class : {"Common", "Preferred", "Warrants"}) {
+    doc.securities_to_be_sold.emplace_back().security_class = security_class;
+  }
+  for (const char* security_class : {"preferred", "Other"}) {
+    doc.acquisitions.emplace_back().security_class = security_class;
+  }
   EXPECT_EQ(acquisition_of_sale(doc, 0), &doc.acquisitions[0]);  // by position
   EXPECT_EQ(acquisition_of_sale(doc, 1), &doc.acquisitions[0]);  // by class
   EXPECT_EQ(acquisition_of_sale(doc, 2), nullptr);
