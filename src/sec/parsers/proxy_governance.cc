@@ -124,31 +124,6 @@ std::optional<double> ratio_before(std::string_view before) {
   return value;
 }
 
-// A proxy statement as the three parsers read it: the cleaned text, its
-// lower-cased copy, the same text with a line feed where a block tag stood
-// (which tells where headings and paragraphs end), and the ranges of the
-// cleaned text that its tables of contents take.
-struct ProxyText {
-  std::string text;
-  std::string lowered;
-  std::string lines;
-  std::vector<ByteRange> contents;
-};
-
-ProxyText proxy_text(std::string_view document) {
-  ProxyText doc;
-  doc.lines = collapsed_lines(document, kCleanEntities);
-  doc.text = doc.lines;
-  std::ranges::replace(doc.text, '\n', ' ');
-  doc.lowered = text::ascii_lowercase(doc.text);
-  // Each piece's text joins the next with one space, which its size counts.
-  doc.contents = converted_ranges(document, contents_tables(document), [](std::string_view piece) {
-    size_t size = clean_text(piece).size();
-    return size == 0 ? 0 : size + 1;
-  });
-  return doc;
-}
-
 // The first occurrence of `phrase` (lower-case) at or after `from` that is
 // no entry of a table of contents: neither in a contents table nor followed
 // on its line by nothing but leaders and a page reference. npos without one.
@@ -489,6 +464,20 @@ std::string auditor_named(std::string_view text) {
 
 std::string clean_text(std::string_view html) { return collapsed_text(html, kCleanEntities); }
 
+ProxyText proxy_text(std::string_view document) {
+  ProxyText doc;
+  doc.lines = collapsed_lines(document, kCleanEntities);
+  doc.text = doc.lines;
+  std::ranges::replace(doc.text, '\n', ' ');
+  doc.lowered = text::ascii_lowercase(doc.text);
+  // Each piece's text joins the next with one space, which its size counts.
+  doc.contents = converted_ranges(document, contents_tables(document), [](std::string_view piece) {
+    size_t size = clean_text(piece).size();
+    return size == 0 ? 0 : size + 1;
+  });
+  return doc;
+}
+
 std::optional<double> dollar_amount_in(std::string_view text, size_t pos, size_t length) {
   std::string_view w = text::byte_window(text, pos, length);
   size_t dollar = w.find('$');
@@ -531,7 +520,10 @@ std::optional<std::string> find_year(std::string_view text, size_t start, size_t
 }
 
 std::optional<PayRatio> parse_pay_ratio(std::string_view document) {
-  ProxyText doc = proxy_text(document);
+  return parse_pay_ratio(proxy_text(document));
+}
+
+std::optional<PayRatio> parse_pay_ratio(const ProxyText& doc) {
   if (!doc.lowered.contains("pay ratio") && !doc.lowered.contains("median employee")) {
     return std::nullopt;
   }
@@ -567,7 +559,10 @@ std::optional<PayRatio> parse_pay_ratio(std::string_view document) {
 }
 
 std::vector<Proposal> parse_proposals(std::string_view document) {
-  ProxyText doc = proxy_text(document);
+  return parse_proposals(proxy_text(document));
+}
+
+std::vector<Proposal> parse_proposals(const ProxyText& doc) {
   std::vector<ProposalMention> chosen = chosen_mentions(doc);
   std::vector<Proposal> proposals;
   for (size_t i = 0; i < chosen.size(); ++i) {
@@ -589,7 +584,10 @@ std::vector<Proposal> parse_proposals(std::string_view document) {
 }
 
 std::optional<AuditFees> parse_audit_fees(std::string_view document) {
-  ProxyText doc = proxy_text(document);
+  return parse_audit_fees(proxy_text(document));
+}
+
+std::optional<AuditFees> parse_audit_fees(const ProxyText& doc) {
   std::string_view text(doc.text);
 
   size_t audit = find_in_body(doc, "audit fees");
