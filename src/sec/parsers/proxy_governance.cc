@@ -465,13 +465,17 @@ std::string auditor_named(std::string_view text) {
 std::string clean_text(std::string_view html) { return collapsed_text(html, kCleanEntities); }
 
 ProxyText proxy_text(std::string_view document) {
+  return proxy_text(document, contents_tables(document));
+}
+
+ProxyText proxy_text(std::string_view document, std::span<const ByteRange> tables) {
   ProxyText doc;
   doc.lines = collapsed_lines(document, kCleanEntities);
   doc.text = doc.lines;
   std::ranges::replace(doc.text, '\n', ' ');
   doc.lowered = text::ascii_lowercase(doc.text);
   // Each piece's text joins the next with one space, which its size counts.
-  doc.contents = converted_ranges(document, contents_tables(document), [](std::string_view piece) {
+  doc.contents = converted_ranges(document, tables, [](std::string_view piece) {
     size_t size = clean_text(piece).size();
     return size == 0 ? 0 : size + 1;
   });

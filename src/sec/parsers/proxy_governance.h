@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,10 @@ struct ProxyText {
 
 // `document` (HTML) prepared for the parsers below.
 ProxyText proxy_text(std::string_view document);
+
+// The same, for a caller that has found the document's tables of contents
+// already (`tables` is contents_tables(document)).
+ProxyText proxy_text(std::string_view document, std::span<const ByteRange> tables);
 
 // The three parsers search the body of the statement: an occurrence in a
 // table of contents (a table whose rows end in page references) or on a
