@@ -29,7 +29,6 @@ constexpr size_t kPayWindow = 400;
 constexpr size_t kPayYearBefore = 200;
 constexpr size_t kNumberWindow = 160;
 constexpr size_t kDescriptionBytes = 110;
-constexpr size_t kProposalWindow = 700;
 constexpr size_t kMaxProposals = 20;
 constexpr size_t kFeeWindow = 160;
 constexpr size_t kFeeYearBefore = 300;
