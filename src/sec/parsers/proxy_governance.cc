@@ -321,12 +321,17 @@ struct ProposalMention {
   bool heading = false;  // "Proposal N" and its title are all that their line holds
 };
 
-// The end of the line of `lines` that holds `pos`, looked for up to `limit`
-// (`limit` when the line runs on).
-size_t line_end(std::string_view lines, size_t pos, size_t limit) {
-  limit = std::min(limit, lines.size());
+// The line of `lines` that holds a position, read no further than a cut.
+struct LineCut {
+  size_t end = 0;     // where the line ends, or the cut when it runs on past it
+  bool ends = false;  // the line ends by the cut (or with the text)
+};
+
+LineCut cut_line(std::string_view lines, size_t pos, size_t cut) {
+  size_t limit = std::min(cut + 1, lines.size());
   const void* feed = pos < limit ? std::memchr(lines.data() + pos, '\n', limit - pos) : nullptr;
-  return feed == nullptr ? limit : static_cast<const char*>(feed) - lines.data();
+  size_t end = feed == nullptr ? limit : static_cast<const char*>(feed) - lines.data();
+  return {std::min(end, cut), end <= cut};
 }
 
 // The mention of a proposal at `v` (the start of "proposal "): its number
@@ -339,29 +344,24 @@ std::optional<ProposalMention> proposal_mention(const ProxyText& doc, size_t v) 
   std::string_view window = text::byte_window(doc.text, after, kNumberWindow);
   std::optional<std::string> number = proposal_number(window);
   if (!number) return std::nullopt;
-  size_t window_end = after + window.size();
-  // The line ends within the window, or runs on (end == window_end).
-  size_t end = line_end(doc.lines, after, window_end + 1);
-  bool line_ends = end <= window_end;
-  end = std::min(end, window_end);
+  LineCut line = cut_line(doc.lines, after, after + window.size());
+  size_t end = line.end;
 
   std::string_view text(doc.text);
   size_t in_line = text.substr(after, end - after).find(*number);
   size_t begin = in_line == std::string_view::npos ? after : after + in_line + number->size();
-  ProposalTitle title = title_from(text.substr(begin, end - begin), line_ends);
+  ProposalTitle title = title_from(text.substr(begin, end - begin), line.ends);
   bool own_line = v == 0 || doc.lines[v - 1] == '\n';
   // The line that holds the title is a contents entry when a page reference
   // ends it; a number alone on its line ("PROPOSAL 1") is none.
   size_t title_line = v;
   size_t title_end = end;
-  if (title.description.empty() && own_line && line_ends && end < doc.lines.size()) {
+  if (title.description.empty() && own_line && line.ends && end < doc.lines.size()) {
     // "PROPOSAL 1" above "ELECTION OF DIRECTORS".
     title_line = end + 1;
-    size_t cut = title_line + kNumberWindow;
-    title_end = line_end(doc.lines, title_line, cut + 1);
-    bool title_ends = title_end <= cut;
-    title_end = std::min({title_end, cut, doc.lines.size()});
-    title = title_from(text.substr(title_line, title_end - title_line), title_ends);
+    LineCut next = cut_line(doc.lines, title_line, title_line + kNumberWindow);
+    title_end = next.end;
+    title = title_from(text.substr(title_line, title_end - title_line), next.ends);
   }
   if (ends_as_contents_line(doc.lines, title_line, title_end)) return std::nullopt;
   if (title.description.size() <= 3) return std::nullopt;
