@@ -115,11 +115,12 @@ DocumentOutcome<ProxyFindings> parse_proxy_filing(const fs::path& path,
   ProxyFindings found;
   found.ownership = parsers::parse_ownership_table(*text, tables);
   found.compensation = parsers::parse_summary_compensation(*text);
+  found.related_party = parsers::parse_related_party(*text);
+  // Last, so that no other parser runs beside the prepared text.
   parsers::ProxyText statement = parsers::proxy_text(*text, tables);
   found.proposals = parsers::parse_proposals(statement);
   found.pay_ratio = parsers::parse_pay_ratio(statement);
   found.audit_fees = parsers::parse_audit_fees(statement);
-  found.related_party = parsers::parse_related_party(*text);
   if (found_nothing(found)) return Skipped{};
   std::optional<std::string> cik = admitted_cik(path, filter);
   if (!cik) return Skipped{};
