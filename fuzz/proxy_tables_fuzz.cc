@@ -2,7 +2,10 @@
 // compensation, pay ratio, proposals and audit fees; returned texts are
 // decoded values (valid UTF-8, trimmed, no zero-width characters), records
 // keep their limits, and the line-keeping cleaned text differs from the
-// cleaned text only where a block tag ends a line.
+// cleaned text only where a block tag ends a line. The governance parsers
+// read the prepared text that the extraction step shares among them, and
+// the ownership table read with the tables of contents found beforehand is
+// the one read alone.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +13,10 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sec/parsers/collapsed_text.h"
+#include "sec/parsers/contents_entry.h"
 #include "sec/parsers/ownership_table.h"
 #include "sec/parsers/proxy_governance.h"
 #include "sec/parsers/summary_compensation.h"
@@ -50,13 +55,23 @@ void check_lines(std::string_view doc) {
   }
 }
 
+bool same_rows(const sec::parsers::OwnershipRow& a, const sec::parsers::OwnershipRow& b) {
+  return a.shares == b.shares && a.percent_of_class == b.percent_of_class &&
+         a.holder_name == b.holder_name && a.holder_class == b.holder_class &&
+         a.page == b.page && a.line == b.line;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace sec::parsers;
   std::string_view doc(reinterpret_cast<const char*>(data), size);
   check_lines(doc);
-  for (const OwnershipRow& row : parse_ownership_table(doc)) {
+  std::vector<ByteRange> tables = contents_tables(doc);
+  std::vector<OwnershipRow> holders = parse_ownership_table(doc);
+  std::vector<OwnershipRow> with_tables = parse_ownership_table(doc, tables);
+  require(std::ranges::equal(holders, with_tables, same_rows));
+  for (const OwnershipRow& row : holders) {
     require(row.shares && *row.shares >= 1000 && row.holder_name.size() >= 3);
     check_value(row.holder_name);
   }
@@ -68,11 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_value(row.person_name);
     check_value(row.position_title);
   }
-  if (auto ratio = parse_pay_ratio(doc)) {
+  ProxyText statement = proxy_text(doc, tables);
+  if (auto ratio = parse_pay_ratio(statement)) {
     require(ratio->ratio || ratio->median_employee_comp);
     require(ratio->fiscal_year.empty() || is_year(ratio->fiscal_year));
   }
-  auto proposals = parse_proposals(doc);
+  auto proposals = parse_proposals(statement);
   require(proposals.size() <= 20);
   std::set<std::string> numbers;
   for (const Proposal& p : proposals) {
@@ -83,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             p.board_recommendation == "AGAINST");
     require(p.proposal_type == "company" || p.proposal_type == "shareholder");
   }
-  if (auto fees = parse_audit_fees(doc)) {
+  if (auto fees = parse_audit_fees(statement)) {
     require(fees->audit_fees && *fees->audit_fees >= 50000);
     require(fees->fiscal_year.empty() || is_year(fees->fiscal_year));
   }

@@ -1,9 +1,10 @@
 #ifndef PLOXEN_SEC_PARSERS_COLLAPSED_TEXT_H_
 #define PLOXEN_SEC_PARSERS_COLLAPSED_TEXT_H_
 
-// One-line plain text out of HTML, built in a single pass: the cell text of
-// HTML tables and the cleaned text of proxy statements. Each caller names the
-// entities it decodes.
+// Plain text out of HTML with its white space collapsed, built in a single
+// pass: the cell text of HTML tables and the cleaned text of proxy statements
+// on one line, or with a line feed where a block tag stood. Each caller names
+// the entities it decodes.
 
 #include <span>
 #include <string>

@@ -417,15 +417,12 @@ uint64_t add_page(uint64_t page) {
   return page == std::numeric_limits<uint64_t>::max() ? page : page + 1;
 }
 
-}  // namespace
-
-std::vector<OwnershipRow> parse_ownership_table(std::string_view document) {
-  std::string repaired;
-  std::string_view doc = text::valid_utf8_view(document, &repaired);
+// The rows of `doc` (valid UTF-8), whose tables of contents are `tables`.
+std::vector<OwnershipRow> ownership_rows(std::string_view doc, std::span<const ByteRange> tables) {
   std::string text = line_text(doc);
   std::vector<std::string_view> lines = split_lines(text);
   std::vector<ByteRange> contents = converted_ranges(
-      doc, contents_tables(doc), [](std::string_view piece) { return line_text(piece).size(); });
+      doc, tables, [](std::string_view piece) { return line_text(piece).size(); });
   std::optional<size_t> heading = heading_index(text, lines, contents);
   if (!heading) return {};
 
@@ -464,6 +461,23 @@ std::vector<OwnershipRow> parse_ownership_table(std::string_view document) {
     rows.push_back(std::move(row));
   }
   return rows;
+}
+
+}  // namespace
+
+std::vector<OwnershipRow> parse_ownership_table(std::string_view document) {
+  std::string repaired;
+  std::string_view doc = text::valid_utf8_view(document, &repaired);
+  return ownership_rows(doc, contents_tables(doc));
+}
+
+std::vector<OwnershipRow> parse_ownership_table(std::string_view document,
+                                                std::span<const ByteRange> tables) {
+  std::string repaired;
+  std::string_view doc = text::valid_utf8_view(document, &repaired);
+  // A repair moves the bytes after it, and the tables with them.
+  if (doc.data() != document.data()) return ownership_rows(doc, contents_tables(doc));
+  return ownership_rows(doc, tables);
 }
 
 std::string classify_holder(std::string_view name) {

@@ -6,9 +6,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "sec/parsers/contents_entry.h"
 
 namespace sec::parsers {
 
@@ -29,6 +32,11 @@ struct OwnershipRow {
 // ownership in capitals or title case. Each table row is read as one line;
 // names come back with their character references decoded.
 std::vector<OwnershipRow> parse_ownership_table(std::string_view document);
+
+// The same rows, for a caller that has found the document's tables of
+// contents already (`tables` is contents_tables(document)).
+std::vector<OwnershipRow> parse_ownership_table(std::string_view document,
+                                                std::span<const ByteRange> tables);
 
 // "group_total" for a directors-and-officers-as-a-group line, "5pct_holder"
 // for a name that reads as a firm or fund, else "director_officer".

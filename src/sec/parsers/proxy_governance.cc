@@ -29,7 +29,6 @@ constexpr size_t kPayWindow = 400;
 constexpr size_t kPayYearBefore = 200;
 constexpr size_t kNumberWindow = 160;
 constexpr size_t kDescriptionBytes = 110;
-constexpr size_t kProposalWindow = 700;
 constexpr size_t kMaxProposals = 20;
 constexpr size_t kFeeWindow = 160;
 constexpr size_t kFeeYearBefore = 300;
@@ -122,31 +121,6 @@ std::optional<double> ratio_before(std::string_view before) {
   if (!value || *value < 2 || *value > 100000) return std::nullopt;
   if (*value >= 1900 && *value <= 2100) return std::nullopt;
   return value;
-}
-
-// A proxy statement as the three parsers read it: the cleaned text, its
-// lower-cased copy, the same text with a line feed where a block tag stood
-// (which tells where headings and paragraphs end), and the ranges of the
-// cleaned text that its tables of contents take.
-struct ProxyText {
-  std::string text;
-  std::string lowered;
-  std::string lines;
-  std::vector<ByteRange> contents;
-};
-
-ProxyText proxy_text(std::string_view document) {
-  ProxyText doc;
-  doc.lines = collapsed_lines(document, kCleanEntities);
-  doc.text = doc.lines;
-  std::ranges::replace(doc.text, '\n', ' ');
-  doc.lowered = text::ascii_lowercase(doc.text);
-  // Each piece's text joins the next with one space, which its size counts.
-  doc.contents = converted_ranges(document, contents_tables(document), [](std::string_view piece) {
-    size_t size = clean_text(piece).size();
-    return size == 0 ? 0 : size + 1;
-  });
-  return doc;
 }
 
 // The first occurrence of `phrase` (lower-case) at or after `from` that is
@@ -347,12 +321,17 @@ struct ProposalMention {
   bool heading = false;  // "Proposal N" and its title are all that their line holds
 };
 
-// The end of the line of `lines` that holds `pos`, looked for up to `limit`
-// (`limit` when the line runs on).
-size_t line_end(std::string_view lines, size_t pos, size_t limit) {
-  limit = std::min(limit, lines.size());
+// The line of `lines` that holds a position, read no further than a cut.
+struct LineCut {
+  size_t end = 0;     // where the line ends, or the cut when it runs on past it
+  bool ends = false;  // the line ends by the cut (or with the text)
+};
+
+LineCut cut_line(std::string_view lines, size_t pos, size_t cut) {
+  size_t limit = std::min(cut + 1, lines.size());
   const void* feed = pos < limit ? std::memchr(lines.data() + pos, '\n', limit - pos) : nullptr;
-  return feed == nullptr ? limit : static_cast<const char*>(feed) - lines.data();
+  size_t end = feed == nullptr ? limit : static_cast<const char*>(feed) - lines.data();
+  return {std::min(end, cut), end <= cut};
 }
 
 // The mention of a proposal at `v` (the start of "proposal "): its number
@@ -365,29 +344,24 @@ std::optional<ProposalMention> proposal_mention(const ProxyText& doc, size_t v) 
   std::string_view window = text::byte_window(doc.text, after, kNumberWindow);
   std::optional<std::string> number = proposal_number(window);
   if (!number) return std::nullopt;
-  size_t window_end = after + window.size();
-  // The line ends within the window, or runs on (end == window_end).
-  size_t end = line_end(doc.lines, after, window_end + 1);
-  bool line_ends = end <= window_end;
-  end = std::min(end, window_end);
+  LineCut line = cut_line(doc.lines, after, after + window.size());
+  size_t end = line.end;
 
   std::string_view text(doc.text);
   size_t in_line = text.substr(after, end - after).find(*number);
   size_t begin = in_line == std::string_view::npos ? after : after + in_line + number->size();
-  ProposalTitle title = title_from(text.substr(begin, end - begin), line_ends);
+  ProposalTitle title = title_from(text.substr(begin, end - begin), line.ends);
   bool own_line = v == 0 || doc.lines[v - 1] == '\n';
   // The line that holds the title is a contents entry when a page reference
   // ends it; a number alone on its line ("PROPOSAL 1") is none.
   size_t title_line = v;
   size_t title_end = end;
-  if (title.description.empty() && own_line && line_ends && end < doc.lines.size()) {
+  if (title.description.empty() && own_line && line.ends && end < doc.lines.size()) {
     // "PROPOSAL 1" above "ELECTION OF DIRECTORS".
     title_line = end + 1;
-    size_t cut = title_line + kNumberWindow;
-    title_end = line_end(doc.lines, title_line, cut + 1);
-    bool title_ends = title_end <= cut;
-    title_end = std::min({title_end, cut, doc.lines.size()});
-    title = title_from(text.substr(title_line, title_end - title_line), title_ends);
+    LineCut next = cut_line(doc.lines, title_line, title_line + kNumberWindow);
+    title_end = next.end;
+    title = title_from(text.substr(title_line, title_end - title_line), next.ends);
   }
   if (ends_as_contents_line(doc.lines, title_line, title_end)) return std::nullopt;
   if (title.description.size() <= 3) return std::nullopt;
@@ -489,6 +463,24 @@ std::string auditor_named(std::string_view text) {
 
 std::string clean_text(std::string_view html) { return collapsed_text(html, kCleanEntities); }
 
+ProxyText proxy_text(std::string_view document) {
+  return proxy_text(document, contents_tables(document));
+}
+
+ProxyText proxy_text(std::string_view document, std::span<const ByteRange> tables) {
+  ProxyText doc;
+  doc.lines = collapsed_lines(document, kCleanEntities);
+  doc.text = doc.lines;
+  std::ranges::replace(doc.text, '\n', ' ');
+  doc.lowered = text::ascii_lowercase(doc.text);
+  // Each piece's text joins the next with one space, which its size counts.
+  doc.contents = converted_ranges(document, tables, [](std::string_view piece) {
+    size_t size = clean_text(piece).size();
+    return size == 0 ? 0 : size + 1;
+  });
+  return doc;
+}
+
 std::optional<double> dollar_amount_in(std::string_view text, size_t pos, size_t length) {
   std::string_view w = text::byte_window(text, pos, length);
   size_t dollar = w.find('$');
@@ -531,7 +523,10 @@ std::optional<std::string> find_year(std::string_view text, size_t start, size_t
 }
 
 std::optional<PayRatio> parse_pay_ratio(std::string_view document) {
-  ProxyText doc = proxy_text(document);
+  return parse_pay_ratio(proxy_text(document));
+}
+
+std::optional<PayRatio> parse_pay_ratio(const ProxyText& doc) {
   if (!doc.lowered.contains("pay ratio") && !doc.lowered.contains("median employee")) {
     return std::nullopt;
   }
@@ -567,7 +562,10 @@ std::optional<PayRatio> parse_pay_ratio(std::string_view document) {
 }
 
 std::vector<Proposal> parse_proposals(std::string_view document) {
-  ProxyText doc = proxy_text(document);
+  return parse_proposals(proxy_text(document));
+}
+
+std::vector<Proposal> parse_proposals(const ProxyText& doc) {
   std::vector<ProposalMention> chosen = chosen_mentions(doc);
   std::vector<Proposal> proposals;
   for (size_t i = 0; i < chosen.size(); ++i) {
@@ -589,7 +587,10 @@ std::vector<Proposal> parse_proposals(std::string_view document) {
 }
 
 std::optional<AuditFees> parse_audit_fees(std::string_view document) {
-  ProxyText doc = proxy_text(document);
+  return parse_audit_fees(proxy_text(document));
+}
+
+std::optional<AuditFees> parse_audit_fees(const ProxyText& doc) {
   std::string_view text(doc.text);
 
   size_t audit = find_in_body(doc, "audit fees");

@@ -6,9 +6,12 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "sec/parsers/contents_entry.h"
 
 namespace sec::parsers {
 
@@ -38,15 +41,36 @@ struct AuditFees {
   std::string auditor_name;  // the known firm named most often, or empty
 };
 
+// A proxy statement as the three parsers below read it: the cleaned text
+// (clean_text), its lower-cased copy, the same text with a line feed where a
+// block tag stood (collapsed_lines, which tells where headings and
+// paragraphs end), and the ranges of the cleaned text that its tables of
+// contents take. A caller that runs more than one of the parsers prepares
+// the document once and hands each this.
+struct ProxyText {
+  std::string text;
+  std::string lowered;
+  std::string lines;
+  std::vector<ByteRange> contents;
+};
+
+// `document` (HTML) prepared for the parsers below.
+ProxyText proxy_text(std::string_view document);
+
+// The same, for a caller that has found the document's tables of contents
+// already (`tables` is contents_tables(document)).
+ProxyText proxy_text(std::string_view document, std::span<const ByteRange> tables);
+
 // The three parsers search the body of the statement: an occurrence in a
 // table of contents (a table whose rows end in page references) or on a
 // contents line (followed only by leaders and a page reference) is passed
-// over.
+// over. Each reads the HTML document or the ProxyText made of it alike.
 
 // The pay-ratio disclosure of `document` (HTML), if it has one. The CEO's
 // and the median employee's amounts and the fiscal year are read from the
 // sentences around the ratio.
 std::optional<PayRatio> parse_pay_ratio(std::string_view document);
+std::optional<PayRatio> parse_pay_ratio(const ProxyText& document);
 
 // The numbered proposals of `document` (HTML) in document order: at most 20,
 // each number once. A proposal is taken from its heading (a line holding
@@ -56,11 +80,13 @@ std::optional<PayRatio> parse_pay_ratio(std::string_view document);
 // proposal); it is a shareholder's only when its title or that sentence says
 // so. Descriptions come back with character references decoded.
 std::vector<Proposal> parse_proposals(std::string_view document);
+std::vector<Proposal> parse_proposals(const ProxyText& document);
 
 // The auditor fees of `document` (HTML), when it states audit fees of at
 // least $50,000; the other fees of the same table, the year that heads it,
 // and the listed firm the statement names most often.
 std::optional<AuditFees> parse_audit_fees(std::string_view document);
+std::optional<AuditFees> parse_audit_fees(const ProxyText& document);
 
 // `html` as one line of plain text: tags (and '>') become spaces, "&amp;",
 // "&nbsp;" and "&#160;" are decoded, white space is collapsed and trimmed.

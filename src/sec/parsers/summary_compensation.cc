@@ -267,12 +267,19 @@ struct RowCell {
   size_t column = 0;
 };
 
+// Whether the tag whose '<' stands at `lt` of `html` begins with `start`
+// (lower-case, "<td"; any case in `html`) and no further letter or digit.
+bool is_tag_start(std::string_view html, size_t lt, std::string_view start) {
+  if (!starts_with_folded(html, lt, start)) return false;
+  size_t end = lt + start.size();
+  return end == html.size() || !is_ascii_alnum(html[end]);
+}
+
 // What follows the name of the first "td" or "th" start tag in `html`, up to
 // its '>'; empty without one.
 std::string_view cell_start_attributes(std::string_view html) {
   for (size_t lt = html.find('<'); lt != std::string_view::npos; lt = html.find('<', lt + 1)) {
-    if (!starts_with_folded(html, lt, "<td") && !starts_with_folded(html, lt, "<th")) continue;
-    if (lt + 3 < html.size() && is_ascii_alnum(html[lt + 3])) continue;
+    if (!is_tag_start(html, lt, "<td") && !is_tag_start(html, lt, "<th")) continue;
     size_t gt = html.find('>', lt);
     return html.substr(lt + 3, gt == std::string_view::npos ? std::string_view::npos : gt - lt - 3);
   }
@@ -651,10 +658,7 @@ class CompensationReader {
   static size_t last_table_start(std::string_view html) {
     size_t found = std::string_view::npos;
     for (size_t lt = html.find('<'); lt != std::string_view::npos; lt = html.find('<', lt + 1)) {
-      if (starts_with_folded(html, lt, "<table") &&
-          (lt + 6 == html.size() || !is_ascii_alnum(html[lt + 6]))) {
-        found = lt;
-      }
+      if (is_tag_start(html, lt, "<table")) found = lt;
     }
     return found;
   }

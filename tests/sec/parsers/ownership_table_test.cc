@@ -208,6 +208,25 @@ TEST(OwnershipTableTest, ContentsEntriesAreNoHeading) {
   EXPECT_EQ(rows[0].line, 1u);
 }
 
+TEST(OwnershipTableTest, ContentsTablesFoundBeforehand) {
+  // The tables of contents that a caller found give the rows the parser finds
+  // alone, also where invalid bytes before them are repaired (which moves the
+  // tables). Only the table tells that its first row is a contents entry.
+  std::string doc =
+      "<p>Cover</p>"
+      "<table><tr><td>Beneficial Ownership of Our Shares</td><td>Part 5</td><td>31</td></tr>"
+      "<tr><td>Executive Compensation</td><td>33</td></tr></table>"
+      "<p>Executive Compensation ........ 47</p>"
+      "<p>Beneficial Ownership of Our Shares</p>"
+      "<table><tr><td>Jane Doe</td><td>12,345</td></tr></table>";
+  for (const std::string& text : {doc, std::string(200, '\xFF') + doc}) {
+    auto rows = parse_ownership_table(text, contents_tables(text));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].holder_name, "Jane Doe");
+    EXPECT_EQ(rows[0].line, 1u);
+  }
+}
+
 TEST(OwnershipTableTest, TableRowsReadAsOneLine) {
   // Cells holding paragraphs, cells on lines of their own in the source, the
   // percent sign in a cell of its own, footnote marks, address rows and the

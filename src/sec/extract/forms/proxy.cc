@@ -9,6 +9,7 @@
 #include "sec/extract/shared_rows.h"
 #include "sec/extract/slug.h"
 #include "sec/extract/steps.h"
+#include "sec/parsers/contents_entry.h"
 #include "workdir/workdir.h"
 
 namespace sec::extract {
@@ -108,13 +109,18 @@ DocumentOutcome<ProxyFindings> parse_proxy_filing(const fs::path& path,
                                                   const ExtractFilter& filter) {
   std::optional<std::string> text = read_utf8_document(path);
   if (!text) return Failed{};
+  // The ownership table and the governance parsers share one search for the
+  // tables of contents, and the governance parsers one conversion.
+  std::vector<parsers::ByteRange> tables = parsers::contents_tables(*text);
   ProxyFindings found;
-  found.ownership = parsers::parse_ownership_table(*text);
+  found.ownership = parsers::parse_ownership_table(*text, tables);
   found.compensation = parsers::parse_summary_compensation(*text);
-  found.proposals = parsers::parse_proposals(*text);
-  found.pay_ratio = parsers::parse_pay_ratio(*text);
-  found.audit_fees = parsers::parse_audit_fees(*text);
   found.related_party = parsers::parse_related_party(*text);
+  // Last, so that no other parser runs beside the prepared text.
+  parsers::ProxyText statement = parsers::proxy_text(*text, tables);
+  found.proposals = parsers::parse_proposals(statement);
+  found.pay_ratio = parsers::parse_pay_ratio(statement);
+  found.audit_fees = parsers::parse_audit_fees(statement);
   if (found_nothing(found)) return Skipped{};
   std::optional<std::string> cik = admitted_cik(path, filter);
   if (!cik) return Skipped{};
