@@ -31,7 +31,9 @@ TEST(CollapsedLines, LineFeedsWhereBlocksEnd) {
     std::string text = collapsed_text(c.html, kEntities);
     ASSERT_EQ(lines.size(), text.size()) << c.html;
     for (size_t i = 0; i < text.size(); ++i) {
-      if (lines[i] != text[i]) EXPECT_TRUE(lines[i] == '\n' && text[i] == ' ') << c.html;
+      if (lines[i] != text[i]) {
+        EXPECT_TRUE(lines[i] == '\n' && text[i] == ' ') << c.html;
+      }
     }
   }
 }
