@@ -542,8 +542,10 @@ Schedule13Doc parse_schedule13(std::string_view html, std::string_view form_type
   std::string text = strip_tags(html);
   bool schedule_13g = is_schedule_13g(text, form_type);
   Schedule13Doc doc;
-  if (auto purpose = item_section(text, "4"); purpose && !schedule_13g) {
-    doc.purpose_text = text::truncate_chars(decode_text_value(*purpose), kPurposeChars);
+  if (!schedule_13g) {
+    if (auto purpose = item_section(text, "4")) {
+      doc.purpose_text = text::truncate_chars(decode_text_value(*purpose), kPurposeChars);
+    }
   }
   doc.max_percent = max_percent(text);
   doc.persons = reporting_persons(text);
