@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/char_class.h"
 #include "text/utf8.h"
 #include "text/white_space.h"
 
@@ -130,8 +131,8 @@ bool is_block_tag(std::string_view inside) {
   size_t length = 0;
   for (; length < inside.size() && length <= kLongestBlockTag; ++length) {
     char c = inside[length];
-    bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
-    if (!letter && !(c >= '0' && c <= '9')) break;
+    bool letter = text::is_ascii_letter(c);
+    if (!letter && !text::is_ascii_digit(c)) break;
     name[length] = letter ? static_cast<char>(c | 0x20) : c;
   }
   if (length > kLongestBlockTag) return false;

@@ -44,9 +44,9 @@ bool ends_as_contents_line(std::string_view text, size_t begin, size_t end);
 // of whose rows with text at least two, and more than half, end in a page
 // reference (the last text of the row, references decoded, not set after a
 // "$"), with pages that never go back within a prefix (amounts in a column
-// do). A row nested in an inner table counts for that table only. Ascending and disjoint; every
-// end lies on a tag boundary, so a conversion that reads the document left to
-// right maps them piece by piece (see converted_ranges).
+// do). A row nested in an inner table counts for that table only. Ascending
+// and disjoint; every end lies on a tag boundary, so a conversion that reads
+// the document left to right maps them piece by piece (see converted_ranges).
 std::vector<ByteRange> contents_tables(std::string_view html);
 
 // `html_ranges` (ascending, disjoint ranges of `html` whose ends lie on tag

@@ -147,11 +147,12 @@ std::string_view sentence_at(std::string_view text, size_t at) {
 }
 
 // Whether `phrase` starts in `lower` within `reach` bytes after `from` and
-// before `limit`.
+// before `limit`. Only those bytes are searched: a sentence may hold a figure
+// at every few bytes.
 bool phrase_follows(std::string_view lower, size_t from, std::string_view phrase, size_t reach,
                     size_t limit) {
-  size_t at = lower.find(phrase, from);
-  return at != std::string_view::npos && at <= from + reach && at < limit;
+  size_t at = lower.substr(0, from + reach + phrase.size()).find(phrase, from);
+  return at != std::string_view::npos && at < limit;
 }
 
 // Whether the figure from the "$" at `dollar` to `end` is written as a loss:

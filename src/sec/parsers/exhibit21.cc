@@ -11,13 +11,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include "sec/parsers/text.h"
 #include "sec/parsers/text_value.h"
 #include "text/char_class.h"
 #include "text/find.h"
+#include "text/upper_case.h"
 #include "text/utf8.h"
 #include "text/white_space.h"
 
@@ -526,23 +524,16 @@ SplitRow split_line(std::string_view line) {
   return {line, {}};
 }
 
-// Appends `s` upper-cased (full Unicode upper-casing) to *out.
+// Appends `s` upper-cased (full Unicode upper-casing) to *out; an ASCII
+// text, by far the most common, is upper-cased in place.
 void append_upper(std::string_view s, std::string* out) {
-  if (is_ascii(s)) {
-    size_t start = out->size();
-    out->append(s);
-    for (size_t i = start; i < out->size(); ++i) (*out)[i] = ascii_upper((*out)[i]);
+  if (!is_ascii(s)) {
+    out->append(text::to_upper(s));
     return;
   }
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size()));
-  u.toUpper(icu::Locale::getRoot());
-  u.toUTF8String(*out);  // appends
-}
-
-std::string unicode_upper(std::string_view s) {
-  std::string out;
-  append_upper(s, &out);
-  return out;
+  size_t start = out->size();
+  out->append(s);
+  for (size_t i = start; i < out->size(); ++i) (*out)[i] = ascii_upper((*out)[i]);
 }
 
 // Reads the lines of an exhibit, one at a time, into the list of
@@ -616,12 +607,12 @@ class SubsidiaryList {
     }
     std::vector<std::string> upper_names;
     upper_names.reserve(rows_.size());
-    for (const Row& row : rows_) upper_names.push_back(unicode_upper(row.name));
+    for (const Row& row : rows_) upper_names.push_back(text::to_upper(row.name));
     std::unordered_set<std::string_view> kept;
     std::unordered_map<std::string_view, std::string> first_full;  // by the name without markers
     for (size_t i = 0; i < rows_.size(); ++i) {
       const Row& row = rows_[i];
-      std::string full = row.marked_name.empty() ? upper_names[i] : unicode_upper(row.marked_name);
+      std::string full = row.marked_name.empty() ? upper_names[i] : text::to_upper(row.marked_name);
       auto [first, inserted] = first_full.try_emplace(upper_names[i], full);
       if (!inserted && first->second != full) kept.insert(upper_names[i]);
     }

@@ -130,13 +130,7 @@ std::string html_to_text(std::string_view html) {
 }
 
 std::span<const ByteRange> HtmlText::contents() {
-  if (!contents_) {
-    contents_.emplace();
-    std::vector<ByteRange> tables = contents_tables(html_);
-    if (!tables.empty()) {
-      *contents_ = converted_ranges(html_, tables, html_to_text_size);
-    }
-  }
+  if (!contents_) contents_ = converted_ranges(html_, contents_tables(html_), html_to_text_size);
   return *contents_;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "sec/parsers/contents_entry.h"
 #include "sec/parsers/html_text.h"
 #include "sec/parsers/summary_compensation.h"
 #include "sec/parsers/text.h"
@@ -200,9 +201,8 @@ std::optional<double> scaled_dollar_amount(std::string_view text) {
 }
 
 std::optional<double> amount_after_label(std::string_view text, std::string_view lowered,
-                                         std::string_view label,
-                                         std::span<const ByteRange> contents) {
-  return amount_after(text, find_outside_contents(lowered, label, 0, contents), label);
+                                         std::string_view label) {
+  return amount_after(text, find_outside_contents(lowered, label), label);
 }
 
 std::optional<OfferingTerms> parse_offering_terms(std::string_view document) {

@@ -11,8 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "sec/parsers/contents_entry.h"
-
 namespace sec::parsers {
 
 // Kind, size, price and proceeds of an offering (dollar figures scaled by a
@@ -70,11 +68,10 @@ std::vector<SellingHolderRow> parse_selling_holders(std::string_view document);
 std::optional<double> scaled_dollar_amount(std::string_view text);
 
 // scaled_dollar_amount of the 120 bytes of `text` after the first `label` in
-// `lowered` (the ASCII-lower-cased copy of `text`) that is no contents entry,
-// `contents` being the ranges of the text that tables of contents take.
+// `lowered` (the ASCII-lower-cased copy of `text`) that is not followed by a
+// contents line (is_contents_line).
 std::optional<double> amount_after_label(std::string_view text, std::string_view lowered,
-                                         std::string_view label,
-                                         std::span<const ByteRange> contents = {});
+                                         std::string_view label);
 
 namespace offering {
 

@@ -228,11 +228,16 @@ uint64_t number_in(std::string_view value) {
   return error == std::errc() ? number : 0;
 }
 
-// The first line of `value` from its first letter or digit, trimmed, at most
-// 120 characters.
+// The text value `decoded` from its first letter or digit, at most 120
+// characters, without a space left where it is cut.
+std::string row_text(std::string_view decoded) {
+  std::string_view from_word = skip_until(decoded, text::is_alphanumeric);
+  return std::string(text::trim(text::first_chars(from_word, kRowChars)));
+}
+
+// The first line of `value` as a row's text (row_text).
 std::string text_in(std::string_view value) {
-  std::string line = decode_text_value(first_line(value));
-  return std::string(text::first_chars(skip_until(line, text::is_alphanumeric), kRowChars));
+  return row_text(decode_text_value(first_line(value)));
 }
 
 // The end of `phrase` matched at `pos` of the upper-cased `upper`, each
@@ -286,10 +291,9 @@ bool is_blank_line(std::string_view line) {
 
 // The value of a text row, which a cell may wrap over several lines: from
 // its first line that holds anything (the label's own, or one below it) up to
-// the next line that holds nothing, as a text value from its first letter or
-// digit, at most 120 characters. A value that no later label or row marker
-// ends (the last row of a cover page, followed by the schedule's items) is
-// its first line that holds anything.
+// the next line that holds nothing, as a row's text (row_text). A value that
+// no later label or row marker ends (the last row of a cover page, followed
+// by the schedule's items) is its first line that holds anything.
 std::string text_row(std::string_view value, bool ended_by_row) {
   size_t begin = std::string_view::npos;
   size_t end = value.size();
@@ -309,8 +313,7 @@ std::string text_row(std::string_view value, bool ended_by_row) {
     pos = feed + 1;
   }
   if (begin == std::string_view::npos) return {};
-  std::string row = decode_text_value(value.substr(begin, end - begin));
-  return std::string(text::first_chars(skip_until(row, text::is_alphanumeric), kRowChars));
+  return row_text(decode_text_value(value.substr(begin, end - begin)));
 }
 
 // The number that `token` reads as cover pages print row numbers ("7", "7."
@@ -542,8 +545,10 @@ Schedule13Doc parse_schedule13(std::string_view html, std::string_view form_type
   std::string text = strip_tags(html);
   bool schedule_13g = is_schedule_13g(text, form_type);
   Schedule13Doc doc;
-  if (auto purpose = item_section(text, "4"); purpose && !schedule_13g) {
-    doc.purpose_text = text::truncate_chars(decode_text_value(*purpose), kPurposeChars);
+  if (!schedule_13g) {
+    if (auto purpose = item_section(text, "4")) {
+      doc.purpose_text = text::truncate_chars(decode_text_value(*purpose), kPurposeChars);
+    }
   }
   doc.max_percent = max_percent(text);
   doc.persons = reporting_persons(text);

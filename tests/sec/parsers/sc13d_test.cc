@@ -292,6 +292,18 @@ TEST(ParseSchedule13, TextRowsRunToTheNextRowOrBlankLine) {
   expect_rows(cases);
 }
 
+TEST(ParseSchedule13, TextRowCutAtItsLimitEndsInNoSpace) {
+  const std::string x119(119, 'x');
+  const PageCase cases[] = {
+      {"(6) CITIZENSHIP OR PLACE OF ORGANIZATION " + x119 + " Islands\n(7) SOLE VOTING POWER 9",
+       {"", x119, "", 9, 0, 0, 0, 0, 0}},
+      {"(14) TYPE OF REPORTING PERSON " + x119 + "&#160;&#160;IN\nItem 1.",
+       {"", "", x119, 0, 0, 0, 0, 0, 0}},
+  };
+  expect_rows(cases);
+  EXPECT_EQ(text_after("(6) " + x119 + " y", "(6)"), x119);
+}
+
 TEST(ParseSchedule13, ScheduleThirteenGHasNoSourceOfFundsNorPurpose) {
   const std::string body =
       "NAMES OF REPORTING PERSONS\nAlpha Fund LP\n(4) SOURCE OF FUNDS WC\n"
