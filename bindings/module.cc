@@ -75,10 +75,17 @@ PyMethodDef kSecFunctions[] = {
                     "extract_all_py(workdir, *, force=False, cik_list=None, form_types=None, "
                     "year_range=None)",
                     "The single extraction entry point: runs every form-specific extractor in "
-                    "turn, writes the row tables under processed/ (purchase, sale, holding, "
-                    "role, corporate_event, subsidiary and more) and, as a side effect, the "
-                    "identity tables (company, person, security, manager); returns a flat dict "
-                    "of row counts per form plus total_rows and the identity counts."),
+                    "turn over the submissions data and the documents fetched under raw/, and "
+                    "writes under processed/ the filing catalogue filing_index.csv, sic.csv, "
+                    "the identity tables (company, person, security, institutional_manager) and "
+                    "the fact tables (insider_transaction, holding, role, planned_sale, "
+                    "institutional_holding, corporate_event, subsidiary, offering, metric_fact "
+                    "and more). Without force, a workdir whose processed/holding.csv exists is "
+                    "left alone and every count is 0. Returns a dict: extracted_at, total_rows, "
+                    "the identity counts (companies, people, securities, managers), per form a "
+                    "dict of files_read, parse_errors, rows_written and duration_ms, and last "
+                    "failed_submissions, the first submissions documents that could not be "
+                    "read, each as \"<name>: <why>\"."),
     PLOXEN_FUNCTION("predict_graph_size_gb", predict_graph_size_gb,
                     "predict_graph_size_gb(years, detailed, cik_count=None, "
                     "include_subsidiaries=True, include_xbrl_metrics=True, "
@@ -103,7 +110,15 @@ PyMethodDef kSecFunctions[] = {
                            "Snapshot of the whole table bucket name -> matching form strings, "
                            "called once when the Python package is imported."),
     PLOXEN_FUNCTION("prepare_dispatch_plan_py", prepare_dispatch_plan_py,
-                    "prepare_dispatch_plan_py(workdir, *, companies=None, year_lo, year_hi)", ""),
+                    "prepare_dispatch_plan_py(workdir, *, companies=None, year_lo, year_hi)",
+                    "The filings to fetch, from the filing catalogue processed/filing_index.csv "
+                    "that an extraction writes: a dict from fetch bucket name (\"form4\", "
+                    "\"form144\", \"form13f\", \"form8k\", \"form10k\", ...) to a list of "
+                    "(cik, accession_number, primary_document) tuples, the batch items of "
+                    "fetch_form4_batch and fetch_filing_batch, in the catalogue's row order. "
+                    "Keeps the filings of year_lo to year_hi (inclusive) and, when companies "
+                    "lists CIKs, of those companies only; a bucket without filings is absent, "
+                    "and a workdir without the catalogue gives {}."),
     {nullptr, nullptr, 0, nullptr},
 };
 
