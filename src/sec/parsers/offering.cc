@@ -134,7 +134,7 @@ std::optional<double> amount_after(std::string_view text, size_t at, std::string
   if (dollar == std::string_view::npos || others.is_other_amount(window.begin + dollar)) {
     return std::nullopt;
   }
-  return scaled_dollar_amount(text.substr(window.begin + dollar, window.end - window.begin - dollar));
+  return scaled_dollar_amount(bytes_of(text, {window.begin + dollar, window.end}));
 }
 
 std::optional<double> amount_after_label(ProspectusText& prospectus, std::string_view label) {

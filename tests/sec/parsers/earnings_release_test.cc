@@ -201,8 +201,8 @@ TEST(ParseEarningsRelease, AmountsThatAreNotTheFigure) {
       {"Revenue was $3 million, up from $2 million.", 3e6},
   };
   for (const auto& c : cases) {
-    std::optional<EarningsRelease> release =
-        parse_earnings_release(c.text + " Net income of less than $1 million; $0.10 per diluted share.");
+    std::optional<EarningsRelease> release = parse_earnings_release(
+        c.text + " Net income of less than $1 million; $0.10 per diluted share.");
     ASSERT_TRUE(release.has_value()) << c.text;
     EXPECT_EQ(release->revenue, c.revenue) << c.text;
     EXPECT_EQ(release->net_income, std::nullopt) << c.text;

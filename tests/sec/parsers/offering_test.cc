@@ -128,7 +128,8 @@ struct TermsCase {
 // Each body goes into a prospectus with a share count, so that every case
 // makes a record.
 void expect_terms(const TermsCase& c) {
-  auto terms = parse_offering_terms("<p>Prospectus. We are offering 1,000,000 shares.</p>" + c.body);
+  auto terms =
+      parse_offering_terms("<p>Prospectus. We are offering 1,000,000 shares.</p>" + c.body);
   ASSERT_TRUE(terms) << c.body;
   EXPECT_EQ(terms->price_per_share, c.price) << c.body;
   EXPECT_EQ(terms->gross_proceeds, c.gross) << c.body;
@@ -364,6 +365,17 @@ TEST(OfferingTest, HealthpeakProspectusAsTheRulesReadIt) {
       "corporate purposes, including future acquisitions,"))
       << use->narrative;
   EXPECT_TRUE(use->narrative.ends_with("\u2026"));
+
+  // Given a share count, the supplement makes a record. Its first "per
+  // share" closes "the last reported sales price of our common stock on the
+  // New York Stock Exchange was $17.34 per share": the market price, no
+  // offering price. No "offering price" outside its contents has an amount.
+  auto terms = parse_offering_terms(doc + "<p>We are offering 6,912,969 shares.</p>");
+  ASSERT_TRUE(terms);
+  EXPECT_EQ(terms->shares_offered, 6912969);
+  EXPECT_EQ(terms->price_per_share, std::nullopt);
+  EXPECT_EQ(terms->gross_proceeds, std::nullopt);
+  EXPECT_EQ(terms->net_proceeds, std::nullopt);
 }
 
 }  // namespace
