@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <vector>
 
 #include "sec/parsers/html_text.h"
 #include "sec/parsers/label_amount.h"
@@ -81,17 +80,19 @@ std::string_view reach_of(std::string_view text, std::span<const ByteRange> rows
 // occurrence whose first "$" is no stated figure (a par value, a market
 // quotation, a threshold, a range), are passed over for the label's next
 // occurrence. A label in a table row reads its row alone.
-std::optional<LabelledAmount> find_labelled_amount(std::string_view text, std::string_view lower,
-                                                   std::span<const std::string_view> labels,
-                                                   std::span<const ByteRange> rows,
-                                                   OtherAmounts& others) {
+std::optional<LabelledAmount> find_labelled_amount(AmountContext& amounts,
+                                                   std::span<const std::string_view> labels) {
+  std::string_view text = amounts.text();
+  std::string_view lower = amounts.lowered();
   for (std::string_view label : labels) {
     for (size_t start = lower.find(label); start != std::string_view::npos;
          start = lower.find(label, start + 1)) {
-      std::string_view reach = reach_of(text, rows, start);
-      size_t end = text::floor_char_boundary(reach, start + label.size() + kAmountWindowBytes);
+      size_t end = text::floor_char_boundary(text, start + label.size() + kAmountWindowBytes);
+      if (text.substr(0, end).find('$', start) == std::string_view::npos) continue;
+      std::string_view reach = reach_of(text, amounts.rows(), start);
+      end = std::min(end, reach.size());
       size_t dollar = reach.substr(0, end).find('$', start);
-      if (dollar == std::string_view::npos || others.is_other_amount(dollar)) continue;
+      if (dollar == std::string_view::npos || amounts.is_other_amount(dollar)) continue;
       if (auto amount = amount_in_window(reach, end, dollar)) {
         return LabelledAmount{*amount, label, start};
       }
@@ -236,29 +237,20 @@ std::string fiscal_period(std::string_view lower) {
   return {};
 }
 
-}  // namespace
-
-std::optional<double> labelled_amount(std::string_view text, std::string_view lower,
-                                      std::span<const std::string_view> labels,
-                                      std::span<const ByteRange> rows) {
-  OtherAmounts others(text, lower, rows);
-  auto found = find_labelled_amount(text, lower, labels, rows, others);
-  if (!found) return std::nullopt;
-  return found->amount;
-}
-
-std::optional<double> labelled_per_share(std::string_view text, std::string_view lower,
-                                         std::span<const std::string_view> labels,
-                                         std::span<const ByteRange> rows) {
+// The per-share figure of labelled_per_share.
+std::optional<double> per_share_of(AmountContext& amounts,
+                                   std::span<const std::string_view> labels) {
+  std::string_view text = amounts.text();
+  std::string_view lower = amounts.lowered();
   for (std::string_view label : labels) {
     size_t start = lower.find(label);
     if (start == std::string_view::npos) continue;
-    std::string_view reach = reach_of(text, rows, start);
     size_t reach_back = std::min(start, kPerShareReachBytes);
-    auto [begin, end] = within_row_of(
-        rows, start,
-        {text::floor_char_boundary(reach, start - reach_back),
-         text::floor_char_boundary(reach, start + label.size() + kPerShareReachBytes)});
+    ByteRange around{text::floor_char_boundary(text, start - reach_back),
+                     text::floor_char_boundary(text, start + label.size() + kPerShareReachBytes)};
+    if (!text.substr(around.begin, around.end - around.begin).contains('$')) continue;
+    std::string_view reach = reach_of(text, amounts.rows(), start);
+    auto [begin, end] = within_row_of(amounts.rows(), start, around);
     std::string_view window = reach.substr(begin, end - begin);
     std::optional<double> best;
     size_t best_distance = 0;
@@ -277,6 +269,24 @@ std::optional<double> labelled_per_share(std::string_view text, std::string_view
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<double> labelled_amount(std::string_view text, std::string_view lower,
+                                      std::span<const std::string_view> labels,
+                                      std::span<const ByteRange> rows) {
+  AmountContext amounts(text, lower, rows);
+  auto found = find_labelled_amount(amounts, labels);
+  if (!found) return std::nullopt;
+  return found->amount;
+}
+
+std::optional<double> labelled_per_share(std::string_view text, std::string_view lower,
+                                         std::span<const std::string_view> labels,
+                                         std::span<const ByteRange> rows) {
+  AmountContext amounts(text, lower, rows);
+  return per_share_of(amounts, labels);
+}
+
 std::optional<EarningsRelease> parse_earnings_release(std::string_view html) {
   std::string text = html_to_text(html);
   std::string lower = text::ascii_lowercase(text);
@@ -285,20 +295,19 @@ std::optional<EarningsRelease> parse_earnings_release(std::string_view html) {
       lower.contains("net income") || lower.contains("net loss") || lower.contains("per share");
   if (!speaks_of_sales || !speaks_of_results) return std::nullopt;
 
-  std::vector<ByteRange> rows = table_rows_in_text(html, text);
-  OtherAmounts others(text, lower, rows);
+  AmountContext amounts(html, text, lower);
   EarningsRelease release;
-  if (auto revenue = find_labelled_amount(text, lower, kRevenueLabels, rows, others)) {
+  if (auto revenue = find_labelled_amount(amounts, kRevenueLabels)) {
     release.revenue = revenue->amount;
   }
   SentenceEps stated;
-  if (auto net = find_labelled_amount(text, lower, kNetIncomeLabels, rows, others)) {
+  if (auto net = find_labelled_amount(amounts, kNetIncomeLabels)) {
     release.net_income = net->label == kNetLossLabel ? -net->amount : net->amount;
-    stated = sentence_eps(text, lower, net->at, rows);
+    stated = sentence_eps(text, lower, net->at, amounts.rows());
   }
-  release.eps_diluted = labelled_per_share(text, lower, kDilutedLabels, rows);
+  release.eps_diluted = per_share_of(amounts, kDilutedLabels);
   if (!release.eps_diluted) release.eps_diluted = stated.diluted;
-  release.eps_basic = labelled_per_share(text, lower, kBasicLabels, rows);
+  release.eps_basic = per_share_of(amounts, kBasicLabels);
   if (!release.eps_basic) release.eps_basic = stated.basic;
   if (!release.revenue && !release.net_income && !release.eps_diluted) return std::nullopt;
 

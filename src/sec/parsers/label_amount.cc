@@ -33,15 +33,50 @@ bool names_tag(std::string_view inside, std::string_view name) {
                                            text::is_ascii_digit(inside[name.size()]));
 }
 
-// The bytes of the characters of `s` that are no white space.
+// Whether the ASCII byte `c` is white space (U+0009 to U+000D, U+0020).
+bool is_ascii_white_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The bytes of the characters of `s` that are no white space. ASCII bytes
+// are counted in a loop the compiler can vectorise; only the characters
+// beyond ASCII are decoded.
 size_t solid_bytes(std::string_view s) {
   size_t count = 0;
+  unsigned char any = 0;
+  for (char c : s) {
+    auto byte = static_cast<unsigned char>(c);
+    count += is_ascii_white_space(byte) ? 0 : 1;
+    any |= byte;
+  }
+  if (any < 0x80) return count;
   for (size_t pos = 0; pos < s.size();) {
+    if (static_cast<unsigned char>(s[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
     size_t length = 0;
-    if (!text::is_white_space(text::decode_utf8(s, pos, &length))) count += length;
+    if (text::is_white_space(text::decode_utf8(s, pos, &length))) count -= length;
     pos += length;
   }
   return count;
+}
+
+// Moves `pos` over the characters of `s` until `solid` (the bytes of the
+// characters that are no white space, passed so far) reaches `target`, or to
+// the end of `s`.
+void pass_solid_bytes(std::string_view s, size_t& pos, size_t& solid, size_t target) {
+  // A chunk of at most `target - solid` bytes cannot pass the target.
+  constexpr size_t kChunkBytes = 256;
+  while (pos < s.size() && solid + kChunkBytes <= target) {
+    size_t end = text::floor_char_boundary(s, pos + kChunkBytes);
+    if (end == pos) break;
+    solid += solid_bytes(s.substr(pos, end - pos));
+    pos = end;
+  }
+  while (pos < s.size() && solid < target) {
+    size_t length = 0;
+    if (!text::is_white_space(text::decode_utf8(s, pos, &length))) solid += length;
+    pos += length;
+  }
 }
 
 // The position after the white space that ends `s` before byte `pos`.
@@ -149,13 +184,11 @@ std::vector<ByteRange> ranges_in_text(std::string_view html, std::span<const Byt
   size_t text_solid = 0;  // of text up to text_pos
   auto advance = [&](size_t to) {
     to = std::clamp(to, html_done, html.size());
-    solid += solid_bytes(html_to_text(html.substr(html_done, to - html_done)));
-    html_done = to;
-    while (text_pos < text.size() && text_solid < solid) {
-      size_t length = 0;
-      if (!text::is_white_space(text::decode_utf8(text, text_pos, &length))) text_solid += length;
-      text_pos += length;
+    if (to > html_done) {
+      solid += solid_bytes(html_to_text(html.substr(html_done, to - html_done)));
     }
+    html_done = to;
+    pass_solid_bytes(text, text_pos, text_solid, solid);
     return text_pos;
   };
   for (const ByteRange& range : html_ranges) {
@@ -277,6 +310,20 @@ bool OtherAmounts::in_quotation(size_t dollar) {
   }
   std::optional<ByteRange> sentence = row_holding(*quotations_, dollar);
   return sentence.has_value();
+}
+
+std::span<const ByteRange> AmountContext::rows() {
+  if (!rows_known_) {
+    found_rows_ = table_rows_in_text(html_, text_);
+    rows_ = found_rows_;
+    rows_known_ = true;
+  }
+  return rows_;
+}
+
+bool AmountContext::is_other_amount(size_t dollar) {
+  if (!others_) others_.emplace(text_, lowered_, rows());
+  return others_->is_other_amount(dollar);
 }
 
 }  // namespace sec::parsers

@@ -86,6 +86,40 @@ class OtherAmounts {
   std::optional<std::vector<ByteRange>> quotations_;
 };
 
+// What a label's amount is read with in a converted document: its table rows
+// and its amounts that are no figure, each found at its first need.
+class AmountContext {
+ public:
+  // The rows come from `html`, of which `text` is the conversion (see
+  // ranges_in_text); `lowered` is the ASCII-lower-cased copy of `text`. All
+  // three must outlive the object.
+  AmountContext(std::string_view html, std::string_view text, std::string_view lowered)
+      : html_(html), text_(text), lowered_(lowered) {}
+  // The rows are given: `rows`, which must outlive the object.
+  AmountContext(std::string_view text, std::string_view lowered, std::span<const ByteRange> rows)
+      : text_(text), lowered_(lowered), rows_(rows), rows_known_(true) {}
+  AmountContext(const AmountContext&) = delete;
+  AmountContext& operator=(const AmountContext&) = delete;
+
+  std::string_view text() const { return text_; }
+  std::string_view lowered() const { return lowered_; }
+
+  // The table rows of the text.
+  std::span<const ByteRange> rows();
+
+  // OtherAmounts::is_other_amount over the text and its rows.
+  bool is_other_amount(size_t dollar);
+
+ private:
+  std::string_view html_;
+  std::string_view text_;
+  std::string_view lowered_;
+  std::vector<ByteRange> found_rows_;
+  std::span<const ByteRange> rows_;
+  bool rows_known_ = false;
+  std::optional<OtherAmounts> others_;
+};
+
 }  // namespace sec::parsers
 
 #endif  // PLOXEN_SEC_PARSERS_LABEL_AMOUNT_H_

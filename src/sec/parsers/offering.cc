@@ -49,9 +49,9 @@ constexpr std::array<std::string_view, 19> kBanks = {
 class ProspectusText {
  public:
   explicit ProspectusText(std::string_view document)
-      : document_(document), converted_(document), doc_(folded(converted_.take_text())) {}
-  ProspectusText(const ProspectusText&) = delete;
-  ProspectusText& operator=(const ProspectusText&) = delete;
+      : converted_(document),
+        doc_(folded(converted_.take_text())),
+        amounts_(document, doc_.text, doc_.lowered) {}
 
   std::string_view text() const { return doc_.text; }
   std::string_view lowered() const { return doc_.lowered; }
@@ -64,23 +64,12 @@ class ProspectusText {
     return find_outside_contents(doc_.lowered, phrase, first, converted_.contents());
   }
 
-  // The table rows of text().
-  std::span<const ByteRange> rows() {
-    if (!rows_) rows_ = table_rows_in_text(document_, doc_.text);
-    return *rows_;
-  }
-
-  OtherAmounts& others() {
-    if (!others_) others_.emplace(doc_.text, doc_.lowered, rows());
-    return *others_;
-  }
+  AmountContext& amounts() { return amounts_; }
 
  private:
-  std::string_view document_;
   HtmlText converted_;
   FoldedText doc_;
-  std::optional<std::vector<ByteRange>> rows_;
-  std::optional<OtherAmounts> others_;
+  AmountContext amounts_;
 };
 
 // The start of the character before byte `pos` of `s` (pos > 0).
@@ -121,25 +110,25 @@ std::string_view bytes_of(std::string_view text, ByteRange range) {
   return text.substr(range.begin, range.end - range.begin);
 }
 
-// scaled_dollar_amount of the 120 bytes of `text` after `label` at `at`, cut
-// at the end of the label's table row: none when their "$" is no stated
+// scaled_dollar_amount of the 120 bytes of the text after `label` at `at`,
+// cut at the end of the label's table row: none when their "$" is no stated
 // figure.
-std::optional<double> amount_after(std::string_view text, size_t at, std::string_view label,
-                                   std::span<const ByteRange> rows, OtherAmounts& others) {
+std::optional<double> amount_after(AmountContext& amounts, size_t at, std::string_view label) {
   if (at == std::string_view::npos) return std::nullopt;
+  std::string_view text = amounts.text();
   size_t from = at + label.size();
   size_t end = from + text::byte_window(text, from, kLabelWindow).size();
-  ByteRange window = within_row_of(rows, at, {from, end});
+  if (text.substr(from, end - from).find('$') == std::string_view::npos) return std::nullopt;
+  ByteRange window = within_row_of(amounts.rows(), at, {from, end});
   size_t dollar = bytes_of(text, window).find('$');
-  if (dollar == std::string_view::npos || others.is_other_amount(window.begin + dollar)) {
+  if (dollar == std::string_view::npos || amounts.is_other_amount(window.begin + dollar)) {
     return std::nullopt;
   }
   return scaled_dollar_amount(bytes_of(text, {window.begin + dollar, window.end}));
 }
 
 std::optional<double> amount_after_label(ProspectusText& prospectus, std::string_view label) {
-  return amount_after(prospectus.text(), prospectus.find(label), label, prospectus.rows(),
-                      prospectus.others());
+  return amount_after(prospectus.amounts(), prospectus.find(label), label);
 }
 
 // The price of the first "public offering price of $X per share", unless
@@ -160,11 +149,13 @@ std::optional<double> public_offering_price(ProspectusText& prospectus) {
       ++figure_end;
     }
     size_t per_share = text::skip_white_space(text, figure_end);
-    ByteRange phrase = within_row_of(prospectus.rows(), at, {at, per_share + kPerShare.size()});
-    if (!lowered.substr(per_share, phrase.end - per_share).starts_with(kPerShare)) continue;
+    if (!lowered.substr(per_share).starts_with(kPerShare)) continue;
+    // The phrase keeps to its table row.
+    size_t end = per_share + kPerShare.size();
+    if (within_row_of(prospectus.amounts().rows(), at, {at, end}).end < end) continue;
     std::optional<double> price = scaled_dollar_amount(text.substr(dollar, per_share - dollar));
     if (!price) continue;
-    if (prospectus.others().is_other_amount(dollar)) return std::nullopt;
+    if (prospectus.amounts().is_other_amount(dollar)) return std::nullopt;
     return price;
   }
   return std::nullopt;
@@ -179,11 +170,14 @@ std::optional<double> price_per_share(ProspectusText& prospectus) {
   if (at == std::string_view::npos) return std::nullopt;
   std::string_view text = prospectus.text();
   size_t start = text::floor_char_boundary(text, at < kPriceLookBack ? 0 : at - kPriceLookBack);
-  ByteRange window = within_row_of(prospectus.rows(), at, {start, at});
+  ByteRange window{start, at};
+  if (bytes_of(text, window).contains('$')) {
+    window = within_row_of(prospectus.amounts().rows(), at, window);
+  }
   std::string_view before = bytes_of(text, window);
   size_t dollar = before.rfind('$');
   if (dollar != std::string_view::npos &&
-      !prospectus.others().is_other_amount(window.begin + dollar)) {
+      !prospectus.amounts().is_other_amount(window.begin + dollar)) {
     if (std::optional<double> price = scaled_dollar_amount(before.substr(dollar))) return price;
   }
   return amount_after_label(prospectus, "offering price");
@@ -269,8 +263,8 @@ std::optional<double> scaled_dollar_amount(std::string_view text) {
 std::optional<double> amount_after_label(std::string_view text, std::string_view lowered,
                                          std::string_view label,
                                          std::span<const ByteRange> rows) {
-  OtherAmounts others(text, lowered, rows);
-  return amount_after(text, find_outside_contents(lowered, label), label, rows, others);
+  AmountContext amounts(text, lowered, rows);
+  return amount_after(amounts, find_outside_contents(lowered, label), label);
 }
 
 std::optional<OfferingTerms> parse_offering_terms(std::string_view document) {
