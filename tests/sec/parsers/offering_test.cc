@@ -369,7 +369,8 @@ TEST(OfferingTest, HealthpeakProspectusAsTheRulesReadIt) {
   // Given a share count, the supplement makes a record. Its first "per
   // share" closes "the last reported sales price of our common stock on the
   // New York Stock Exchange was $17.34 per share": the market price, no
-  // offering price. No "offering price" outside its contents has an amount.
+  // offering price. The first "offering price" outside its contents has no
+  // amount after it.
   auto terms = parse_offering_terms(doc + "<p>We are offering 6,912,969 shares.</p>");
   ASSERT_TRUE(terms);
   EXPECT_EQ(terms->shares_offered, 6912969);
