@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "sec/parsers/html_text.h"
+#include "sec/parsers/label_amount.h"
 #include "sec/parsers/text.h"
 #include "sec/parsers/text_value.h"
 #include "text/ascii_case.h"
@@ -67,18 +68,32 @@ std::optional<double> amount_in_window(std::string_view text, size_t window_end,
   return amount;
 }
 
+// The bytes of `text` that a figure read from a label at `at` may take: up
+// to the end of the label's table row, if it stands in one.
+std::string_view reach_of(std::string_view text, std::span<const ByteRange> rows, size_t at) {
+  std::optional<ByteRange> row = row_holding(rows, at);
+  return row ? text.substr(0, row->end) : text;
+}
+
 // The amount of the first occurrence of the first label, in list order, whose
-// window holds one: a headline that names the label without a figure is
-// passed over for the label's next occurrence.
-std::optional<LabelledAmount> find_labelled_amount(std::string_view text, std::string_view lower,
+// window holds one: a headline that names the label without a figure, and an
+// occurrence whose first "$" is no stated figure (a par value, a market
+// quotation, a threshold, a range), are passed over for the label's next
+// occurrence. A label in a table row reads its row alone.
+std::optional<LabelledAmount> find_labelled_amount(AmountContext& amounts,
                                                    std::span<const std::string_view> labels) {
+  std::string_view text = amounts.text();
+  std::string_view lower = amounts.lowered();
   for (std::string_view label : labels) {
     for (size_t start = lower.find(label); start != std::string_view::npos;
          start = lower.find(label, start + 1)) {
       size_t end = text::floor_char_boundary(text, start + label.size() + kAmountWindowBytes);
-      size_t dollar = text.substr(0, end).find('$', start);
-      if (dollar == std::string_view::npos) continue;
-      if (auto amount = amount_in_window(text, end, dollar)) {
+      if (text.substr(0, end).find('$', start) == std::string_view::npos) continue;
+      std::string_view reach = reach_of(text, amounts.rows(), start);
+      end = std::min(end, reach.size());
+      size_t dollar = reach.substr(0, end).find('$', start);
+      if (dollar == std::string_view::npos || amounts.is_other_amount(dollar)) continue;
+      if (auto amount = amount_in_window(reach, end, dollar)) {
         return LabelledAmount{*amount, label, start};
       }
     }
@@ -128,24 +143,6 @@ std::optional<double> per_share_figure(std::string_view text, size_t dollar,
   return figure;
 }
 
-// Whether a period followed by white space, or the end of the text, stands at
-// `pos`: the end of a sentence ("$0.89" holds no such period).
-bool ends_sentence(std::string_view text, size_t pos) {
-  if (text[pos] != '.') return false;
-  size_t length = 0;
-  return pos + 1 == text.size() || text::is_white_space(text::decode_utf8(text, pos + 1, &length));
-}
-
-// The sentence around the label at `at`: from after the last sentence end
-// before it to the first one after it (or the text's ends).
-std::string_view sentence_at(std::string_view text, size_t at) {
-  size_t begin = at;
-  while (begin > 0 && !ends_sentence(text, begin - 1)) --begin;
-  size_t end = at;
-  while (end < text.size() && !ends_sentence(text, end)) ++end;
-  return text.substr(begin, end - begin);
-}
-
 // Whether `phrase` starts in `lower` within `reach` bytes after `from` and
 // before `limit`. Only those bytes are searched: a sentence may hold a figure
 // at every few bytes.
@@ -171,14 +168,16 @@ struct SentenceEps {
 };
 
 // The per-share figures that the sentence giving net income states (its
-// label at `at`): the first "$" figure followed within 12 bytes by "per share"
-// is the basic one, the first followed within 40 bytes by "per share on a
-// diluted basis", "diluted" or "per diluted share", with no other "$"
-// between, the diluted one.
-SentenceEps sentence_eps(std::string_view text, std::string_view lower, size_t at) {
-  std::string_view sentence = sentence_at(text, at);
-  size_t begin = sentence.data() - text.data();
-  size_t end = begin + sentence.size();
+// label at `at`; a label in a table row reads its row alone): the first "$"
+// figure followed within 12 bytes by "per share" is the basic one, the first
+// followed within 40 bytes by "per share on a diluted basis", "diluted" or
+// "per diluted share", with no other "$" between, the diluted one.
+SentenceEps sentence_eps(std::string_view text, std::string_view lower, size_t at,
+                         std::span<const ByteRange> rows) {
+  text = reach_of(text, rows, at);
+  lower = lower.substr(0, text.size());
+  std::optional<ByteRange> row = row_holding(rows, at);
+  auto [begin, end] = sentence_at(text, at, row.value_or(ByteRange{0, text.size()}));
   SentenceEps eps;
   for (size_t dollar = text.find('$', begin); dollar < end; dollar = text.find('$', dollar + 1)) {
     size_t figure_end = 0;
@@ -238,29 +237,26 @@ std::string fiscal_period(std::string_view lower) {
   return {};
 }
 
-}  // namespace
-
-std::optional<double> labelled_amount(std::string_view text, std::string_view lower,
-                                      std::span<const std::string_view> labels) {
-  auto found = find_labelled_amount(text, lower, labels);
-  if (!found) return std::nullopt;
-  return found->amount;
-}
-
-std::optional<double> labelled_per_share(std::string_view text, std::string_view lower,
-                                         std::span<const std::string_view> labels) {
+// The per-share figure of labelled_per_share.
+std::optional<double> per_share_of(AmountContext& amounts,
+                                   std::span<const std::string_view> labels) {
+  std::string_view text = amounts.text();
+  std::string_view lower = amounts.lowered();
   for (std::string_view label : labels) {
     size_t start = lower.find(label);
     if (start == std::string_view::npos) continue;
     size_t reach_back = std::min(start, kPerShareReachBytes);
-    size_t begin = text::floor_char_boundary(text, start - reach_back);
-    size_t end = text::floor_char_boundary(text, start + label.size() + kPerShareReachBytes);
-    std::string_view window = text.substr(begin, end - begin);
+    ByteRange around{text::floor_char_boundary(text, start - reach_back),
+                     text::floor_char_boundary(text, start + label.size() + kPerShareReachBytes)};
+    if (!text.substr(around.begin, around.end - around.begin).contains('$')) continue;
+    std::string_view reach = reach_of(text, amounts.rows(), start);
+    auto [begin, end] = within_row_of(amounts.rows(), start, around);
+    std::string_view window = reach.substr(begin, end - begin);
     std::optional<double> best;
     size_t best_distance = 0;
     for (size_t dollar = window.find('$'); dollar != std::string_view::npos;
          dollar = window.find('$', dollar + 1)) {
-      std::optional<double> figure = per_share_figure(text, begin + dollar);
+      std::optional<double> figure = per_share_figure(reach, begin + dollar);
       if (!figure) continue;
       size_t at = begin + dollar;
       size_t distance = at > start ? at - start : start - at;
@@ -273,6 +269,24 @@ std::optional<double> labelled_per_share(std::string_view text, std::string_view
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<double> labelled_amount(std::string_view text, std::string_view lower,
+                                      std::span<const std::string_view> labels,
+                                      std::span<const ByteRange> rows) {
+  AmountContext amounts(text, lower, rows);
+  auto found = find_labelled_amount(amounts, labels);
+  if (!found) return std::nullopt;
+  return found->amount;
+}
+
+std::optional<double> labelled_per_share(std::string_view text, std::string_view lower,
+                                         std::span<const std::string_view> labels,
+                                         std::span<const ByteRange> rows) {
+  AmountContext amounts(text, lower, rows);
+  return per_share_of(amounts, labels);
+}
+
 std::optional<EarningsRelease> parse_earnings_release(std::string_view html) {
   std::string text = html_to_text(html);
   std::string lower = text::ascii_lowercase(text);
@@ -281,16 +295,19 @@ std::optional<EarningsRelease> parse_earnings_release(std::string_view html) {
       lower.contains("net income") || lower.contains("net loss") || lower.contains("per share");
   if (!speaks_of_sales || !speaks_of_results) return std::nullopt;
 
+  AmountContext amounts(html, text, lower);
   EarningsRelease release;
-  release.revenue = labelled_amount(text, lower, kRevenueLabels);
-  SentenceEps stated;
-  if (auto net = find_labelled_amount(text, lower, kNetIncomeLabels)) {
-    release.net_income = net->label == kNetLossLabel ? -net->amount : net->amount;
-    stated = sentence_eps(text, lower, net->at);
+  if (auto revenue = find_labelled_amount(amounts, kRevenueLabels)) {
+    release.revenue = revenue->amount;
   }
-  release.eps_diluted = labelled_per_share(text, lower, kDilutedLabels);
+  SentenceEps stated;
+  if (auto net = find_labelled_amount(amounts, kNetIncomeLabels)) {
+    release.net_income = net->label == kNetLossLabel ? -net->amount : net->amount;
+    stated = sentence_eps(text, lower, net->at, amounts.rows());
+  }
+  release.eps_diluted = per_share_of(amounts, kDilutedLabels);
   if (!release.eps_diluted) release.eps_diluted = stated.diluted;
-  release.eps_basic = labelled_per_share(text, lower, kBasicLabels);
+  release.eps_basic = per_share_of(amounts, kBasicLabels);
   if (!release.eps_basic) release.eps_basic = stated.basic;
   if (!release.revenue && !release.net_income && !release.eps_diluted) return std::nullopt;
 

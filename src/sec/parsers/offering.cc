@@ -5,6 +5,7 @@
 
 #include "sec/parsers/contents_entry.h"
 #include "sec/parsers/html_text.h"
+#include "sec/parsers/label_amount.h"
 #include "sec/parsers/summary_compensation.h"
 #include "sec/parsers/text.h"
 #include "sec/parsers/text_value.h"
@@ -42,27 +43,33 @@ constexpr std::array<std::string_view, 19> kBanks = {
 };
 
 // A prospectus as its phrases are searched: the converted text and its
-// lower-cased copy, where a phrase is found outside the tables of contents
-// (which are looked for only once a phrase occurs).
+// lower-cased copy, where a phrase is found outside the tables of contents,
+// and the text's table rows and amounts that are no stated figure. Each is
+// looked for at its first need.
 class ProspectusText {
  public:
   explicit ProspectusText(std::string_view document)
-      : converted_(document), doc_(folded(converted_.take_text())) {}
+      : converted_(document),
+        doc_(folded(converted_.take_text())),
+        amounts_(document, doc_.text, doc_.lowered) {}
 
   std::string_view text() const { return doc_.text; }
   std::string_view lowered() const { return doc_.lowered; }
 
-  // The first occurrence of the lower-case `phrase` that is no contents
-  // entry, or npos.
-  size_t find(std::string_view phrase) {
-    size_t first = text::find_text(doc_.lowered, phrase);
+  // The first occurrence at or after `from` of the lower-case `phrase` that
+  // is no contents entry, or npos.
+  size_t find(std::string_view phrase, size_t from = 0) {
+    size_t first = text::find_text(doc_.lowered, phrase, from);
     if (first == std::string_view::npos) return first;
     return find_outside_contents(doc_.lowered, phrase, first, converted_.contents());
   }
 
+  AmountContext& amounts() { return amounts_; }
+
  private:
   HtmlText converted_;
   FoldedText doc_;
+  AmountContext amounts_;
 };
 
 // The start of the character before byte `pos` of `s` (pos > 0).
@@ -98,26 +105,79 @@ std::optional<double> shares_offered(ProspectusText& prospectus) {
   return count;
 }
 
-// scaled_dollar_amount of the 120 bytes of `text` after `label` at `at`.
-std::optional<double> amount_after(std::string_view text, size_t at, std::string_view label) {
+// The bytes of `text` in `range`.
+std::string_view bytes_of(std::string_view text, ByteRange range) {
+  return text.substr(range.begin, range.end - range.begin);
+}
+
+// scaled_dollar_amount of the 120 bytes of the text after `label` at `at`,
+// cut at the end of the label's table row: none when their "$" is no stated
+// figure.
+std::optional<double> amount_after(AmountContext& amounts, size_t at, std::string_view label) {
   if (at == std::string_view::npos) return std::nullopt;
-  return scaled_dollar_amount(text::byte_window(text, at + label.size(), kLabelWindow));
+  std::string_view text = amounts.text();
+  size_t from = at + label.size();
+  size_t end = from + text::byte_window(text, from, kLabelWindow).size();
+  if (text.substr(from, end - from).find('$') == std::string_view::npos) return std::nullopt;
+  ByteRange window = within_row_of(amounts.rows(), at, {from, end});
+  size_t dollar = bytes_of(text, window).find('$');
+  if (dollar == std::string_view::npos || amounts.is_other_amount(window.begin + dollar)) {
+    return std::nullopt;
+  }
+  return scaled_dollar_amount(bytes_of(text, {window.begin + dollar, window.end}));
 }
 
 std::optional<double> amount_after_label(ProspectusText& prospectus, std::string_view label) {
-  return amount_after(prospectus.text(), prospectus.find(label), label);
+  return amount_after(prospectus.amounts(), prospectus.find(label), label);
 }
 
-// The price given in the 40 bytes before the first "per share", else after
-// "offering price".
+// The price of the first "public offering price of $X per share", unless
+// that "$" is no stated figure.
+std::optional<double> public_offering_price(ProspectusText& prospectus) {
+  constexpr std::string_view kPhrase = "public offering price of";
+  constexpr std::string_view kPerShare = "per share";
+  std::string_view text = prospectus.text();
+  std::string_view lowered = prospectus.lowered();
+  for (size_t at = prospectus.find(kPhrase); at != std::string_view::npos;
+       at = prospectus.find(kPhrase, at + 1)) {
+    size_t dollar = text::skip_white_space(text, at + kPhrase.size());
+    if (dollar == text.size() || text[dollar] != '$') continue;
+    size_t figure_end = text::skip_white_space(text, dollar + 1);
+    while (figure_end < text.size() &&
+           (text::is_ascii_digit(text[figure_end]) || text[figure_end] == ',' ||
+            text[figure_end] == '.')) {
+      ++figure_end;
+    }
+    size_t per_share = text::skip_white_space(text, figure_end);
+    if (!lowered.substr(per_share).starts_with(kPerShare)) continue;
+    // The phrase keeps to its table row.
+    size_t end = per_share + kPerShare.size();
+    if (within_row_of(prospectus.amounts().rows(), at, {at, end}).end < end) continue;
+    std::optional<double> price = scaled_dollar_amount(text.substr(dollar, per_share - dollar));
+    if (!price) continue;
+    if (prospectus.amounts().is_other_amount(dollar)) return std::nullopt;
+    return price;
+  }
+  return std::nullopt;
+}
+
+// The price of a "public offering price of $X per share", else the one
+// given in the 40 bytes before the first "per share" (within its table
+// row), else after "offering price".
 std::optional<double> price_per_share(ProspectusText& prospectus) {
+  if (std::optional<double> price = public_offering_price(prospectus)) return price;
   size_t at = prospectus.find("per share");
   if (at == std::string_view::npos) return std::nullopt;
   std::string_view text = prospectus.text();
   size_t start = text::floor_char_boundary(text, at < kPriceLookBack ? 0 : at - kPriceLookBack);
-  std::string_view before = text.substr(start, at - start);
+  ByteRange window{start, at};
+  if (bytes_of(text, window).contains('$')) {
+    window = within_row_of(prospectus.amounts().rows(), at, window);
+  }
+  std::string_view before = bytes_of(text, window);
   size_t dollar = before.rfind('$');
-  if (dollar != std::string_view::npos) {
+  if (dollar != std::string_view::npos &&
+      !prospectus.amounts().is_other_amount(window.begin + dollar)) {
     if (std::optional<double> price = scaled_dollar_amount(before.substr(dollar))) return price;
   }
   return amount_after_label(prospectus, "offering price");
@@ -201,8 +261,10 @@ std::optional<double> scaled_dollar_amount(std::string_view text) {
 }
 
 std::optional<double> amount_after_label(std::string_view text, std::string_view lowered,
-                                         std::string_view label) {
-  return amount_after(text, find_outside_contents(lowered, label), label);
+                                         std::string_view label,
+                                         std::span<const ByteRange> rows) {
+  AmountContext amounts(text, lowered, rows);
+  return amount_after(amounts, find_outside_contents(lowered, label), label);
 }
 
 std::optional<OfferingTerms> parse_offering_terms(std::string_view document) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sec/parsers/contents_entry.h"
+
 namespace sec::parsers {
 
 // Kind, size, price and proceeds of an offering (dollar figures scaled by a
@@ -49,6 +51,11 @@ struct SellingHolderRow {
 // prospectus or registration statement giving a share count or proceeds. The
 // phrases that place a figure are searched outside the table of contents
 // (find_outside_contents), as are the anchors of the three parsers below.
+// The proceeds are read as amount_after_label reads them, with the
+// document's table rows. The price is that of the first "public offering
+// price of $X per share", else the last "$" figure within 40 bytes before
+// the first "per share" (and within its table row), else the amount after
+// "offering price"; a "$" that is no stated figure (OtherAmounts) gives none.
 std::optional<OfferingTerms> parse_offering_terms(std::string_view document);
 
 // The known banks named within 6000 bytes of the first mention of
@@ -69,9 +76,13 @@ std::optional<double> scaled_dollar_amount(std::string_view text);
 
 // scaled_dollar_amount of the 120 bytes of `text` after the first `label` in
 // `lowered` (the ASCII-lower-cased copy of `text`) that is not followed by a
-// contents line (is_contents_line).
+// contents line (is_contents_line). A label in one of `rows` (table rows of
+// `text`, ascending) reads its row alone. None when the first "$" there is no
+// stated figure (OtherAmounts: a par value, a market quotation, a threshold,
+// a range); later occurrences of the label are not tried.
 std::optional<double> amount_after_label(std::string_view text, std::string_view lowered,
-                                         std::string_view label);
+                                         std::string_view label,
+                                         std::span<const ByteRange> rows = {});
 
 namespace offering {
 

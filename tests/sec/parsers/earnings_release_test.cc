@@ -126,6 +126,96 @@ TEST(ParseEarningsRelease, NetIncomeFromItsFirstOccurrenceWithAnAmount) {
   }
 }
 
+struct TableCase {
+  std::string html;
+  std::optional<double> revenue;
+  std::optional<double> net_income;
+  std::optional<double> diluted;
+};
+
+TEST(ParseEarningsRelease, TableValueStaysInItsRow) {
+  const TableCase cases[] = {
+      // A row without a "$" figure gives nothing; the next row's is not its.
+      {"<table><tr><td>Net income</td><td>0</td></tr><tr><td>Total revenue</td><td>41,500</td>"
+       "</tr><tr><td>Net sales</td><td>$</td><td>2,250</td></tr></table>",
+       2250, std::nullopt, std::nullopt},
+      // Such a row gives way to the label's next occurrence.
+      {"<table><tr><td>Net income</td><td>12</td></tr><tr><td>Revenue</td><td>$7</td></tr>"
+       "</table><p>Net income was $5 million.</p>",
+       7, 5e6, std::nullopt},
+      // A figure right after its label in the same cell, or in a later cell.
+      {"<table><tr><td>Revenue was $8 million</td></tr><tr><td>Net income</td><td>$</td>"
+       "<td>(1)</td><td>3,100</td></tr></table>",
+       8e6, std::nullopt, std::nullopt},
+      {"<table><tr><td>Revenue</td><td>$</td><td>8</td><td>$</td><td>9</td></tr></table>"
+       "<p>net income</p>",
+       8, std::nullopt, std::nullopt},
+      // A "$" that ends its row is not completed by the next row.
+      {"<table><tr><td>Revenue</td><td>$</td></tr><tr><td>9</td></tr></table><p>net income</p>",
+       std::nullopt, std::nullopt, std::nullopt},
+      // Per-share labels read their row alone, on both sides of the label.
+      {"<table><tr><td>Revenue</td><td>$5</td></tr><tr><td>Basic</td><td>$0.89</td></tr>"
+       "<tr><td>Per diluted share</td><td>$</td><td>0.88</td></tr></table><p>net income</p>",
+       5, std::nullopt, 0.88},
+      {"<table><tr><td>Revenue</td><td>$5</td></tr><tr><td>Basic</td><td>$0.89</td></tr>"
+       "<tr><td>Per diluted share</td><td>0.88</td></tr></table><p>net income</p>",
+       5, std::nullopt, std::nullopt},
+      // The net income sentence of a row ends with the row.
+      {"<table><tr><td>Revenue $5</td></tr><tr><td>Net income was $2 million</td></tr>"
+       "<tr><td>$0.24 diluted</td></tr></table>",
+       5, 2e6, std::nullopt},
+      // Text outside tables reads as before.
+      {"<p>Revenue was</p><p>$6 million; net income was</p><p>$1 million.</p>", 6e6, 1e6,
+       std::nullopt},
+  };
+  for (const TableCase& c : cases) {
+    std::optional<EarningsRelease> release = parse_earnings_release(c.html);
+    if (!c.revenue && !c.net_income && !c.diluted) {
+      EXPECT_FALSE(release.has_value()) << c.html;
+      continue;
+    }
+    ASSERT_TRUE(release.has_value()) << c.html;
+    EXPECT_EQ(release->revenue, c.revenue) << c.html;
+    EXPECT_EQ(release->net_income, c.net_income) << c.html;
+    EXPECT_EQ(release->eps_diluted, c.diluted) << c.html;
+  }
+}
+
+TEST(ParseEarningsRelease, AmountsThatAreNotTheFigure) {
+  const AmountCase cases[] = {
+      // Each gives way to the label's next occurrence.
+      {"Revenue of up to $5 million is expected. Revenue was $4 million.", 4e6},
+      {"Revenue of less than $1 million. Revenue: $2 million.", 2e6},
+      {"Revenue of more than $1 million, revenue in excess of $2 million, revenue that exceeds "
+       "$3 million, revenue of at least $4 million. Revenue was $5 million.",
+       5e6},
+      {"Revenue guidance is $3.10 billion to $3.15 billion. Revenue was $3.0 billion.", 3e9},
+      {"Revenue guidance is $3.10 – $3.15 billion. Revenue was $3.0 billion.", 3e9},
+      {"Revenue between $3 million and $4 million is expected. Revenue was $2 million.", 2e6},
+      {"Revenue per share of common stock, par value $0.01 per share, rose. Revenue was $2.", 2},
+      {"Revenue rose as the closing price reached $35.12. Revenue was $5 million.", 5e6},
+      {"Revenue, at the last reported sale price of $9, rose. Revenue was $8.", 8},
+      // Without a later occurrence with a figure: nothing.
+      {"Revenue of $3.10 billion to $3.15 billion is our outlook.", std::nullopt},
+      // A range or threshold after the first "$" does not count.
+      {"Revenue was $3 million, up from $2 million.", 3e6},
+  };
+  for (const auto& c : cases) {
+    std::optional<EarningsRelease> release = parse_earnings_release(
+        c.text + " Net income of less than $1 million; $0.10 per diluted share.");
+    ASSERT_TRUE(release.has_value()) << c.text;
+    EXPECT_EQ(release->revenue, c.revenue) << c.text;
+    EXPECT_EQ(release->net_income, std::nullopt) << c.text;
+  }
+  // Net income too, with the per-share figures of the sentence that gives it.
+  auto release = parse_earnings_release(
+      "Revenue $1. Net income of at least $2 million is expected. Net income was $5 million, "
+      "or $0.25 per share.");
+  ASSERT_TRUE(release.has_value());
+  EXPECT_EQ(release->net_income, 5e6);
+  EXPECT_EQ(release->eps_basic, 0.25);
+}
+
 TEST(ParseEarningsRelease, GateAndRequiredFigures) {
   EXPECT_FALSE(parse_earnings_release("revenue of $5 million and $6 million").has_value());
   EXPECT_FALSE(parse_earnings_release("net income of $5 million").has_value());

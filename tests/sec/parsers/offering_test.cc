@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "sec/parsers/html_text.h"
+#include "sec/parsers/label_amount.h"
 #include "text/ascii_case.h"
 #include "text/utf8.h"
 #include "support/fixtures.h"
@@ -41,6 +43,18 @@ TEST(AmountAfterLabelTest, WithinTheLabelWindow) {
   EXPECT_EQ(amount_after_label(text, lowered, "net proceeds"), 12e6);
   EXPECT_EQ(amount_after_label(text, lowered, "gross proceeds"), std::nullopt);
   EXPECT_EQ(amount_after_label(text, lowered, "offering price"), std::nullopt);
+
+  // Within the label's table row, and never an amount that is no figure.
+  const std::string html = "<table><tr><td>Net proceeds</td><td>-</td></tr>"
+                           "<tr><td>Gross proceeds</td><td>up to $9</td></tr></table>";
+  text = html_to_text(html);
+  lowered = text::ascii_lowercase(text);
+  std::vector<ByteRange> rows = table_rows_in_text(html, text);
+  EXPECT_EQ(amount_after_label(text, lowered, "net proceeds"), std::nullopt);
+  EXPECT_EQ(amount_after_label(text, lowered, "gross proceeds"), std::nullopt);
+  text = "Net proceeds - $5";
+  lowered = text::ascii_lowercase(text);
+  EXPECT_EQ(amount_after_label(text, lowered, "net proceeds", rows), 5);
 }
 
 TEST(OfferingTermsTest, Fields) {
@@ -102,6 +116,89 @@ TEST(OfferingTermsTest, TypesAndGate) {
   // A price and a type alone make no record.
   EXPECT_FALSE(
       parse_offering_terms("<p>prospectus for an initial public offering at $15 per share</p>"));
+}
+
+struct TermsCase {
+  std::string body;
+  std::optional<double> price;
+  std::optional<double> gross;
+  std::optional<double> net;
+};
+
+// Each body goes into a prospectus with a share count, so that every case
+// makes a record.
+void expect_terms(const TermsCase& c) {
+  auto terms =
+      parse_offering_terms("<p>Prospectus. We are offering 1,000,000 shares.</p>" + c.body);
+  ASSERT_TRUE(terms) << c.body;
+  EXPECT_EQ(terms->price_per_share, c.price) << c.body;
+  EXPECT_EQ(terms->gross_proceeds, c.gross) << c.body;
+  EXPECT_EQ(terms->net_proceeds, c.net) << c.body;
+}
+
+TEST(OfferingTermsTest, TableValueStaysInItsRow) {
+  const TermsCase cases[] = {
+      // A row without a "$" figure gives nothing; the next row's is not its.
+      {"<table><tr><td>Gross proceeds</td><td>0</td></tr><tr><td>Underwriting discount</td>"
+       "<td>41,500</td></tr><tr><td>Net proceeds</td><td>$</td><td>2,250</td></tr></table>",
+       std::nullopt, std::nullopt, 2250},
+      {"<table><tr><td>Gross proceeds</td><td>$</td><td>20,000,000</td></tr><tr><td>Net "
+       "proceeds</td><td>$</td><td>18,600,000</td></tr></table>",
+       std::nullopt, 20e6, 18.6e6},
+      {"<table><tr><td>Gross proceeds</td><td>$</td></tr><tr><td>9</td></tr></table>",
+       std::nullopt, std::nullopt, std::nullopt},
+      // A column heading "Per Share" has no price before it in its row: the
+      // price comes after "offering price".
+      {"<p>Fee: $9.50</p><table><tr><td></td><td>Per Share</td><td>Total</td></tr>"
+       "<tr><td>Public offering price</td><td>$</td><td>10.00</td><td>$</td>"
+       "<td>10,000,000</td></tr></table>",
+       10, std::nullopt, std::nullopt},
+      {"<table><tr><td>Sold at $12.00 per share</td></tr></table>", 12, std::nullopt,
+       std::nullopt},
+  };
+  for (const TermsCase& c : cases) expect_terms(c);
+}
+
+TEST(OfferingTermsTest, AmountsThatAreNotTheFigure) {
+  const TermsCase cases[] = {
+      // A par value or market quotation is no price; "offering price" may
+      // still give one.
+      {"<p>Our common stock, par value $0.01 per share, is listed. The offering price is "
+       "$12.00.</p>",
+       12, std::nullopt, std::nullopt},
+      {"<p>On May 1, the last reported sale price of our common stock was $17.34 per share.</p>",
+       std::nullopt, std::nullopt, std::nullopt},
+      {"<p>The closing price on May 1 was $35 per share. Net proceeds will be $9 million.</p>",
+       std::nullopt, std::nullopt, 9e6},
+      {"<p>The expected price range is $14.00 to $16.00 per share.</p>", std::nullopt,
+       std::nullopt, std::nullopt},
+      // Thresholds and ranges give no proceeds, and later mentions are not
+      // read: they are as often a past financing.
+      {"<p>If the gross proceeds are less than $500 million, we may stop. The gross proceeds "
+       "will be $400 million.</p>",
+       std::nullopt, std::nullopt, std::nullopt},
+      {"<p>Net proceeds of up to $50 million.</p>", std::nullopt, std::nullopt, std::nullopt},
+      {"<p>Net proceeds between $10 million and $12 million.</p>", std::nullopt, std::nullopt,
+       std::nullopt},
+      {"<p>Net proceeds of $10 million to $12 million.</p>", std::nullopt, std::nullopt,
+       std::nullopt},
+      {"<p>Gross proceeds in excess of $2 billion; net proceeds of $1.9 billion.</p>",
+       std::nullopt, std::nullopt, 1.9e9},
+      // "public offering price of $X per share" comes ahead of an earlier
+      // per-share amount.
+      {"<p>We paid a dividend of $0.50 per share. The shares are sold at a public offering "
+       "price of $20.00 per share.</p>",
+       20, std::nullopt, std::nullopt},
+      {"<p>We paid a dividend of $0.50 per share at a public offering price of $20.00 a "
+       "share.</p>",
+       0.5, std::nullopt, std::nullopt},
+      {"<p>The public offering price of the shares is $20.00 per share.</p>", 20, std::nullopt,
+       std::nullopt},
+      {"<p>An assumed public offering price of $21.00 per share, the last reported sale price "
+       "of our stock.</p>",
+       std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const TermsCase& c : cases) expect_terms(c);
 }
 
 TEST(UnderwritersTest, BankListOrderWithinTheWindow) {
@@ -268,6 +365,18 @@ TEST(OfferingTest, HealthpeakProspectusAsTheRulesReadIt) {
       "corporate purposes, including future acquisitions,"))
       << use->narrative;
   EXPECT_TRUE(use->narrative.ends_with("\u2026"));
+
+  // Given a share count, the supplement makes a record. Its first "per
+  // share" closes "the last reported sales price of our common stock on the
+  // New York Stock Exchange was $17.34 per share": the market price, no
+  // offering price. The first "offering price" outside its contents has no
+  // amount after it.
+  auto terms = parse_offering_terms(doc + "<p>We are offering 6,912,969 shares.</p>");
+  ASSERT_TRUE(terms);
+  EXPECT_EQ(terms->shares_offered, 6912969);
+  EXPECT_EQ(terms->price_per_share, std::nullopt);
+  EXPECT_EQ(terms->gross_proceeds, std::nullopt);
+  EXPECT_EQ(terms->net_proceeds, std::nullopt);
 }
 
 }  // namespace
