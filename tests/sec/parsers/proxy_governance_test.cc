@@ -471,13 +471,16 @@ TEST(AuditFeesTest, TableValueStaysInItsRow) {
   EXPECT_EQ(fees->audit_fees, 100000);
 }
 
+// The rows as ranges of the cleaned text: a row whose end tag is left out
+// ends where the next starts, and a table nested in a row ends that row.
 TEST(ProxyTextTest, RowsOfTheCleanedText) {
   ProxyText doc = proxy_text(
       "<p>Intro</p><table><tr><td>A</td><td>$ 1</td></tr><TR><td>B</td><tr><td>C</td></tr>"
       "<tr><td><table><tr><td>D</td></tr></table></td></tr></table><p>End</p>");
   std::vector<std::string> rows;
   for (const ByteRange& row : doc.rows) {
-    rows.emplace_back(text::trim(std::string_view(doc.text).substr(row.begin, row.end - row.begin)));
+    std::string_view cells = std::string_view(doc.text).substr(row.begin, row.end - row.begin);
+    rows.emplace_back(text::trim(cells));
   }
   EXPECT_THAT(rows, ::testing::ElementsAre("A $ 1", "B", "C", "", "D"));
 }
