@@ -2,11 +2,12 @@
 // compensation, pay ratio, proposals and audit fees; returned texts are
 // decoded values (valid UTF-8, trimmed, no zero-width characters), records
 // keep their limits, and the line-keeping cleaned text differs from the
-// cleaned text only where a block tag ends a line, and the table rows of
-// the prepared text are ascending, disjoint ranges within it. The governance
-// parsers read the prepared text that the extraction step shares among them,
-// and the ownership table read with the tables of contents found beforehand
-// is the one read alone.
+// cleaned text only where a block tag ends a line. The governance parsers
+// read the prepared text that the extraction step shares among them, and
+// the ownership table read with the tables of contents found beforehand is
+// the one read alone.
+// The prepared text's table rows are ascending, disjoint ranges within it,
+// and no pay or fee amount is negative.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
