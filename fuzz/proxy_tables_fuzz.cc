@@ -6,6 +6,8 @@
 // read the prepared text that the extraction step shares among them, and
 // the ownership table read with the tables of contents found beforehand is
 // the one read alone.
+// The prepared text's table rows are ascending, disjoint ranges within it,
+// and no pay or fee amount is negative.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -84,8 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_value(row.position_title);
   }
   ProxyText statement = proxy_text(doc, tables);
+  size_t row_floor = 0;
+  for (const ByteRange& row : statement.rows) {
+    require(row_floor <= row.begin && row.begin <= row.end && row.end <= statement.text.size() + 1);
+    row_floor = row.end;
+  }
   if (auto ratio = parse_pay_ratio(statement)) {
     require(ratio->ratio || ratio->median_employee_comp);
+    require(!ratio->ceo_total_comp || *ratio->ceo_total_comp >= 0);
+    require(!ratio->median_employee_comp || *ratio->median_employee_comp >= 0);
     require(ratio->fiscal_year.empty() || is_year(ratio->fiscal_year));
   }
   auto proposals = parse_proposals(statement);
@@ -101,6 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (auto fees = parse_audit_fees(statement)) {
     require(fees->audit_fees && *fees->audit_fees >= 50000);
+    for (const auto& fee : {fees->audit_related_fees, fees->tax_fees, fees->other_fees}) {
+      require(!fee || *fee >= 0);
+    }
     require(fees->fiscal_year.empty() || is_year(fees->fiscal_year));
   }
   return 0;

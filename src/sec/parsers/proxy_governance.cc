@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "sec/parsers/collapsed_text.h"
 #include "sec/parsers/contents_entry.h"
+#include "sec/parsers/summary_compensation.h"
 #include "sec/parsers/text.h"
 #include "sec/parsers/text_value.h"
 #include "text/ascii_case.h"
@@ -135,28 +137,6 @@ size_t find_in_body(const ProxyText& doc, std::string_view phrase, size_t from =
   return std::string_view::npos;
 }
 
-// The first body occurrence of the first of `phrases` that occurs at all.
-template <size_t N>
-size_t find_first_in_body(const ProxyText& doc, const std::array<std::string_view, N>& phrases,
-                          size_t from = 0) {
-  for (std::string_view phrase : phrases) {
-    size_t at = find_in_body(doc, phrase, from);
-    if (at != std::string_view::npos) return at;
-  }
-  return std::string_view::npos;
-}
-
-// The amount in the `window` bytes after the first body occurrence of the
-// first of `phrases` that occurs.
-template <size_t N>
-std::optional<double> amount_after_phrase(const ProxyText& doc,
-                                          const std::array<std::string_view, N>& phrases,
-                                          size_t window, size_t from = 0) {
-  size_t at = find_first_in_body(doc, phrases, from);
-  if (at == std::string_view::npos) return std::nullopt;
-  return dollar_amount_in(doc.text, at, window);
-}
-
 // Whether the '.', '!' or '?' at `pos` of `text` ends a sentence: white space
 // or the text's end follows, and no initial or title stands before it.
 bool ends_sentence(std::string_view text, size_t pos) {
@@ -176,6 +156,107 @@ struct Span {
   size_t begin = 0;
   size_t end = 0;
 };
+
+// The part of the cleaned text that a phrase may read.
+struct Reach {
+  Span span;
+  bool in_row = false;  // the phrase stands in a table row, and `span` is that row
+};
+
+// What a phrase at `pos` may read: its table row when it stands in one; else
+// the prose around it, between the end of the table row before and the start
+// of the one after.
+Reach reach_of(const ProxyText& doc, size_t pos) {
+  auto after = std::ranges::upper_bound(doc.rows, pos, {}, &ByteRange::begin);
+  Reach reach{{0, after == doc.rows.end() ? doc.text.size() : after->begin}, false};
+  if (after != doc.rows.begin()) {
+    const ByteRange& row = *std::prev(after);
+    if (pos < row.end) return {{row.begin, std::min(row.end, doc.text.size())}, true};
+    reach.span.begin = row.end;
+  }
+  return reach;
+}
+
+// Whether `inside` (what stands between "<" and ">", after any "/") names
+// the tag `name` (lower-case), in any case.
+bool names_tag(std::string_view inside, std::string_view name) {
+  if (inside.size() < name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if ((inside[i] | 0x20) != name[i]) return false;
+  }
+  return inside.size() == name.size() || !(text::is_ascii_letter(inside[name.size()]) ||
+                                           text::is_ascii_digit(inside[name.size()]));
+}
+
+// The ranges of `html` that its table rows take: from a row's start tag to
+// its end tag, or to the next row's start or a table's start or end when the
+// end tag is left out. A table nested in a row ends that row.
+std::vector<ByteRange> table_row_ranges(std::string_view html) {
+  constexpr size_t kNone = std::string_view::npos;
+  std::vector<ByteRange> rows;
+  size_t open = kNone;  // where the row being read starts
+  for (size_t lt = html.find('<'); lt != kNone; lt = html.find('<', lt + 1)) {
+    size_t gt = html.find('>', lt + 1);
+    if (gt == kNone) break;
+    std::string_view inside = html.substr(lt + 1, gt - lt - 1);
+    bool closing = inside.starts_with('/');
+    if (closing) inside.remove_prefix(1);
+    bool row = names_tag(inside, "tr");
+    if (row || names_tag(inside, "table")) {
+      if (open != kNone) rows.push_back({open, row && closing ? gt + 1 : lt});
+      open = row && !closing ? lt : kNone;
+    }
+    lt = gt;
+  }
+  if (open != kNone) rows.push_back({open, html.size()});
+  return rows;
+}
+
+// The size that a piece of a document takes in the cleaned text, the space
+// that joins it to the next piece included.
+size_t cleaned_piece_size(std::string_view piece) {
+  size_t size = clean_text(piece).size();
+  return size == 0 ? 0 : size + 1;
+}
+
+// The fee that the label at `at` (`length` bytes) gives. In prose, the first
+// dollar amount within 160 bytes. In a table row, the first later cell that
+// holds an amount gives it, and a row without one gives none: "$" and its
+// figure as dollar_amount_in reads them (the "$" may stand in a cell of its
+// own), a figure without "$" only when it is above zero (a bare 0, like a
+// dash, is no fee). The rest of the label's own cell counts only with a "$".
+std::optional<double> fee_at(const ProxyText& doc, size_t at, size_t length) {
+  Reach reach = reach_of(doc, at);
+  if (!reach.in_row) return dollar_amount_in(doc.text, at, kFeeWindow);
+  std::string_view text(doc.text);
+  size_t end = std::min(reach.span.end, at + kFeeWindow);
+  bool later = false;  // past the label's own cell
+  for (size_t cell = at + length; cell < end; later = true) {
+    size_t cell_end = std::min(end, doc.lines.find('\n', cell));
+    std::string_view piece = text::trim(text.substr(cell, cell_end - cell));
+    if (piece.contains('$')) return dollar_amount_in(text, cell, end - cell);
+    if (later) {
+      std::string decoded = decode_text_value(piece);
+      if (std::optional<double> figure = cell_amount(strip_footnote_marker(decoded))) {
+        return *figure > 0 ? figure : std::nullopt;
+      }
+    }
+    cell = cell_end + 1;
+  }
+  return std::nullopt;
+}
+
+// The fee that the first body occurrence at or after `from` of the first of
+// `labels` that occurs gives.
+template <size_t N>
+std::optional<double> fee_after_label(const ProxyText& doc,
+                                      const std::array<std::string_view, N>& labels, size_t from) {
+  for (std::string_view label : labels) {
+    size_t at = find_in_body(doc, label, from);
+    if (at != std::string_view::npos) return fee_at(doc, at, label.size());
+  }
+  return std::nullopt;
+}
 
 // The sentence of `text` that holds `pos`, looking back no further than
 // `floor` and ahead no further than `ceiling`, and no further than
@@ -210,33 +291,89 @@ std::optional<FoundRatio> find_ratio(const ProxyText& doc) {
   return std::nullopt;
 }
 
-struct SentenceAmount {
+// An amount that a sentence gives for a role (the CEO, the median
+// employee), with the place of its "$".
+struct RoleAmount {
   double amount = 0;
+  size_t dollar = 0;
   Span sentence;
 };
 
-// The first amount that a sentence of the passage [begin, end) gives after
-// one of `words` (lower-case, standing as words of their own): the first
-// dollar amount between the word and the end of its sentence, within 400
-// bytes. Of several words, the one met first in the passage that gives one.
-template <size_t N>
-std::optional<SentenceAmount> amount_in_passage(const ProxyText& doc, size_t begin, size_t end,
-                                                const std::array<std::string_view, N>& words) {
-  std::string_view passage = std::string_view(doc.lowered).substr(begin, end - begin);
-  std::optional<SentenceAmount> found;
+// The amount that the role word at `at` gives: the first dollar amount
+// between the word and the end of its sentence, within 400 bytes. The
+// sentence lies within `bounds` and ends at a table row's edge, so a word in
+// a row reads the rest of its row only, and a word in prose no table's cell.
+std::optional<RoleAmount> amount_after_word(const ProxyText& doc, size_t at, Span bounds) {
+  Span reach = reach_of(doc, at).span;
+  Span sentence = sentence_around(doc.text, at, std::max(bounds.begin, reach.begin),
+                                  std::min(bounds.end, reach.end));
+  size_t window = std::min(sentence.end - at, kPayWindow);
+  std::optional<double> amount = dollar_amount_in(doc.text, at, window);
+  if (!amount) return std::nullopt;
+  size_t dollar = text::byte_window(doc.text, at, window).find('$');
+  return RoleAmount{*amount, at + dollar, sentence};
+}
+
+// Whether the CEO word at `at` names the CEO as the one whose pay its
+// sentence states: the sentence speaks of "total compensation" or of
+// "compensation" that "was", and the word stands in prose, neither in a
+// table row nor in parentheses ("(excluding our CEO)").
+bool states_ceo_pay(const ProxyText& doc, size_t at, Span sentence) {
+  if (reach_of(doc, at).in_row) return false;
+  std::string_view s =
+      std::string_view(doc.lowered).substr(sentence.begin, sentence.end - sentence.begin);
+  size_t word = at - sentence.begin;
+  size_t open = s.rfind('(', word);
+  size_t close = s.rfind(')', word);
+  if (open != std::string_view::npos && (close == std::string_view::npos || close < open)) {
+    return false;
+  }
+  if (s.contains("total compensation")) return true;
+  size_t pay = s.find("compensation");
+  return pay != std::string_view::npos && find_word(s, "was", pay) != std::string_view::npos;
+}
+
+// Admits every occurrence of a median word.
+bool any_median(const ProxyText&, size_t, Span) { return true; }
+
+// The amount that a sentence of `passage` gives for a role: of the
+// occurrences of `words` (lower-case, standing as words of their own) that
+// `states_pay` admits, the one met first in the passage that gives one.
+template <size_t N, typename Admits>
+std::optional<RoleAmount> role_amount_in(const ProxyText& doc, Span passage,
+                                         const std::array<std::string_view, N>& words,
+                                         Admits states_pay) {
+  std::string_view lowered =
+      std::string_view(doc.lowered).substr(passage.begin, passage.end - passage.begin);
+  std::optional<RoleAmount> found;
   size_t found_at = std::string_view::npos;
   for (std::string_view word : words) {
-    for (size_t at = find_word(passage, word); at < found_at;
-         at = find_word(passage, word, at + 1)) {
-      Span sentence = sentence_around(doc.text, begin + at, begin, end);
-      size_t window = std::min(sentence.end - (begin + at), kPayWindow);
-      if (std::optional<double> amount = dollar_amount_in(doc.text, begin + at, window)) {
-        found = SentenceAmount{*amount, sentence};
+    for (size_t at = find_word(lowered, word); at < found_at;
+         at = find_word(lowered, word, at + 1)) {
+      std::optional<RoleAmount> amount = amount_after_word(doc, passage.begin + at, passage);
+      if (amount && states_pay(doc, passage.begin + at, amount->sentence)) {
+        found = amount;
         found_at = at;
       }
     }
   }
   return found;
+}
+
+// The amount for a role at the first body occurrence of the first of
+// `phrases` that occurs, when `states_pay` admits it.
+template <size_t N, typename Admits>
+std::optional<RoleAmount> role_amount_at_first(const ProxyText& doc,
+                                               const std::array<std::string_view, N>& phrases,
+                                               Admits states_pay) {
+  for (std::string_view phrase : phrases) {
+    size_t at = find_in_body(doc, phrase);
+    if (at == std::string_view::npos) continue;
+    std::optional<RoleAmount> amount = amount_after_word(doc, at, {0, doc.text.size()});
+    if (!amount || !states_pay(doc, at, amount->sentence)) return std::nullopt;
+    return amount;
+  }
+  return std::nullopt;
 }
 
 // The largest year that any of `sentences` names.
@@ -473,11 +610,8 @@ ProxyText proxy_text(std::string_view document, std::span<const ByteRange> table
   doc.text = doc.lines;
   std::ranges::replace(doc.text, '\n', ' ');
   doc.lowered = text::ascii_lowercase(doc.text);
-  // Each piece's text joins the next with one space, which its size counts.
-  doc.contents = converted_ranges(document, tables, [](std::string_view piece) {
-    size_t size = clean_text(piece).size();
-    return size == 0 ? 0 : size + 1;
-  });
+  doc.contents = converted_ranges(document, tables, cleaned_piece_size);
+  doc.rows = converted_ranges(document, table_row_ranges(document), cleaned_piece_size);
   return doc;
 }
 
@@ -533,29 +667,34 @@ std::optional<PayRatio> parse_pay_ratio(const ProxyText& doc) {
 
   PayRatio result;
   std::optional<FoundRatio> ratio = find_ratio(doc);
-  std::optional<SentenceAmount> ceo;
-  std::optional<SentenceAmount> median;
+  std::optional<RoleAmount> ceo;
+  std::optional<RoleAmount> median;
   if (ratio) {
     result.ratio = ratio->value;
     // The amounts and the year come from the sentences around the ratio.
-    size_t begin = ratio->at < kPassageBytes ? 0 : ratio->at - kPassageBytes;
-    size_t end = std::min(doc.text.size(), ratio->at + kPassageBytes);
-    ceo = amount_in_passage(doc, begin, end, kCeoWords);
-    median = amount_in_passage(doc, begin, end, std::array<std::string_view, 1>{"median"});
-    std::vector<Span> sentences = {sentence_around(doc.text, ratio->at, begin, end)};
+    Span passage{ratio->at < kPassageBytes ? 0 : ratio->at - kPassageBytes,
+                 std::min(doc.text.size(), ratio->at + kPassageBytes)};
+    ceo = role_amount_in(doc, passage, kCeoWords, states_ceo_pay);
+    median = role_amount_in(doc, passage, std::array<std::string_view, 1>{"median"}, any_median);
+    std::vector<Span> sentences = {
+        sentence_around(doc.text, ratio->at, passage.begin, passage.end)};
     if (ceo) sentences.push_back(ceo->sentence);
     if (median) sentences.push_back(median->sentence);
     result.fiscal_year = year_of(doc.text, sentences).value_or("");
   }
-  result.median_employee_comp =
-      median ? median->amount
-             : amount_after_phrase(doc, std::array<std::string_view, 1>{"median employee"},
-                                   kPayWindow);
-  result.ceo_total_comp =
-      ceo ? ceo->amount
-          : amount_after_phrase(
-                doc, std::array<std::string_view, 2>{"our ceo", "chief executive officer"},
-                kPayWindow);
+  if (!median) {
+    median = role_amount_at_first(doc, std::array<std::string_view, 1>{"median employee"},
+                                  any_median);
+  }
+  if (!ceo) {
+    ceo = role_amount_at_first(
+        doc, std::array<std::string_view, 2>{"our ceo", "chief executive officer"},
+        states_ceo_pay);
+  }
+  // An amount that both roles read can't be told apart.
+  if (ceo && median && ceo->dollar == median->dollar) ceo = median = std::nullopt;
+  if (median) result.median_employee_comp = median->amount;
+  if (ceo) result.ceo_total_comp = ceo->amount;
   if (!result.ratio && !result.median_employee_comp) return std::nullopt;
   if (result.fiscal_year.empty()) result.fiscal_year = year_near_pay_ratio(doc);
   return result;
@@ -593,16 +732,17 @@ std::optional<AuditFees> parse_audit_fees(std::string_view document) {
 std::optional<AuditFees> parse_audit_fees(const ProxyText& doc) {
   std::string_view text(doc.text);
 
-  size_t audit = find_in_body(doc, "audit fees");
+  constexpr std::string_view kAuditFees = "audit fees";
+  size_t audit = find_in_body(doc, kAuditFees);
   if (audit == std::string_view::npos) return std::nullopt;
-  std::optional<double> audit_fees = dollar_amount_in(text, audit, kFeeWindow);
+  std::optional<double> audit_fees = fee_at(doc, audit, kAuditFees.size());
   if (!audit_fees || *audit_fees < kMinAuditFees) return std::nullopt;
 
   // The other fees of the same table follow the audit fees; a document that
   // names them only before gives those.
-  auto fee = [&]<size_t N>(const std::array<std::string_view, N>& phrases) {
-    std::optional<double> amount = amount_after_phrase(doc, phrases, kFeeWindow, audit);
-    return amount ? amount : amount_after_phrase(doc, phrases, kFeeWindow);
+  auto fee = [&]<size_t N>(const std::array<std::string_view, N>& labels) {
+    std::optional<double> amount = fee_after_label(doc, labels, audit);
+    return amount ? amount : fee_after_label(doc, labels, 0);
   };
   AuditFees fees;
   fees.audit_fees = audit_fees;

@@ -43,15 +43,16 @@ struct AuditFees {
 
 // A proxy statement as the three parsers below read it: the cleaned text
 // (clean_text), its lower-cased copy, the same text with a line feed where a
-// block tag stood (collapsed_lines, which tells where headings and
-// paragraphs end), and the ranges of the cleaned text that its tables of
-// contents take. A caller that runs more than one of the parsers prepares
-// the document once and hands each this.
+// block tag stood (collapsed_lines, which tells where headings, paragraphs
+// and cells end), and the ranges of the cleaned text that its tables of
+// contents and its table rows take. A caller that runs more than one of the
+// parsers prepares the document once and hands each this.
 struct ProxyText {
   std::string text;
   std::string lowered;
   std::string lines;
   std::vector<ByteRange> contents;
+  std::vector<ByteRange> rows;  // ascending and disjoint
 };
 
 // `document` (HTML) prepared for the parsers below.
@@ -68,7 +69,11 @@ ProxyText proxy_text(std::string_view document, std::span<const ByteRange> table
 
 // The pay-ratio disclosure of `document` (HTML), if it has one. The CEO's
 // and the median employee's amounts and the fiscal year are read from the
-// sentences around the ratio.
+// sentences around the ratio. The CEO's is the amount of a sentence that
+// names the CEO with "total compensation" or "compensation ... was", never
+// one of a table's cells; the median employee's is the amount a sentence
+// gives after "median" (in a table row, in that row). An amount that both
+// would read is left to neither.
 std::optional<PayRatio> parse_pay_ratio(std::string_view document);
 std::optional<PayRatio> parse_pay_ratio(const ProxyText& document);
 
@@ -84,7 +89,9 @@ std::vector<Proposal> parse_proposals(const ProxyText& document);
 
 // The auditor fees of `document` (HTML), when it states audit fees of at
 // least $50,000; the other fees of the same table, the year that heads it,
-// and the listed firm the statement names most often.
+// and the listed firm the statement names most often. A fee label in a table
+// row takes its amount from the later cells of that row only (a figure
+// without "$" when it is above zero), and none when the row has none.
 std::optional<AuditFees> parse_audit_fees(std::string_view document);
 std::optional<AuditFees> parse_audit_fees(const ProxyText& document);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "text/utf8.h"
+#include "text/white_space.h"
 #include "support/fixtures.h"
 
 namespace sec::parsers {
@@ -341,11 +342,15 @@ TEST(PayRatioTest, SentencesAroundTheRatio) {
     std::optional<double> ceo, median;
     std::string year;
   } cases[] = {
-      // Amounts after the ratio, and a median named without "median employee".
+      // Amounts after the ratio, and a median named without "median employee";
+      // what the CEO "earned" is no total compensation.
       {"Our 2023 pay ratio is 245 to 1. Our median employee earned $65,432 and our CEO earned "
        "$16,030,840.",
+       std::nullopt, 65432, "2023"},
+      {"Our 2023 pay ratio is 245 to 1. Our median employee earned $65,432 and our CEO's total "
+       "compensation was $16,030,840.",
        16030840, 65432, "2023"},
-      // A table's cells: no sentence ends between the label and its amount.
+      // A paragraph without a sentence end between the label and its amount.
       {"CEO Pay Ratio 2022 Annual total compensation of the Chief Executive Officer $ 5,000,000 "
        "Median of the annual total compensation of all employees $ 50,000 Ratio 100:1",
        5000000, 50000, "2022"},
@@ -361,6 +366,123 @@ TEST(PayRatioTest, SentencesAroundTheRatio) {
     EXPECT_EQ(ratio->median_employee_comp, c.median) << c.text;
     EXPECT_EQ(ratio->fiscal_year, c.year) << c.text;
   }
+}
+
+TEST(PayRatioTest, AmountsGoToTheirRoles) {
+  struct Case {
+    std::string doc;
+    std::optional<double> ceo, median;
+  } cases[] = {
+      // A salary in the compensation table above the section is no total.
+      {"<table><tr><td>Name and Principal Position</td><td>Year</td><td>Salary</td></tr>"
+       "<tr><td>Jane Doe, Chairman and Chief Executive Officer</td><td>2023</td>"
+       "<td>$ 950,000</td></tr></table><p>CEO Pay Ratio</p><p>For 2023, the annual total "
+       "compensation of our CEO was $8,412,300 and the annual total compensation of our median "
+       "employee was $62,000. Our pay ratio is 136 to 1.</p>",
+       8412300, 62000},
+      // A CEO named only to be left out speaks of the median's pay.
+      {"<p>The median of the annual total compensation of all employees (other than our CEO) "
+       "was $57,350, and the annual total compensation of our CEO was $7,791,510. Our pay ratio "
+       "is 136 to 1.</p>",
+       7791510, 57350},
+      // "... and ... respectively": both would read the first amount.
+      {"<p>The annual total compensation of our CEO and of our median employee was $8,412,300 "
+       "and $62,000, respectively, a pay ratio of 136 to 1.</p>",
+       std::nullopt, std::nullopt},
+      // A pay-ratio table: no cell is the CEO's total; the median's row holds its own.
+      {"<p>The pay ratio is shown below.</p><table>"
+       "<tr><td>Annual total compensation of our CEO</td><td>$</td><td>5,000,000</td></tr>"
+       "<tr><td>Annual total compensation of our median employee</td><td>$</td>"
+       "<td>50,000</td></tr><tr><td>Pay ratio</td><td>100:1</td></tr></table>",
+       std::nullopt, 50000},
+      // A row without an amount never takes the next row's.
+      {"<p>The pay ratio is 100 to 1.</p><table><tr><td>Median employee</td><td>&#8212;</td>"
+       "</tr><tr><td>Other</td><td>$ 50,000</td></tr></table>",
+       std::nullopt, std::nullopt},
+      // A sentence stops where a table starts.
+      {"<p>The pay ratio is 100 to 1. The total compensation of our CEO was as follows:</p>"
+       "<table><tr><td>Total</td><td>$ 5,000,000</td></tr></table>",
+       std::nullopt, std::nullopt},
+      // Without a ratio, the first mentions of the median employee and the CEO.
+      {"<p>Pay ratio. The annual total compensation of our CEO was $5,000,000. The median "
+       "employee was paid $50,000.</p>",
+       5000000, 50000},
+  };
+  for (const Case& c : cases) {
+    auto ratio = parse_pay_ratio(c.doc);
+    ASSERT_TRUE(ratio) << c.doc;
+    EXPECT_EQ(ratio->ceo_total_comp, c.ceo) << c.doc;
+    EXPECT_EQ(ratio->median_employee_comp, c.median) << c.doc;
+  }
+}
+
+TEST(AuditFeesTest, TableValueStaysInItsRow) {
+  struct Case {
+    std::string rows;  // after an audit-fee row of $1,000,000
+    std::optional<double> related, tax, other;
+  } cases[] = {
+      // A figure without "$" is read when above zero; a bare 0 is no fee.
+      {"<tr><td>Audit-Related Fees</td><td>0</td></tr><tr><td>Tax Fees</td><td>41,500</td></tr>"
+       "<tr><td>All Other Fees</td><td>$</td><td>2,250</td></tr>",
+       std::nullopt, 41500, 2250},
+      // A row without an amount, or with a dash, gives none.
+      {"<tr><td>Audit-Related Fees</td></tr><tr><td>Tax Fees</td><td>$</td><td>&#8212;</td></tr>"
+       "<tr><td>All Other Fees</td><td>&#8211;</td><td>$ 9,000</td></tr>",
+       std::nullopt, std::nullopt, std::nullopt},
+      // Footnote markers are passed over; "$ 0" is an amount; the first column counts.
+      {"<tr><td>Audit-Related Fees (1)</td><td>$ 74,600</td></tr>"
+       "<tr><td>Tax Fees</td><td>(2)</td><td>12,500(3)</td><td>$ 3,000</td></tr>"
+       "<tr><td>All Other Fees</td><td>$ 0</td><td>$ 2,000</td></tr>",
+       74600, 12500, 0},
+      // The label's own cell gives an amount with "$" only.
+      {"<tr><td>Audit-Related Fees: $5,500</td></tr><tr><td>Tax Fees 2023</td></tr>"
+       "<tr><td>All Other Fees</td><td>$ 1,000</td></tr>",
+       5500, std::nullopt, 1000},
+      // The layout of a real statement: padding cells and "$" in its own cell.
+      {"<tr><td><p>Audit-Related Fees</p></td><td>&#160;&#160;</td><td></td><td>0</td>"
+       "<td>&#160;</td></tr><tr><td><p>Tax Fees</p></td><td>&#160;&#160;</td><td></td>"
+       "<td align=\"right\">41,500</td><td>&#160;</td></tr><tr><td><p>All Other Fees</p></td>"
+       "<td>&#160;&#160;</td><td>$</td><td align=\"right\">2,250&#160;&#160;</td><td>&#160;</td>"
+       "</tr>",
+       std::nullopt, 41500, 2250},
+  };
+  for (const Case& c : cases) {
+    std::string doc = "<table><tr><td>Audit Fees</td><td>$</td><td>1,000,000</td></tr>" + c.rows +
+                      "</table><p>Tax fees were $77 in 2020.</p>";
+    auto fees = parse_audit_fees(doc);
+    ASSERT_TRUE(fees) << c.rows;
+    EXPECT_EQ(fees->audit_fees, 1000000) << c.rows;
+    EXPECT_EQ(fees->audit_related_fees, c.related) << c.rows;
+    EXPECT_EQ(fees->tax_fees, c.tax) << c.rows;
+    EXPECT_EQ(fees->other_fees, c.other) << c.rows;
+  }
+  // The audit fees themselves: a row without an amount gives no record;
+  // prose reads its 160 bytes as before.
+  EXPECT_FALSE(parse_audit_fees("<table><tr><td>Audit Fees</td></tr>"
+                                "<tr><td>Total</td><td>$ 100,000</td></tr></table>"));
+  EXPECT_FALSE(parse_audit_fees("<table><tr><td>Audit Fees</td><td>0</td></tr>"
+                                "<tr><td>Total</td><td>$ 100,000</td></tr></table>"));
+  auto fees = parse_audit_fees("<table><tr><td>Audit Fees</td><td>95,000</td></tr></table>");
+  ASSERT_TRUE(fees);
+  EXPECT_EQ(fees->audit_fees, 95000);
+  fees = parse_audit_fees("<p>Audit Fees</p><table><tr><td>Fiscal 2023</td></tr>"
+                          "<tr><td>Total</td><td>$ 100,000</td></tr></table>");
+  ASSERT_TRUE(fees);
+  EXPECT_EQ(fees->audit_fees, 100000);
+}
+
+// The rows as ranges of the cleaned text: a row whose end tag is left out
+// ends where the next starts, and a table nested in a row ends that row.
+TEST(ProxyTextTest, RowsOfTheCleanedText) {
+  ProxyText doc = proxy_text(
+      "<p>Intro</p><table><tr><td>A</td><td>$ 1</td></tr><TR><td>B</td><tr><td>C</td></tr>"
+      "<tr><td><table><tr><td>D</td></tr></table></td></tr></table><p>End</p>");
+  std::vector<std::string> rows;
+  for (const ByteRange& row : doc.rows) {
+    std::string_view cells = std::string_view(doc.text).substr(row.begin, row.end - row.begin);
+    rows.emplace_back(text::trim(cells));
+  }
+  EXPECT_THAT(rows, ::testing::ElementsAre("A $ 1", "B", "C", "", "D"));
 }
 
 TEST(ProxyGovernanceTest, CabotProxy) {
