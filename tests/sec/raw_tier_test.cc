@@ -304,8 +304,8 @@ TEST_F(RawTierTest, LinksPlantedAtTheTemporaryNamesAreNotFollowed) {
 
 // A loopback SEC in a process of its own: the 2024 QTR1 master index, the
 // ticker list and an archive of `archive` bytes. While the file `stall`
-// exists the archive stops after its first 100,000 bytes and the connection
-// closes 5 s later, as a transfer cut off.
+// exists the first request for the archive stops after 100,000 bytes and its
+// connection closes 5 s later, as a transfer cut off; later ones get 503.
 void ServeRawTier(httplib::Server& server, const std::string& archive, const fs::path& stall) {
   server.Get(R"(/Archives/edgar/full-index/(\d+)/QTR(\d)/master\.idx)",
              [](const httplib::Request& req, httplib::Response& res) {
@@ -317,7 +317,13 @@ void ServeRawTier(httplib::Server& server, const std::string& archive, const fs:
              });
   server.Get("/Archives/edgar/daily-index/bulkdata/submissions.zip",
              [&archive, stall](const httplib::Request&, httplib::Response& res) {
+               fs::path served = stall.string() + ".served";
                bool stalls = fs::exists(stall);
+               if (stalls && fs::exists(served)) {
+                 res.status = 503;
+                 return;
+               }
+               if (stalls) WriteFile(served, "");
                res.set_content_provider(
                    archive.size(), "application/zip",
                    [&archive, stalls](size_t offset, size_t, httplib::DataSink& sink) {
@@ -382,7 +388,8 @@ TEST(RawTierRunsTest, AKilledPassIsSweptByTheNextAndASecondPassMeanwhileIsBusy) 
   EXPECT_EQ(pass(), "workdir busy: another fetch_raw run holds " + workdir.string());
   killed.Kill();
   std::vector<std::string> left = TempFilesIn(raw / "submissions");
-  ASSERT_THAT(left, ElementsAre(MatchesRegex(R"(submissions\.zip\.tmp\.[A-Za-z0-9]{8})")));
+  EXPECT_THAT(left, ElementsAre(MatchesRegex(R"(submissions\.zip\.tmp\.[A-Za-z0-9]{8})")));
+  ASSERT_FALSE(left.empty());
 
   const std::pair<fs::path, bool> leftovers[] = {
       {raw / "submissions" / left[0], true},  // the killed pass's
@@ -399,6 +406,7 @@ TEST(RawTierRunsTest, AKilledPassIsSweptByTheNextAndASecondPassMeanwhileIsBusy) 
     if (!fs::exists(path)) WriteFile(path, "left behind");
   }
   fs::remove(stall);
+  fs::remove(stall.string() + ".served");
   EXPECT_EQ(pass(), "ok");
   for (const auto& [path, removed] : leftovers) {
     EXPECT_EQ(fs::exists(path), !removed) << path;
