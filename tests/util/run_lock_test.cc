@@ -181,11 +181,11 @@ TEST(RunLockTest, AProcessForkedWhileTheLockIsHeldDoesNotKeepIt) {
 // umask, so that the other users a umask lets in may open it.
 TEST(RunLockTest, TheLockFileIsCreatedWithTheModeTheUmaskLeaves) {
   ScratchDir scratch;
-  const std::pair<mode_t, fs::perms> cases[] = {
-      {022, fs::perms(0644)},
-      {002, fs::perms(0664)},
-      {0, fs::perms(0666)},
-      {077, fs::perms(0600)},
+  const std::pair<mode_t, unsigned> cases[] = {
+      {022, 0644},
+      {002, 0664},
+      {0, 0666},
+      {077, 0600},
   };
   int index = 0;
   for (const auto& [mask, mode] : cases) {
@@ -194,7 +194,8 @@ TEST(RunLockTest, TheLockFileIsCreatedWithTheModeTheUmaskLeaves) {
     bool taken = RunLock::try_acquire(path).has_value();
     ::umask(saved);
     EXPECT_TRUE(taken);
-    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, mode) << std::oct << mask;
+    unsigned created = static_cast<unsigned>(fs::status(path).permissions() & fs::perms::all);
+    EXPECT_EQ(created, mode) << std::oct << "umask " << mask << ": mode " << created;
   }
 }
 
