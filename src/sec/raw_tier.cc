@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "sec/sec_dirs.h"
+#include "text/char_class.h"
 #include "util/fresh_file.h"
 #include "util/run_lock.h"
 #include "workdir/timestamp.h"
@@ -38,8 +39,6 @@ constexpr std::string_view kLockFileName = ".fetch.lock";
 constexpr std::string_view kArchiveFileName = "submissions.zip";
 constexpr std::string_view kTickersFileName = "company_tickers.json";
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // Whether `name` is the file name of a quarter's master index,
 // "master.<year>_QTR<quarter>.idx".
 bool is_master_index_file(std::string_view name) {
@@ -49,7 +48,7 @@ bool is_master_index_file(std::string_view name) {
   if (!name.starts_with(kHead) || !name.ends_with(kTail)) return false;
   std::string_view middle = name.substr(kHead.size(), name.size() - kHead.size() - kTail.size());
   size_t digits = 0;
-  while (digits < middle.size() && is_digit(middle[digits])) ++digits;
+  while (digits < middle.size() && text::is_ascii_digit(middle[digits])) ++digits;
   if (digits == 0 || digits > 5) return false;
   std::string_view quarter = middle.substr(digits);
   return quarter.size() == kQuarterMark.size() + 1 && quarter.starts_with(kQuarterMark) &&

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <utility>
 
-
 namespace util {
 namespace {
 

@@ -171,23 +171,40 @@ def open_to_all(directory):
         os.chmod(folder, 0o777)
 
 
-def call_as_another_user(submodule, function, *args, **kwargs):
+def _runs_as_nobody(command):
+    try:
+        done = subprocess.run(command, user=NOBODY, group=NOBODY, extra_groups=[], cwd="/",
+                              capture_output=True, text=True, timeout=60)
+    except OSError:
+        return False
+    return done.returncode == 0
+
+
+def call_as_another_user(shared, submodule, function, *args, **kwargs):
     """Makes one call as the user nobody in a child interpreter and returns how
-    it ended, as Worker.result() does. Skips the test where this process cannot
-    switch users, or where nobody cannot import the installed module."""
+    it ended, as Worker.result() does. The installed package is copied into
+    the directory `shared` (which nobody may enter), since this interpreter's
+    own folders may be closed to other users; the interpreter is this one, or
+    a system one of a version the module supports. Skips the test where this
+    process cannot switch users, or no interpreter runs as nobody."""
     if os.geteuid() != 0:
         pytest.skip("switching to another user needs root")
-    env = {"PYTHONPATH": ":".join(path for path in sys.path if path)}
-    probe = subprocess.run([sys.executable, "-c", "import ploxen_datasets"], user=NOBODY,
-                           group=NOBODY, extra_groups=[], env=env, capture_output=True,
-                           text=True, timeout=60)
-    if probe.returncode != 0:
-        reason = (probe.stderr.strip().splitlines() or ["no output"])[-1]
-        pytest.skip(f"the user nobody cannot import the module: {reason}")
+    import ploxen_datasets
+    site = shared / "site"
+    shutil.copytree(os.path.dirname(ploxen_datasets.__file__), site / "ploxen_datasets")
+    open_to_all(site)
+    check = [f"import sys; sys.path.insert(0, {str(site)!r}); import ploxen_datasets"]
+    candidates = [sys.executable, shutil.which("python3"),
+                  f"/usr/bin/python3.{sys.version_info.minor}"]
+    interpreter = next((path for path in candidates
+                        if path and _runs_as_nobody([path, "-c", *check])), None)
+    if interpreter is None:
+        pytest.skip("no Python interpreter that runs the module is open to the user nobody")
     call = {"submodule": submodule, "function": function, "args": args, "kwargs": kwargs}
-    done = subprocess.run([sys.executable, "-c", _AS_USER, json.dumps(call)], user=NOBODY,
-                          group=NOBODY, extra_groups=[], env=env, capture_output=True,
-                          text=True, timeout=300)
+    done = subprocess.run([interpreter, "-c", _AS_USER, json.dumps(call)], user=NOBODY,
+                          group=NOBODY, extra_groups=[], cwd="/",
+                          env={"PYTHONPATH": str(site)}, capture_output=True, text=True,
+                          timeout=300)
     assert done.returncode == 0, done.stderr
     return json.loads(done.stdout)
 

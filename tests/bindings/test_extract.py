@@ -396,7 +396,7 @@ def test_another_user_of_a_shared_workdir_can_extract():
         open_to_all(workdir)
         expected = tables_without_stamps(workdir)
         assert oct((workdir / "processed" / LOCK).stat().st_mode & 0o777) == oct(0o644)
-        result = call_as_another_user("_sec_internal", "extract_all_py", str(workdir),
+        result = call_as_another_user(root, "_sec_internal", "extract_all_py", str(workdir),
                                       force=True)
         assert result == {"ok": True}
         assert tables_without_stamps(workdir) == expected

@@ -368,7 +368,7 @@ def test_another_user_of_a_shared_cache_can_refresh_it():
         open_to_all(workdir)
         lock = workdir / "csv" / REFRESH_LOCK
         assert oct(lock.stat().st_mode & 0o777) == oct(0o644)
-        result = call_as_another_user("_sodir_internal", "refresh", str(workdir),
+        result = call_as_another_user(root, "_sodir_internal", "refresh", str(workdir),
                                       blueprint("wellbore.csv"))
         assert result == {"ok": True}
         assert (workdir / "csv" / "wellbore.csv").read_text() == "OBJECTID\n1\n"
