@@ -183,9 +183,7 @@ std::expected<nlohmann::json, HttpError> DatasetClient::fetch_json(std::string_v
 }
 
 std::filesystem::path temp_path_for(const std::filesystem::path& path) {
-  std::filesystem::path temp = path;
-  if (path.extension() == ".tmp") return temp += ".tmp";
-  return temp.replace_extension("tmp");
+  return util::temp_stem_of(path);
 }
 
 }  // namespace http

@@ -98,12 +98,10 @@ class DatasetClient {
 };
 
 // The stem of the temporary names a download to `path` is written under:
-// `path` with its extension replaced by "tmp" (form4.xml -> form4.tmp, a name
-// without an extension gets ".tmp" appended), to which each download adds
-// "." and a random suffix of its own (util::create_unique_file), so that two
-// downloads of one target never write or rename each other's file. A target
-// that already ends in ".tmp" gets ".tmp" appended so the download never
-// writes the target directly.
+// `path` followed by ".tmp" (form4.xml -> form4.xml.tmp), to which each
+// download adds "." and a random suffix of its own (util::create_unique_file),
+// so that two downloads of one target never write or rename each other's
+// file, and a temporary file names its target in full.
 std::filesystem::path temp_path_for(const std::filesystem::path& path);
 
 }  // namespace http

@@ -53,8 +53,10 @@ SecError SecError::MissingUserAgent() {
   return Make(SecErrorKind::MissingUserAgent, {});
 }
 
-SecError SecError::Busy(std::string workdir) {
-  return Make(SecErrorKind::Busy, std::move(workdir));
+SecError SecError::Busy(std::string run, std::string workdir) {
+  SecError error = Make(SecErrorKind::Busy, std::move(workdir));
+  error.run = std::move(run);
+  return error;
 }
 
 std::string message(const SecError& error) {
@@ -80,7 +82,7 @@ std::string message(const SecError& error) {
       return "missing or invalid User-Agent \u2014 SEC requires identification, "
              "e.g. 'Jane Analyst jane.analyst@example.com'";
     case SecErrorKind::Busy:
-      return fmt::format("workdir busy: another extraction run holds {}", error.text);
+      return fmt::format("workdir busy: another {} run holds {}", error.run, error.text);
   }
   return {};
 }

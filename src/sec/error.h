@@ -22,12 +22,14 @@ enum class SecErrorKind : uint8_t {
 
 // The one error value of the SEC side: acquisition, parsers and extraction.
 // `text` holds the variant's text field (the OS error text for Io, the
-// transport failure for Http, the URL for BadResponse, ...).
+// transport failure for Http, the URL for BadResponse, the workdir for
+// Busy, ...).
 struct SecError {
   SecErrorKind kind = SecErrorKind::Io;
   std::string text;
   uint64_t retries = 0;  // RateLimited
   uint16_t status = 0;   // BadResponse
+  std::string run;       // Busy: the kind of run that holds the workdir
 
   static SecError Io(std::string os_error_text);
   static SecError Http(std::string transport_failure);
@@ -37,8 +39,9 @@ struct SecError {
   static SecError Zip(std::string zip_error_text);
   static SecError Malformed(std::string what);
   static SecError MissingUserAgent();
-  // Another extraction run holds the workdir `workdir`.
-  static SecError Busy(std::string workdir);
+  // Another run of the kind `run` ("extraction", "fetch_raw") holds the
+  // workdir `workdir`.
+  static SecError Busy(std::string run, std::string workdir);
 };
 
 // The display text of `error`, e.g. "bad response from SEC: 404 for <url>".

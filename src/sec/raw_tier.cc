@@ -7,11 +7,15 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "sec/sec_dirs.h"
+#include "text/char_class.h"
+#include "util/fresh_file.h"
+#include "util/run_lock.h"
 #include "workdir/timestamp.h"
 #include "workdir/workdir.h"
 
@@ -28,6 +32,48 @@ constexpr std::chrono::hours kIndexSettling{48};
 
 // The bulk archive (about 1.5 GB) fails only when no byte arrives for this long.
 constexpr std::chrono::seconds kArchiveStallTimeout{120};
+
+// The lock file under raw/ that one raw-tier pass holds.
+constexpr std::string_view kLockFileName = ".fetch.lock";
+
+constexpr std::string_view kArchiveFileName = "submissions.zip";
+constexpr std::string_view kTickersFileName = "company_tickers.json";
+
+// Whether `name` is the file name of a quarter's master index,
+// "master.<year>_QTR<quarter>.idx".
+bool is_master_index_file(std::string_view name) {
+  constexpr std::string_view kHead = "master.";
+  constexpr std::string_view kQuarterMark = "_QTR";
+  constexpr std::string_view kTail = ".idx";
+  if (!name.starts_with(kHead) || !name.ends_with(kTail)) return false;
+  std::string_view middle = name.substr(kHead.size(), name.size() - kHead.size() - kTail.size());
+  size_t digits = 0;
+  while (digits < middle.size() && text::is_ascii_digit(middle[digits])) ++digits;
+  if (digits == 0 || digits > 5) return false;
+  std::string_view quarter = middle.substr(digits);
+  return quarter.size() == kQuarterMark.size() + 1 && quarter.starts_with(kQuarterMark) &&
+         quarter.back() >= '1' && quarter.back() <= '4';
+}
+
+bool is_archive_file(std::string_view name) { return name == kArchiveFileName; }
+bool is_tickers_file(std::string_view name) { return name == kTickersFileName; }
+
+// Takes the raw-tier lock of `workdir`, held until the result is dropped, and
+// then removes the temporary files of the raw tier's own targets that a
+// killed pass left under raw/index/, raw/submissions/ and raw/. Busy when
+// another pass holds it, Io "lock {path}: {reason}" when the lock file cannot
+// be opened or locked.
+SecResult<util::RunLock> lock_raw_tier(const std::filesystem::path& workdir) {
+  std::filesystem::path raw = workdir / "raw";
+  auto lock = util::lock_directory(raw, kLockFileName, is_tickers_file);
+  if (!lock) {
+    if (lock.error().held) return std::unexpected(SecError::Busy("fetch_raw", workdir.string()));
+    return std::unexpected(SecError::Io(util::describe(lock.error())));
+  }
+  util::remove_stale_temporaries(raw / "index", is_master_index_file);
+  util::remove_stale_temporaries(raw / "submissions", is_archive_file);
+  return std::move(*lock);
+}
 
 // The instant a quarter's master index is complete: the start of the next
 // quarter, in UTC, plus the settling time.
@@ -122,7 +168,7 @@ SecResult<bool> fetch_company_tickers(const SecClient& client,
                                       const std::filesystem::path& workdir, bool force_refetch) {
   if (auto made = ensure_sec_dirs(workdir); !made) return std::unexpected(made.error());
   std::string url = client.roots().web + "files/company_tickers.json";
-  return client.fetch_to_file(url, workdir / "raw" / "company_tickers.json", !force_refetch);
+  return client.fetch_to_file(url, workdir / "raw" / kTickersFileName, !force_refetch);
 }
 
 uint16_t window_first_year(uint16_t years, uint16_t current_year) {
@@ -134,6 +180,9 @@ uint16_t window_first_year(uint16_t years, uint16_t current_year) {
 SecResult<RawTierReport> fetch_raw_tier(const SecClient& client,
                                         const std::filesystem::path& workdir,
                                         const RawTierRequest& request) {
+  if (auto made = ensure_sec_dirs(workdir); !made) return std::unexpected(made.error());
+  SecResult<util::RunLock> lock = lock_raw_tier(workdir);
+  if (!lock) return std::unexpected(std::move(lock.error()));
   RawTierReport report;
   if (request.years > 0) {
     auto counts = fetch_master_indexes(client, workdir,

@@ -64,7 +64,15 @@ struct RawTierRequest {
 uint16_t window_first_year(uint16_t years, uint16_t current_year);
 
 // Runs the master indexes (skipped when `years` is 0), then the archive, then
-// the ticker list; the first error ends the pass.
+// the ticker list; the first error ends the pass. The pass holds the lock
+// file raw/.fetch.lock (util::RunLock) from before its first request to its
+// return: while another pass holds it, this one fails at once with Busy
+// ("workdir busy: another fetch_raw run holds {workdir}") and changes
+// nothing. Once it has the lock it removes the temporary files that a killed
+// pass left of its own targets: of the master indexes in raw/index/, of
+// submissions.zip in raw/submissions/ and of company_tickers.json in raw/;
+// no other file. Io when the SEC folders cannot be made or the lock file
+// cannot be opened.
 SecResult<RawTierReport> fetch_raw_tier(const SecClient& client,
                                         const std::filesystem::path& workdir,
                                         const RawTierRequest& request);

@@ -88,25 +88,26 @@ std::expected<UniqueFile, std::error_code> create_unique_file(const std::filesys
   return std::unexpected(std::make_error_code(std::errc::file_exists));
 }
 
-bool is_unique_temp_name(std::string_view name) {
-  if (name.size() < kTempMark.size() + kUniqueSuffixLength + 1) return false;
+bool is_unique_temp_name(std::string_view name) { return !temporary_target(name).empty(); }
+
+std::string_view temporary_target(std::string_view name) {
+  if (name.size() < kTempMark.size() + kUniqueSuffixLength + 1) return {};
   std::string_view suffix = name.substr(name.size() - kUniqueSuffixLength);
-  std::string_view mark =
-      name.substr(name.size() - kUniqueSuffixLength - kTempMark.size(), kTempMark.size());
-  if (mark != kTempMark) return false;
+  size_t mark_at = name.size() - kUniqueSuffixLength - kTempMark.size();
+  if (name.substr(mark_at, kTempMark.size()) != kTempMark) return {};
   for (char c : suffix) {
-    if (!is_suffix_char(c)) return false;
+    if (!is_suffix_char(c)) return {};
   }
-  return true;
+  return name.substr(0, mark_at);
 }
 
-void remove_stale_temporaries(const std::filesystem::path& dir, std::string_view prefix) {
+void remove_stale_temporaries(const std::filesystem::path& dir, const IsTarget& is_target) {
   DIR* listing = ::opendir(dir.c_str());
   if (listing == nullptr) return;
   int dir_fd = ::dirfd(listing);
   while (const dirent* entry = ::readdir(listing)) {
-    std::string_view name = entry->d_name;
-    if (!name.starts_with(prefix) || !is_unique_temp_name(name)) continue;
+    std::string_view target = temporary_target(entry->d_name);
+    if (target.empty() || !is_target(target)) continue;
     struct stat st;
     if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) {
       continue;

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <system_error>
 
@@ -40,13 +41,25 @@ std::expected<UniqueFile, std::error_code> create_unique_file(const std::filesys
 // ".tmp": "<anything>.tmp." followed by the random suffix.
 bool is_unique_temp_name(std::string_view name);
 
-// Removes the entries of `dir` whose names begin with `prefix` and are unique
-// temporary names (is_unique_temp_name); directories among them are left
-// alone. Only for a directory whose writers are known to be gone (a run that
-// holds the directory's lock sweeping what a killed run left behind): a live
-// writer's temporary file would be removed too. Failures (a directory that
-// cannot be listed, an entry that cannot be removed) are passed over.
-void remove_stale_temporaries(const std::filesystem::path& dir, std::string_view prefix = {});
+// The target whose temporary file `name` is by its shape, "<target>.tmp."
+// followed by the random suffix: "holding.csv" for
+// "holding.csv.tmp.Ab3dE9xY". Empty when `name` has not that shape.
+std::string_view temporary_target(std::string_view name);
+
+// Whether a file name is one of the targets of a run (the files it writes
+// through temporary files in one directory).
+using IsTarget = std::function<bool(std::string_view file_name)>;
+
+// Removes the entries of `dir` that are temporary files of a target that
+// `is_target` accepts: named exactly "<target>.tmp." followed by the random
+// suffix. Any other entry stays, one of that shape for another name
+// included (a user's "export.tmp.20240131"); directories are left alone.
+// Only for a directory whose writers of those targets are known to be gone
+// (a run that holds the directory's lock sweeping what a killed run left
+// behind): a live writer's temporary file would be removed too. Failures (a
+// directory that cannot be listed, an entry that cannot be removed) are
+// passed over.
+void remove_stale_temporaries(const std::filesystem::path& dir, const IsTarget& is_target);
 
 // Creates `path` as a new, empty regular file open for writing (mode 0644,
 // close-on-exec) and returns its descriptor. An entry already at `path` is

@@ -8,17 +8,22 @@
 #include <cerrno>
 #include <utility>
 
-#include "util/fresh_file.h"
-
 namespace util {
 namespace {
 
 std::error_code last_os_error() { return std::error_code(errno, std::generic_category()); }
 
-// Opens the lock file for locking, creating it when missing. O_NONBLOCK keeps
-// a FIFO planted at the name from blocking the open.
+// Opens the lock file at `path` for locking, creating it when missing; an
+// existing file this process may not write is opened read-only. O_NONBLOCK
+// keeps a FIFO planted at the name from blocking the open.
 std::expected<int, std::error_code> open_lock_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
+  if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+    std::error_code write_error = last_os_error();
+    fd = ::open(path.c_str(), O_RDONLY | kFlags);
+    if (fd < 0) return std::unexpected(write_error);
+  }
   if (fd < 0) return std::unexpected(last_os_error());
   struct stat st;
   std::error_code code;
@@ -58,20 +63,27 @@ RunLock::RunLock(RunLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {
 
 RunLock& RunLock::operator=(RunLock&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    release();
     fd_ = std::exchange(other.fd_, -1);
   }
   return *this;
 }
 
-RunLock::~RunLock() {
-  if (fd_ >= 0) ::close(fd_);
+RunLock::~RunLock() { release(); }
+
+// Unlocks before closing: closing alone releases nothing while a forked
+// process still has the open file.
+void RunLock::release() {
+  if (fd_ < 0) return;
+  ::flock(fd_, LOCK_UN);
+  ::close(std::exchange(fd_, -1));
 }
 
 std::expected<RunLock, LockFailure> lock_directory(const std::filesystem::path& dir,
-                                                   std::string_view lock_name) {
+                                                   std::string_view lock_name,
+                                                   const IsTarget& is_target) {
   auto lock = RunLock::try_acquire(dir / lock_name);
-  if (lock) remove_stale_temporaries(dir);
+  if (lock) remove_stale_temporaries(dir, is_target);
   return lock;
 }
 

@@ -4,8 +4,9 @@
 
 #include <system_error>
 
-#include "wikidata/client.h"
+#include "util/run_lock.h"
 #include "util/stderr.h"
+#include "wikidata/client.h"
 
 namespace wikidata {
 
@@ -23,6 +24,19 @@ double age_in_days(workdir::UtcInstant modified) {
 
 void say(bool verbose, std::string_view line) {
   if (verbose) util::write_stderr(fmt::format("  {}\n", line));
+}
+
+// The lock file in the workdir that one dump download holds.
+constexpr std::string_view kLockFileName = ".dump.lock";
+
+// Takes the dump lock of `workdir`, held until the result is dropped: Busy
+// when another call holds it, Io "lock {path}: {reason}" when the lock file
+// cannot be opened or locked.
+WikidataResult<util::RunLock> lock_workdir(const fs::path& workdir) {
+  auto lock = util::RunLock::try_acquire(workdir / kLockFileName);
+  if (lock) return std::move(*lock);
+  if (lock.error().held) return std::unexpected(WikidataError::Busy(workdir.string()));
+  return std::unexpected(WikidataError::Io(util::describe(lock.error())));
 }
 
 void remove_ignoring_errors(const fs::path& path) {
@@ -44,6 +58,8 @@ WikidataResult<EnsuredDump> ensure_dump(const fs::path& workdir, int64_t cooldow
   fs::path partial = dump;
   partial += ".part";
   double cooldown = static_cast<double>(cooldown_days);
+  WikidataResult<util::RunLock> lock = lock_workdir(workdir);
+  if (!lock) return std::unexpected(std::move(lock.error()));
 
   http::DatasetClient http_client = make_client();
   std::optional<workdir::UtcInstant> remote;

@@ -50,7 +50,10 @@ struct EnsuredDump {
 // keeps the local copy while it is as new as the remote or younger than
 // `cooldown_days`, and otherwise downloads (resuming a partial younger than
 // the cooldown). A dump in place stays until its replacement is complete.
-// Progress lines go to standard error when `verbose`.
+// Progress lines go to standard error when `verbose`. The call holds the lock
+// file `<workdir>/.dump.lock` (util::RunLock) from before the probe to its
+// return: while another call holds it, this one fails at once with Busy and
+// touches nothing else, so two calls never write one partial file.
 WikidataResult<EnsuredDump> ensure_dump(const std::filesystem::path& workdir,
                                         int64_t cooldown_days, bool verbose,
                                         const DumpSource& source = {});

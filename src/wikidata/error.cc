@@ -35,6 +35,10 @@ WikidataError WikidataError::Malformed(std::string what) {
   return Make(WikidataErrorKind::Malformed, std::move(what));
 }
 
+WikidataError WikidataError::Busy(std::string workdir) {
+  return Make(WikidataErrorKind::Busy, std::move(workdir));
+}
+
 std::string message(const WikidataError& error) {
   switch (error.kind) {
     case WikidataErrorKind::Io:
@@ -45,6 +49,8 @@ std::string message(const WikidataError& error) {
       return fmt::format("bad response: {} for {}", error.status, error.text);
     case WikidataErrorKind::Malformed:
       return fmt::format("malformed: {}", error.text);
+    case WikidataErrorKind::Busy:
+      return fmt::format("workdir busy: another dump download holds {}", error.text);
   }
   return {};
 }

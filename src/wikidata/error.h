@@ -13,11 +13,12 @@ enum class WikidataErrorKind : uint8_t {
   Http,
   BadResponse,
   Malformed,
+  Busy,
 };
 
 // The error of the dump keeper. `text` holds the OS error's description for
 // Io, the transport failure for Http, the URL for BadResponse and the problem
-// for Malformed.
+// for Malformed and the workdir for Busy.
 struct WikidataError {
   WikidataErrorKind kind = WikidataErrorKind::Io;
   std::string text;
@@ -27,10 +28,12 @@ struct WikidataError {
   static WikidataError Http(std::string failure);
   static WikidataError BadResponse(uint16_t status, std::string url);
   static WikidataError Malformed(std::string what);
+  // Another dump download holds the workdir `workdir`.
+  static WikidataError Busy(std::string workdir);
 };
 
-// The display text: "io error: {}", "http error: {}", "bad response: {} for {}"
-// or "malformed: {}".
+// The display text: "io error: {}", "http error: {}", "bad response: {} for {}",
+// "malformed: {}" or "workdir busy: another dump download holds {}".
 std::string message(const WikidataError& error);
 
 template <typename T>

@@ -2,17 +2,24 @@
 
 A Worker imports the module, calls nothing until go() and then makes one call,
 reporting how it ended; a lock holder stands in for another run that holds a
-workdir's lock file until it is killed.
+workdir's lock file until it is killed; a call as another user stands for a
+second user of a shared workdir.
 """
 
 import contextlib
 import json
 import os
+import pathlib
 import re
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
+import threading
 import time
+
+import pytest
 
 _WORKER = r"""
 import json, sys
@@ -36,6 +43,21 @@ fcntl.flock(lock, fcntl.LOCK_EX)
 print("held", flush=True)
 sys.stdin.read()
 """
+
+_AS_USER = r"""
+import json, sys
+from ploxen_datasets import ploxen_datasets as native
+call = json.loads(sys.argv[1])
+function = getattr(getattr(native, call["submodule"]), call["function"])
+try:
+    function(*call["args"], **call["kwargs"])
+    result = {"ok": True}
+except Exception as error:
+    result = {"ok": False, "type": type(error).__name__, "message": str(error)}
+print(json.dumps(result), flush=True)
+"""
+
+NOBODY = 65534
 
 _TEMPORARY = re.compile(r".+\.tmp\.[A-Za-z0-9]{8}")
 
@@ -128,3 +150,91 @@ def check_one_won(results, busy_message):
     for result in results:
         if not result["ok"]:
             assert result == {"ok": False, "type": "RuntimeError", "message": busy_message}
+
+
+@contextlib.contextmanager
+def shared_directory():
+    """A fresh directory that every user may enter (pytest's own are the
+    owner's alone), removed afterwards."""
+    path = tempfile.mkdtemp(prefix="ploxen-shared-")
+    os.chmod(path, 0o755)
+    try:
+        yield pathlib.Path(path)
+    finally:
+        shutil.rmtree(path, ignore_errors=True)
+
+
+def open_to_all(directory):
+    """Makes `directory` and every folder below it writable by every user, as a
+    workdir a team shares; files keep their owner and mode."""
+    for folder, _, _ in os.walk(directory):
+        os.chmod(folder, 0o777)
+
+
+def _runs_as_nobody(command):
+    try:
+        done = subprocess.run(command, user=NOBODY, group=NOBODY, extra_groups=[], cwd="/",
+                              capture_output=True, text=True, timeout=60)
+    except OSError:
+        return False
+    return done.returncode == 0
+
+
+def call_as_another_user(shared, submodule, function, *args, **kwargs):
+    """Makes one call as the user nobody in a child interpreter and returns how
+    it ended, as Worker.result() does. The installed package is copied into
+    the directory `shared` (which nobody may enter), since this interpreter's
+    own folders may be closed to other users; the interpreter is this one, or
+    a system one of a version the module supports. Skips the test where this
+    process cannot switch users, or no interpreter runs as nobody."""
+    if os.geteuid() != 0:
+        pytest.skip("switching to another user needs root")
+    import ploxen_datasets
+    site = shared / "site"
+    shutil.copytree(os.path.dirname(ploxen_datasets.__file__), site / "ploxen_datasets")
+    open_to_all(site)
+    check = [f"import sys; sys.path.insert(0, {str(site)!r}); import ploxen_datasets"]
+    candidates = [sys.executable, shutil.which("python3"),
+                  f"/usr/bin/python3.{sys.version_info.minor}"]
+    interpreter = next((path for path in candidates
+                        if path and _runs_as_nobody([path, "-c", *check])), None)
+    if interpreter is None:
+        pytest.skip("no Python interpreter that runs the module is open to the user nobody")
+    call = {"submodule": submodule, "function": function, "args": args, "kwargs": kwargs}
+    done = subprocess.run([interpreter, "-c", _AS_USER, json.dumps(call)], user=NOBODY,
+                          group=NOBODY, extra_groups=[], cwd="/",
+                          env={"PYTHONPATH": str(site)}, capture_output=True, text=True,
+                          timeout=300)
+    assert done.returncode == 0, done.stderr
+    return json.loads(done.stdout)
+
+
+def forked_while_held(lock_path, run):
+    """Starts `run` on a thread, and once some process holds the flock of
+    `lock_path` forks a child that idles until killed, as a worker process
+    started with the fork method from another thread. Waits for `run` and
+    returns (its result or the exception it raised, the child's pid, whether
+    the child has the lock file open): the child inherited the run's open lock
+    file when it was forked while the run held it."""
+    outcome = {}
+
+    def target():
+        try:
+            outcome["result"] = run()
+        except Exception as error:  # handed back to the test
+            outcome["result"] = error
+
+    runner = threading.Thread(target=target)
+    runner.start()
+    assert _wait_until(lock_is_held(lock_path))
+    child = os.fork()
+    if child == 0:
+        try:
+            time.sleep(300)
+        finally:
+            os._exit(0)
+    lock_file = os.path.realpath(lock_path)
+    shares_lock_file = any(os.path.realpath(f"/proc/{child}/fd/{fd}") == lock_file
+                           for fd in os.listdir(f"/proc/{child}/fd"))
+    runner.join()
+    return outcome.get("result"), child, shares_lock_file

@@ -2,6 +2,7 @@
 
 import csv
 import json
+import os
 import pathlib
 import re
 import shutil
@@ -14,7 +15,8 @@ import zlib
 import pytest
 
 from ploxen_datasets import ploxen_datasets as native
-from run_workers import check_one_won, held_until_killed, race, temporaries, temporary_appears
+from run_workers import (call_as_another_user, check_one_won, held_until_killed, open_to_all,
+                         race, shared_directory, temporaries, temporary_appears)
 
 sec = native._sec_internal
 
@@ -354,3 +356,47 @@ def test_a_run_fails_at_once_while_another_holds_the_workdir(busy_workdir, tmp_p
     assert result["form4"]["files_read"] == 3000
     assert temporaries(workdir / "processed") == []
     assert tables_without_stamps(workdir) == expected
+
+
+# What an extraction removes: the temporaries of its own tables, filing_index.csv and
+# sic.csv, by their exact names. A user's files stay, those shaped like temporaries too.
+SWEPT = [
+    ("holding.csv.tmp.Ab3dE9xY", True),
+    ("company.csv.tmp.00000000", True),
+    ("filing_index.csv.tmp.zzzzzzzz", True),
+    ("sic.csv.tmp.Ab3dE9xY", True),
+    ("export.tmp.20240131", False),
+    ("backup-of-company.csv.tmp.20231231", False),
+    ("my_table.csv.tmp.Ab3dE9xY", False),
+    ("holding.tmp.Ab3dE9xY", False),
+]
+
+
+def test_an_extraction_removes_only_the_temporaries_of_its_own_tables(tmp_path):
+    add_form4_filings(tmp_path, 3)
+    (tmp_path / "processed").mkdir()
+    for name, _ in SWEPT:
+        (tmp_path / "processed" / name).write_text("left behind")
+    sec.extract_all_py(str(tmp_path), force=True)
+    assert {name: (tmp_path / "processed" / name).exists() for name, _ in SWEPT} == {
+        name: not removed for name, removed in SWEPT}
+
+
+# A second user of a shared workdir: the lock file the first user left (0644, theirs) is
+# locked read-only, and the extraction runs.
+def test_another_user_of_a_shared_workdir_can_extract():
+    with shared_directory() as root:
+        workdir = root / "work"
+        add_form4_filings(workdir, 3)
+        mask = os.umask(0o022)
+        try:
+            sec.extract_all_py(str(workdir), force=True)
+        finally:
+            os.umask(mask)
+        open_to_all(workdir)
+        expected = tables_without_stamps(workdir)
+        assert oct((workdir / "processed" / LOCK).stat().st_mode & 0o777) == oct(0o644)
+        result = call_as_another_user(root, "_sec_internal", "extract_all_py", str(workdir),
+                                      force=True)
+        assert result == {"ok": True}
+        assert tables_without_stamps(workdir) == expected

@@ -5,6 +5,7 @@ import pathlib
 import pytest
 
 from ploxen_datasets import ploxen_datasets as native
+from run_workers import held_until_killed
 
 sec = native._sec_internal
 
@@ -227,3 +228,16 @@ def test_fetch_raw_argument_errors(tmp_path, override, error, parameter, text):
 def test_fetch_raw_refuses_a_path_object(tmp_path):
     with pytest.raises(TypeError, match="'PosixPath' object is not an instance of 'str'"):
         sec.fetch_raw(tmp_path, user_agent=AGENT, years=0, current_year=2025, current_quarter=1)
+
+
+def test_fetch_raw_fails_at_once_while_another_holds_the_raw_tier(tmp_path):
+    archive_part = tmp_path / "raw" / "submissions" / "submissions.zip.tmp.Ab3dE9xY"
+    archive_part.parent.mkdir(parents=True)
+    archive_part.write_bytes(b"another run's download")
+    with held_until_killed(tmp_path / "raw" / ".fetch.lock"):
+        with pytest.raises(RuntimeError) as raised:
+            sec.fetch_raw(str(tmp_path), user_agent=AGENT, years=1, current_year=2025,
+                          current_quarter=1)
+    assert str(raised.value) == f"workdir busy: another fetch_raw run holds {tmp_path}"
+    assert archive_part.read_bytes() == b"another run's download"
+    assert not any((tmp_path / "raw" / "index").iterdir())

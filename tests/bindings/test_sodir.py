@@ -1,12 +1,16 @@
 """The Sodir functions of _sodir_internal: blueprints and the refresh, without network."""
 
 import json
+import os
 import shutil
+import signal
 
 import pytest
 
 from ploxen_datasets import ploxen_datasets as native
-from run_workers import check_one_won, held_until_killed, lock_is_held, race, temporaries
+from run_workers import (call_as_another_user, check_one_won, forked_while_held,
+                         held_until_killed, lock_is_held, open_to_all, race, shared_directory,
+                         temporaries)
 
 sodir = native._sodir_internal
 
@@ -300,3 +304,71 @@ def test_a_refresh_fails_at_once_while_another_holds_the_cache(busy_cache, tmp_p
     assert not any(path.exists() for path in killed_runs)
     assert cache_files(workdir) == expected
 
+
+
+# What a refresh removes: the temporaries of the files it writes itself, in csv/ and beside
+# the index, by their exact names. A killed run's are gone after the next run; a user's
+# files stay, those shaped like temporaries too.
+SWEPT = [
+    ("csv/wellbore.csv.tmp.Ab3dE9xY", True),
+    ("csv/_derived_temporal_field_licensee_hst.csv.tmp.00000000", True),
+    ("csv/_derived_wellbore.csv.tmp.zzzzzzzz", True),
+    ("csv/_derived_discovery_play_candidate.csv.tmp.Ab3dE9xY", True),
+    ("sodir_index.json.tmp.00000000", True),
+    ("csv/export.tmp.20240131", False),
+    ("csv/backup-of-company.csv.tmp.20231231", False),
+    ("csv/mine.csv.tmp.Ab3dE9xY", False),
+    ("sodir_index.json.bak.tmp.20240131", False),
+    ("export.tmp.20240131", False),
+]
+
+
+def test_a_refresh_removes_only_the_temporaries_of_its_own_files(tmp_path):
+    workdir = fresh_workdir(tmp_path, {"mine": "a,b\n1,2\n"})
+    for name, _ in SWEPT:
+        (tmp_path / name).write_text("left behind")
+    sodir.refresh(workdir, blueprint("wellbore.csv", "mine.csv"))
+    assert {name: (tmp_path / name).exists() for name, _ in SWEPT} == {
+        name: not removed for name, removed in SWEPT}
+
+
+# A process forked while a refresh holds the cache (a worker started with the fork method
+# from another thread while the refresh runs without the interpreter lock) shares the open
+# lock file; the lock still ends with the refresh.
+def test_a_process_forked_during_a_refresh_does_not_keep_the_cache_locked(busy_cache, tmp_path):
+    source, expected = busy_cache
+    workdir = tmp_path / "work"
+    shutil.copytree(source, workdir)
+    lock = workdir / "csv" / REFRESH_LOCK
+    result, child, shares_lock_file = forked_while_held(
+        lock, lambda: sodir.refresh(str(workdir), BUSY_BLUEPRINT))
+    try:
+        assert isinstance(result, dict), result
+        assert shares_lock_file
+        assert not lock_is_held(lock)()
+        sodir.refresh(str(workdir), BUSY_BLUEPRINT)
+        assert cache_files(workdir) == expected
+    finally:
+        os.kill(child, signal.SIGKILL)
+        os.waitpid(child, 0)
+
+
+# A second user of a shared cache: the lock file the first user left (0644, theirs) is
+# locked read-only, and the refresh runs.
+def test_another_user_of_a_shared_cache_can_refresh_it():
+    with shared_directory() as root:
+        workdir = root / "work"
+        workdir.mkdir()
+        fresh_workdir(workdir)
+        mask = os.umask(0o022)
+        try:
+            sodir.refresh(str(workdir), blueprint("wellbore.csv"))
+        finally:
+            os.umask(mask)
+        open_to_all(workdir)
+        lock = workdir / "csv" / REFRESH_LOCK
+        assert oct(lock.stat().st_mode & 0o777) == oct(0o644)
+        result = call_as_another_user(root, "_sodir_internal", "refresh", str(workdir),
+                                      blueprint("wellbore.csv"))
+        assert result == {"ok": True}
+        assert (workdir / "csv" / "wellbore.csv").read_text() == "OBJECTID\n1\n"

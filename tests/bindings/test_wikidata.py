@@ -11,6 +11,7 @@ import time
 import pytest
 
 from ploxen_datasets import ploxen_datasets as native
+from run_workers import held_until_killed
 
 wd = native._wikidata_internal
 
@@ -92,6 +93,7 @@ def test_a_directory_counts_as_a_cache(tmp_path):
 DECIDE_ON_SPECIAL_SOURCE = """
 import sys
 from ploxen_datasets import ploxen_datasets as native
+from run_workers import held_until_killed
 graph, source = sys.argv[1:3]
 print(native._wikidata_internal.decide_cache_freshness(
     force_rebuild=False, graph_meta_path=graph, source_meta_path=source, cooldown_days=1,
@@ -191,3 +193,14 @@ def test_ensure_dump_errors_map_to_os_and_runtime_errors(tmp_path):
         assert str(error).startswith(("http error: ", "bad response: "))
     else:
         pytest.skip("the dump server is reachable")
+
+
+def test_ensure_dump_fails_at_once_while_another_call_holds_the_workdir(tmp_path):
+    partial = tmp_path / "latest-truthy.nt.bz2.part"
+    partial.write_bytes(b"another call's download")
+    with held_until_killed(tmp_path / ".dump.lock"):
+        with pytest.raises(RuntimeError) as raised:
+            call_with_deadline(lambda: wd.ensure_dump(str(tmp_path), verbose=False))
+    assert str(raised.value) == f"workdir busy: another dump download holds {tmp_path}"
+    assert sorted(path.name for path in tmp_path.iterdir()) == [".dump.lock", partial.name]
+    assert partial.read_bytes() == b"another call's download"

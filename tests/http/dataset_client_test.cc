@@ -317,11 +317,11 @@ TEST(DatasetClientTest, ElevenRequestsAtTenPerSecondTakeASecond) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
-TEST(DatasetClientTest, TempPathReplacesTheExtension) {
+TEST(DatasetClientTest, TempPathKeepsTheTargetsFullName) {
   const std::pair<const char*, const char*> cases[] = {
-      {"a/form4.xml", "a/form4.tmp"},
-      {"raw/index/master.2024_QTR1.idx", "raw/index/master.2024_QTR1.tmp"},
-      {"submissions.zip", "submissions.tmp"},
+      {"a/form4.xml", "a/form4.xml.tmp"},
+      {"raw/index/master.2024_QTR1.idx", "raw/index/master.2024_QTR1.idx.tmp"},
+      {"submissions.zip", "submissions.zip.tmp"},
       {"dir/noext", "dir/noext.tmp"},
       {"dir/x.tmp", "dir/x.tmp.tmp"},  // never the target itself
   };
@@ -353,13 +353,13 @@ class FetchToFileTest : public testing::Test {
 TEST_F(FetchToFileTest, WritesThroughATempFileOfItsOwnAndReplacesAnOldFile) {
   fs::path target = dir_.path() / "x.json";
   WriteFile(target, "old");
-  WriteFile(dir_.path() / "x.tmp", "another writer's file at the bare stem");
+  WriteFile(dir_.path() / "x.json.tmp", "another writer's file at the bare stem");
   auto wrote = client_.fetch_to_file(server_.Url("/doc"), target, false);
   ASSERT_TRUE(wrote.has_value()) << message(wrote.error());
   EXPECT_TRUE(*wrote);
   EXPECT_EQ(ReadFile(target), "fresh body");
   EXPECT_THAT(TempFilesIn(dir_.path()), IsEmpty());
-  EXPECT_EQ(ReadFile(dir_.path() / "x.tmp"), "another writer's file at the bare stem");
+  EXPECT_EQ(ReadFile(dir_.path() / "x.json.tmp"), "another writer's file at the bare stem");
 }
 
 TEST_F(FetchToFileTest, SkipsAnExistingRegularFileOrLinkToOneWithoutARequest) {
@@ -382,7 +382,7 @@ TEST_F(FetchToFileTest, ADirectoryAtTheTargetFailsAtTheRenameAndLeavesNoTempFile
   ASSERT_FALSE(wrote.has_value());
   EXPECT_EQ(wrote.error().kind, HttpErrorKind::Io);
   EXPECT_TRUE(message(wrote.error()).starts_with("io error: rename " +
-                                                 (dir_.path() / "x.tmp.").string()))
+                                                 (dir_.path() / "x.json.tmp.").string()))
       << message(wrote.error());
   EXPECT_EQ(calls_, 1);
   EXPECT_THAT(TempFilesIn(dir_.path()), IsEmpty());
@@ -410,14 +410,14 @@ TEST_F(FetchToFileTest, ALinkPlantedAtTheTempStemIsNeitherFollowedNorUsed) {
   fs::path outside = dir_.path() / "outside";
   WriteFile(outside, "precious");
   fs::path target = dir_.path() / "x.json";
-  fs::create_symlink(outside, dir_.path() / "x.tmp");
+  fs::create_symlink(outside, dir_.path() / "x.json.tmp");
   auto wrote = client_.fetch_to_file(server_.Url("/doc"), target, false);
   ASSERT_TRUE(wrote.has_value()) << message(wrote.error());
   EXPECT_EQ(ReadFile(outside), "precious");
   EXPECT_FALSE(fs::is_symlink(target));
   EXPECT_TRUE(fs::is_regular_file(target));
   EXPECT_EQ(ReadFile(target), "fresh body");
-  EXPECT_TRUE(fs::is_symlink(dir_.path() / "x.tmp"));
+  EXPECT_TRUE(fs::is_symlink(dir_.path() / "x.json.tmp"));
 }
 
 TEST_F(FetchToFileTest, AnUncreatableParentIsAnIoError) {
@@ -505,7 +505,7 @@ TEST_F(StreamToFileTest, ALinkPlantedAtTheTempStemIsNotFollowed) {
   fs::path outside = dir_.path() / "outside";
   WriteFile(outside, "precious");
   fs::path target = dir_.path() / "submissions.zip";
-  fs::create_symlink(outside, dir_.path() / "submissions.tmp");
+  fs::create_symlink(outside, dir_.path() / "submissions.zip.tmp");
   testing::internal::CaptureStderr();
   auto wrote = client.stream_to_file(server_.Url("/big"), target, false, std::chrono::seconds(5));
   testing::internal::GetCapturedStderr();

@@ -20,7 +20,10 @@ TEST(SecErrorTest, MessagesOfEveryVariant) {
        "decode error: rate_per_sec must be > 0"},
       {SecError::Zip("Not a zip archive"), "zip error: Not a zip archive"},
       {SecError::Malformed("bad row"), "malformed entry: bad row"},
-      {SecError::Busy("/data/work"), "workdir busy: another extraction run holds /data/work"},
+      {SecError::Busy("extraction", "/data/work"),
+       "workdir busy: another extraction run holds /data/work"},
+      {SecError::Busy("fetch_raw", "/data/work"),
+       "workdir busy: another fetch_raw run holds /data/work"},
   };
   for (const Case& c : cases) EXPECT_EQ(message(c.error), c.message);
 }

@@ -96,7 +96,7 @@ TEST_F(FetchersTest, ALinkPlantedAtTheTemporaryNameIsNotFollowed) {
   fs::path outside = scratch_.path() / "outside";
   WriteFile(outside, "precious");
   fs::create_directories(Filing());
-  fs::create_symlink(outside, Filing() / "form4.tmp");
+  fs::create_symlink(outside, Filing() / "form4.xml.tmp");
   auto wrote = fetch_form4(*client_, workdir_, 320, kAccession, "doc4.xml");
   ASSERT_TRUE(wrote.has_value()) << message(wrote.error());
   EXPECT_TRUE(*wrote);

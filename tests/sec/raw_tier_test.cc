@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/file_time.h"
 #include "support/loopback_server.h"
 #include "support/scratch_dir.h"
@@ -20,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
 using testing_support::ReadFile;
 using testing_support::SetAge;
 using testing_support::SetModificationTime;
@@ -272,9 +275,9 @@ TEST_F(RawTierTest, LinksPlantedAtTheTemporaryNamesAreNotFollowed) {
   fs::path outside = dir_.path() / "outside";
   WriteFile(outside, "precious");
   fs::path raw = dir_.path() / "raw";
-  std::vector<fs::path> temps = {raw / "index" / "master.2024_QTR1.tmp",
-                                 raw / "submissions" / "submissions.tmp",
-                                 raw / "company_tickers.tmp"};
+  std::vector<fs::path> temps = {raw / "index" / "master.2024_QTR1.idx.tmp",
+                                 raw / "submissions" / "submissions.zip.tmp",
+                                 raw / "company_tickers.json.tmp"};
   for (const fs::path& temp : temps) {
     fs::create_directories(temp.parent_path());
     fs::create_symlink(outside, temp);
@@ -297,6 +300,120 @@ TEST_F(RawTierTest, LinksPlantedAtTheTemporaryNamesAreNotFollowed) {
     EXPECT_TRUE(fs::is_symlink(temp)) << temp;  // not a download's own name: left alone
     EXPECT_TRUE(TempFilesIn(temp.parent_path()).empty()) << temp;
   }
+}
+
+// A loopback SEC in a process of its own: the 2024 QTR1 master index, the
+// ticker list and an archive of `archive` bytes. While the file `stall`
+// exists the first request for the archive stops after 100,000 bytes and its
+// connection closes 5 s later, as a transfer cut off; later ones get 503.
+void ServeRawTier(httplib::Server& server, const std::string& archive, const fs::path& stall) {
+  server.Get(R"(/Archives/edgar/full-index/(\d+)/QTR(\d)/master\.idx)",
+             [](const httplib::Request& req, httplib::Response& res) {
+               if (req.matches[1].str() == "2024" && req.matches[2].str() == "1") {
+                 res.set_content("index 2024Q1", "text/plain");
+               } else {
+                 res.status = 404;
+               }
+             });
+  server.Get("/Archives/edgar/daily-index/bulkdata/submissions.zip",
+             [&archive, stall](const httplib::Request&, httplib::Response& res) {
+               fs::path served = stall.string() + ".served";
+               bool stalls = fs::exists(stall);
+               if (stalls && fs::exists(served)) {
+                 res.status = 503;
+                 return;
+               }
+               if (stalls) WriteFile(served, "");
+               res.set_content_provider(
+                   archive.size(), "application/zip",
+                   [&archive, stalls](size_t offset, size_t, httplib::DataSink& sink) {
+                     constexpr size_t kSentBeforeStall = 100'000;
+                     if (stalls && offset >= kSentBeforeStall) {
+                       std::this_thread::sleep_for(std::chrono::seconds(5));
+                       return false;
+                     }
+                     size_t end = stalls ? kSentBeforeStall : archive.size();
+                     sink.write(archive.data() + offset, std::min<size_t>(65536, end - offset));
+                     return true;
+                   });
+             });
+  server.Get("/files/company_tickers.json", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("{}", "application/json");
+  });
+}
+
+// Whether `condition` holds within 30 s.
+template <typename Condition>
+bool Eventually(Condition condition) {
+  for (int i = 0; i < 3000; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A raw-tier pass killed while the archive arrives leaves its temporary file,
+// named after the whole target; while it runs a second pass in another
+// process fails at once as busy; the next pass removes the dead pass's
+// temporaries of its own targets and keeps every other file, those that only
+// look like temporaries included.
+TEST(RawTierRunsTest, AKilledPassIsSweptByTheNextAndASecondPassMeanwhileIsBusy) {
+  testing_support::ScratchDir dir;
+  fs::path workdir = dir.path() / "w";
+  fs::path raw = workdir / "raw";
+  fs::path stall = dir.path() / "stall";
+  WriteFile(stall, "");
+  const std::string archive(300'000, 'z');
+  testing_support::ServerProcess server(
+      [&](httplib::Server& s) { ServeRawTier(s, archive, stall); });
+  auto pass = [&]() -> std::string {
+    SecRoots roots{server.Url("/"), server.Url("/data/")};
+    auto client = SecClient::create("raw tier test test@example.com", 1000, 0, roots, 1);
+    if (!client) return message(client.error());
+    RawTierRequest request;
+    request.years = 1;
+    request.current_year = 2024;
+    request.current_quarter = 1;
+    auto report = fetch_raw_tier(*client, workdir, request);
+    return report ? "ok" : message(report.error());
+  };
+
+  testing_support::ChildProcess killed(pass);
+  auto received = [&] {
+    std::vector<std::string> temps = TempFilesIn(raw / "submissions");
+    std::error_code ec;
+    return temps.size() == 1 && fs::file_size(raw / "submissions" / temps[0], ec) >= 100'000;
+  };
+  ASSERT_TRUE(Eventually(received));
+  EXPECT_EQ(pass(), "workdir busy: another fetch_raw run holds " + workdir.string());
+  killed.Kill();
+  std::vector<std::string> left = TempFilesIn(raw / "submissions");
+  EXPECT_THAT(left, ElementsAre(MatchesRegex(R"(submissions\.zip\.tmp\.[A-Za-z0-9]{8})")));
+  ASSERT_FALSE(left.empty());
+
+  const std::pair<fs::path, bool> leftovers[] = {
+      {raw / "submissions" / left[0], true},  // the killed pass's
+      {raw / "index" / "master.2024_QTR2.idx.tmp.Ab3dE9xY", true},
+      {raw / "company_tickers.json.tmp.00000000", true},
+      {raw / "submissions" / "export.tmp.20240131", false},
+      {raw / "submissions" / "submissions.tmp.Ab3dE9xY", false},  // not the target's name
+      {raw / "submissions" / "CIK0000320193.json.tmp.Ab3dE9xY", false},  // a batch's
+      {raw / "index" / "master.2024_QTR1.idx.bak.tmp.20240131", false},
+      {raw / "index" / "notes.tmp.20240131", false},
+      {raw / "tickers.json.tmp.20240131", false},
+  };
+  for (const auto& [path, removed] : leftovers) {
+    if (!fs::exists(path)) WriteFile(path, "left behind");
+  }
+  fs::remove(stall);
+  fs::remove(stall.string() + ".served");
+  EXPECT_EQ(pass(), "ok");
+  for (const auto& [path, removed] : leftovers) {
+    EXPECT_EQ(fs::exists(path), !removed) << path;
+  }
+  EXPECT_TRUE(ReadFile(raw / "submissions" / "submissions.zip") == archive);
+  EXPECT_EQ(ReadFile(raw / "index" / "master.2024_QTR1.idx"), "index 2024Q1");
+  EXPECT_TRUE(fs::exists(raw / ".fetch.lock"));
 }
 
 TEST_F(RawTierTest, UncreatableFoldersAreAnIoError) {

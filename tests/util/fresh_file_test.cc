@@ -102,27 +102,58 @@ TEST(UniqueFileTest, TemporaryNamesAreRecognisedExactly) {
   for (const auto& [name, expected] : cases) EXPECT_EQ(is_unique_temp_name(name), expected) << name;
 }
 
-TEST(UniqueFileTest, TheStaleSweepRemovesTemporaryFilesAndLinksOnly) {
+TEST(UniqueFileTest, TheTargetOfATemporaryNameIsAllBeforeItsMark) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"holding.csv.tmp.Ab3dE9xY", "holding.csv"},
+      {"export.tmp.20240131", "export"},
+      {"sodir_index.json.bak.tmp.20240131", "sodir_index.json.bak"},
+      {"a.tmp.tmp.00000000", "a.tmp"},
+      {"holding.csv.tmp.Ab3dE9x", ""},
+      {"holding.csv.tmp", ""},
+      {".tmp.Ab3dE9xY", ""},
+  };
+  for (const auto& [name, target] : cases) EXPECT_EQ(temporary_target(name), target) << name;
+}
+
+// The sweep removes the temporary files of the targets it is given, links
+// among them, and nothing else: not a directory of that name, and not a file
+// that has the shape of a temporary name but belongs to another name (a
+// user's dated copy).
+TEST(UniqueFileTest, TheStaleSweepRemovesTheTemporaryFilesOfItsTargetsOnly) {
   ScratchDir scratch;
   const fs::path& dir = scratch.path();
   fs::path outside = dir / "outside";
   WriteFile(outside, "precious");
-  WriteFile(dir / "a.csv.tmp.Ab3dE9xY", "a killed run's half");
-  WriteFile(dir / "b.json.tmp.00000000", "another");
-  fs::create_symlink(outside, dir / "c.csv.tmp.zzzzzzzz");
-  fs::create_directory(dir / "d.csv.tmp.Dir00000");
-  WriteFile(dir / "a.csv", "a table");
-  WriteFile(dir / "a.csv.tmp", "not a unique name");
-  WriteFile(dir / "dump.part", "a partial download");
+  const std::pair<const char*, bool> entries[] = {
+      {"a.csv.tmp.Ab3dE9xY", true},
+      {"b.json.tmp.00000000", true},
+      {"a.csv.tmp.zzzzzzzz", true},  // a link, below
+      {"export.tmp.20240131", false},
+      {"backup-of-a.csv.tmp.20231231", false},
+      {"b.json.bak.tmp.20240131", false},
+      {"c.csv.tmp.Ab3dE9xY", false},  // another writer's target
+      {"a.csv.tmp", false},
+      {"a.csv", false},
+      {"dump.part", false},
+  };
+  for (const auto& [name, removed] : entries) {
+    if (std::string_view(name) == "a.csv.tmp.zzzzzzzz") {
+      fs::create_symlink(outside, dir / name);
+    } else {
+      WriteFile(dir / name, "x");
+    }
+  }
+  fs::create_directory(dir / "b.json.tmp.Dir00000");
 
-  remove_stale_temporaries(dir, "b.json");
-  EXPECT_THAT(TempFilesIn(dir),
-              ElementsAre("a.csv.tmp.Ab3dE9xY", "c.csv.tmp.zzzzzzzz", "d.csv.tmp.Dir00000"));
-  remove_stale_temporaries(dir);
-  EXPECT_THAT(TempFilesIn(dir), ElementsAre("d.csv.tmp.Dir00000"));
+  remove_stale_temporaries(dir, [](std::string_view target) {
+    return target == "a.csv" || target == "b.json";
+  });
+  for (const auto& [name, removed] : entries) {
+    EXPECT_EQ(fs::exists(fs::symlink_status(dir / name)), !removed) << name;
+  }
+  EXPECT_TRUE(fs::is_directory(dir / "b.json.tmp.Dir00000"));
   EXPECT_EQ(ReadFile(outside), "precious");
-  for (const char* kept : {"a.csv", "a.csv.tmp", "dump.part"}) EXPECT_TRUE(fs::exists(dir / kept));
-  remove_stale_temporaries(dir / "missing");  // nothing to list: no error
+  remove_stale_temporaries(dir / "missing", [](std::string_view) { return true; });  // no error
 }
 
 TEST(FreshFileTest, AppendsToARegularFileButRefusesLinksAndFifos) {

@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -13,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/file_time.h"
+#include "support/lock_holder.h"
 #include "support/loopback_server.h"
 #include "support/scratch_dir.h"
 #include "support/silent_server.h"
@@ -575,6 +578,97 @@ TEST_F(EnsureDumpTest, AWorkdirThatCannotBeCreatedIsAnIoError) {
   EXPECT_TRUE(message(result.error()).starts_with("io error: ")) << message(result.error());
 }
 
+// A call while another holds the workdir's dump lock fails at once: no
+// request, and the partial and its version record stay as they were.
+TEST_F(EnsureDumpTest, ACallWhileAnotherHoldsTheWorkdirFailsAtOnceAndTouchesNothing) {
+  WritePartial(server_.body, 1000, kOldDate);
+  testing_support::LockHolder other(dir_.path() / "wd" / ".dump.lock");
+  ASSERT_TRUE(other.holds());
+  auto refused = Ensure();
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().kind, WikidataErrorKind::Busy);
+  EXPECT_EQ(message(refused.error()),
+            "workdir busy: another dump download holds " + (dir_.path() / "wd").string());
+  EXPECT_TRUE(server_.seen().empty());
+  EXPECT_EQ(ReadFile(partial_), server_.body.substr(0, 1000));
+  EXPECT_EQ(ReadFile(validator_), kOldDate);
+  EXPECT_FALSE(fs::exists(dump_));
+
+  other.kill();  // the holder dies: its lock with it
+  auto resumed = Ensure();
+  ASSERT_TRUE(resumed.has_value()) << message(resumed.error());
+  EXPECT_TRUE(SameBytes(ReadFile(dump_), server_.body));
+  EXPECT_EQ(server_.gets().at(0).range, "bytes=1000-");
+}
+
+// A dump of 4,000,000 bytes sent in pieces of 64 KiB about 30 ms apart (some
+// two seconds in all), ranges honoured per If-Range as the dump server does.
+// Runs in a process of its own, beside the calls' processes.
+void ServeSlowDump(httplib::Server& server, const std::string& body) {
+  server.Get("/dump", [&body](const httplib::Request& req, httplib::Response& res) {
+    const_cast<httplib::Request&>(req).ranges.clear();
+    res.set_header("Last-Modified", kOldDate);
+    if (req.method == "HEAD") {
+      res.set_content(body, "application/octet-stream");
+      return;
+    }
+    std::string range = req.get_header_value("Range");
+    std::string if_range = req.get_header_value("If-Range");
+    size_t start = 0;
+    if (!range.empty() && (if_range.empty() || if_range == kOldDate)) {
+      start = std::stoul(range.substr(6));
+    }
+    if (start > 0) {
+      res.status = 206;
+      res.set_header("Content-Range", "bytes " + std::to_string(start) + "-" +
+                                          std::to_string(body.size() - 1) + "/" +
+                                          std::to_string(body.size()));
+    }
+    size_t length = body.size() - start;
+    res.set_content_provider(
+        length, "application/octet-stream",
+        [&body, start, length](size_t offset, size_t, httplib::DataSink& sink) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(30));
+          sink.write(body.data() + start + offset, std::min<size_t>(65536, length - offset));
+          return true;
+        });
+  });
+}
+
+// Two ensure_dump calls on one workdir in two processes, the second started
+// while the first downloads: one publishes the served dump, the other fails
+// at once as busy. Never a dump of other bytes, never a partial written by two.
+TEST(TwoDumpDownloads, OneDownloadsTheOtherIsBusyAndTheDumpIsTheServedBytes) {
+  const std::string body = Body(4'000'000, 'd');
+  testing_support::ServerProcess server([&body](httplib::Server& s) { ServeSlowDump(s, body); });
+  const std::pair<const char*, std::chrono::milliseconds> cases[] = {
+      {"started 0.5 s apart", std::chrono::milliseconds(500)},
+      {"started together", std::chrono::milliseconds(0)},
+  };
+  for (const auto& [name, second_after] : cases) {
+    SCOPED_TRACE(name);
+    testing_support::ScratchDir dir;
+    fs::path workdir = dir.path() / "wd";
+    DumpSource source;
+    source.url = server.Url("/dump");
+    auto call = [&] {
+      auto ensured = ensure_dump(workdir, 31, false, source);
+      return ensured ? std::string("ok") : message(ensured.error());
+    };
+    testing_support::ChildProcess first(call);
+    std::this_thread::sleep_for(second_after);
+    testing_support::ChildProcess second(call);
+    std::vector<std::string> results = {first.Result(), second.Result()};
+    std::sort(results.begin(), results.end());
+    EXPECT_EQ(results, (std::vector<std::string>{
+                           "ok", "workdir busy: another dump download holds " + workdir.string()}));
+    fs::path dump = workdir / "latest-truthy.nt.bz2";
+    if (fs::exists(dump)) EXPECT_TRUE(SameBytes(ReadFile(dump), body));
+    EXPECT_TRUE(fs::exists(dump));
+    EXPECT_FALSE(fs::exists(workdir / "latest-truthy.nt.bz2.part"));
+  }
+}
+
 TEST(RemoteLastModified, ReadsTheHeaderOfOneHeadRequest) {
   DumpServer server;
   EXPECT_EQ(remote_last_modified(server.url()), (UtcInstant{kOldSeconds, 0}));
@@ -640,6 +734,8 @@ TEST(WikidataErrorMessage, SpellsEachVariant) {
   EXPECT_EQ(message(WikidataError::BadResponse(404, "http://h/x")),
             "bad response: 404 for http://h/x");
   EXPECT_EQ(message(WikidataError::Malformed("x")), "malformed: x");
+  EXPECT_EQ(message(WikidataError::Busy("/data/work")),
+            "workdir busy: another dump download holds /data/work");
 }
 
 }  // namespace

@@ -74,14 +74,26 @@ bool has_holding_table(const fs::path& workdir) {
   return fs::is_regular_file(workdir::SecWorkdir{workdir}.processed_csv("holding"), ignored);
 }
 
+// Whether `file_name` is an output file of the extraction under
+// processed/: one of the tables, filing_index.csv or sic.csv.
+bool is_extraction_output(std::string_view file_name) {
+  if (!file_name.ends_with(".csv")) return false;
+  std::string_view name = file_name.substr(0, file_name.size() - 4);
+  if (name == "filing_index" || name == "sic") return true;
+  for (size_t i = 0; i < kTableCount; ++i) {
+    if (table_layout(static_cast<Table>(i)).name == name) return true;
+  }
+  return false;
+}
+
 // Takes the extraction lock of `workdir`, held until the result is dropped,
-// and then removes the temporary files a killed run left under processed/:
-// Busy when another run holds it, Io "lock {path}: {reason}" when the lock
-// file cannot be opened or locked.
+// and then removes the temporary files of its outputs that a killed run left
+// under processed/: Busy when another run holds it, Io "lock {path}:
+// {reason}" when the lock file cannot be opened or locked.
 SecResult<util::RunLock> lock_workdir(const fs::path& workdir) {
-  auto lock = util::lock_directory(workdir / "processed", kLockFileName);
+  auto lock = util::lock_directory(workdir / "processed", kLockFileName, is_extraction_output);
   if (lock) return std::move(*lock);
-  if (lock.error().held) return std::unexpected(SecError::Busy(workdir.string()));
+  if (lock.error().held) return std::unexpected(SecError::Busy("extraction", workdir.string()));
   return std::unexpected(SecError::Io(util::describe(lock.error())));
 }
 

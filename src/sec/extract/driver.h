@@ -27,7 +27,8 @@ std::string utc_now_rfc3339();
 // processed/.extract.lock (util::RunLock) from before its first write to its
 // return: while another run holds it, this one fails at once with Busy and
 // changes nothing; once it has the lock it first removes the temporary files
-// that a killed run left under processed/. `extracted_at` is the stamp of
+// that a killed run left of its outputs under processed/ (the tables,
+// filing_index.csv and sic.csv; no other file). `extracted_at` is the stamp of
 // every provenance cell. The first error of any step ends the run.
 SecResult<RunTelemetry> run_all(const std::filesystem::path& workdir, const ExtractFilter& filter,
                                 bool force, std::string_view extracted_at);

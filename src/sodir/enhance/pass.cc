@@ -34,10 +34,6 @@ const std::vector<std::string> kFieldPlayColumns = {
     "source_label",  "source_url", "source_accessed_on",
 };
 
-constexpr std::string_view kLinkFile = "_derived_discovery_play.csv";
-constexpr std::string_view kCandidateFile = "_derived_discovery_play_candidate.csv";
-constexpr std::string_view kFieldPlayFile = "_derived_field_play.csv";
-
 // The header prefixes by which this pass recognises its own earlier outputs.
 constexpr std::string_view kLinkPrefix =
     "dscNpdidDiscovery,plyNPDID,wlbNpdidWellbore,source,match_method,distance_m,";

@@ -9,11 +9,17 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 
 #include "sodir/enhance/curated.h"
 #include "sodir/error.h"
 
 namespace sodir::enhance {
+
+// The files the pass writes in the CSV directory.
+inline constexpr std::string_view kLinkFile = "_derived_discovery_play.csv";
+inline constexpr std::string_view kCandidateFile = "_derived_discovery_play_candidate.csv";
+inline constexpr std::string_view kFieldPlayFile = "_derived_field_play.csv";
 
 // The pass's counters, in report order.
 struct EnhanceCounts {

@@ -5,8 +5,10 @@
 #include "sodir/cache/client.h"
 #include "sodir/cache/index.h"
 #include "sodir/derived/mod.h"
+#include "sodir/enhance/pass.h"
 #include "sodir/preprocess/stem_datasets.h"
 #include "sodir/preprocess/temporal.h"
+#include "sodir/volume/pass.h"
 #include "util/fresh_file.h"
 #include "util/run_lock.h"
 
@@ -17,18 +19,20 @@ namespace {
 // The lock file under csv/ that one refresh run holds.
 constexpr std::string_view kLockFileName = ".refresh.lock";
 
+bool is_index_file(std::string_view file_name) { return file_name == cache::kIndexFileName; }
+
 // Takes the refresh lock of `workdir`, held until the result is dropped, and
-// then removes what a killed refresh left behind: the temporary files of the
-// cache under csv/ and of the index beside it. Busy when another run holds
+// then removes what a killed refresh left behind: the temporary files of its
+// outputs under csv/ and of the index beside it. Busy when another run holds
 // the lock, Io "lock {path}: {reason}" when the lock file cannot be opened or
 // locked.
 SodirResult<util::RunLock> lock_workdir(const workdir::Workdir& workdir) {
-  auto lock = util::lock_directory(workdir.root / "csv", kLockFileName);
+  auto lock = util::lock_directory(workdir.root / "csv", kLockFileName, is_refresh_output);
   if (!lock) {
     if (lock.error().held) return std::unexpected(SodirError::Busy(workdir.root.string()));
     return std::unexpected(SodirError::Io(util::describe(lock.error())));
   }
-  util::remove_stale_temporaries(workdir.root, cache::kIndexFileName);
+  util::remove_stale_temporaries(workdir.root, is_index_file);
   return std::move(*lock);
 }
 
@@ -41,6 +45,18 @@ http::DatasetClientConfig refresh_client_config() {
           .max_retries = 3,
           .initial_backoff_ms = 500,
           .rate_per_sec = 5};
+}
+
+bool is_refresh_output(std::string_view file_name) {
+  if (!file_name.ends_with(".csv")) return false;
+  std::string_view name = file_name.substr(0, file_name.size() - 4);
+  for (std::string_view written : {enhance::kLinkFile, enhance::kCandidateFile,
+                                   enhance::kFieldPlayFile, volume::kVolumeFile,
+                                   preprocess::kRejectsFile}) {
+    if (file_name == written) return true;
+  }
+  return cache::is_catalogue_dataset(name) || derived::canonical_name(name).has_value() ||
+         preprocess::temporal_source(name).has_value();
 }
 
 StemPlan plan_stems(std::span<const std::string> stems) {

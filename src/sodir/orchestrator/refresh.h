@@ -51,6 +51,11 @@ struct StemPlan {
 // static.
 StemPlan plan_stems(std::span<const std::string> stems);
 
+// Whether `file_name` is a file that a refresh may write in csv/: "<name>.csv"
+// for a catalogue dataset, a derived table of the registry, a valid-time copy,
+// the copies' rejects file, an enhancement output or the volume file.
+bool is_refresh_output(std::string_view file_name);
+
 // Creates csv/ and graph/ under the workdir, takes the refresh lock, plans
 // the stems, loads the cache index, runs the download phase with
 // `concurrency` workers (0 counts as 1), saves the index and preprocesses
@@ -58,7 +63,8 @@ StemPlan plan_stems(std::span<const std::string> stems);
 // tables. The lock is the lock file csv/.refresh.lock (util::RunLock), held
 // to the return: while another run holds it the refresh fails at once with
 // Busy and changes nothing; once it has the lock it first removes the
-// temporary files that a killed run left in csv/ and beside the index. A
+// temporary files that a killed run left of its outputs in csv/
+// (is_refresh_output) and of the index beside it; no other file. A
 // dataset that fails to download is listed in the report's errors; any other
 // failure ends the refresh with its error (Io when the directories cannot be
 // made or the lock file cannot be opened) and the later steps do not run.

@@ -141,8 +141,7 @@ SodirResult<TemporalCounts> build_temporal_copies(const std::filesystem::path& c
   }
   static const std::string kRejectsHeaders[] = {"table", "row", "reason", "entity",
                                                 "from",  "to",  "record"};
-  SodirResult<void> written = SodirTable::write(csv_dir / fmt::format("{}rejects.csv", kCopyPrefix),
-                                                kRejectsHeaders, rejects);
+  SodirResult<void> written = SodirTable::write(csv_dir / kRejectsFile, kRejectsHeaders, rejects);
   if (!written) return std::unexpected(std::move(written.error()));
   return counts;
 }

@@ -29,6 +29,9 @@ extern const std::array<TemporalSpec, 22> TEMPORAL_SPECS;
 // The prefix of a valid-time copy's name: "_derived_temporal_<table>".
 inline constexpr std::string_view kCopyPrefix = "_derived_temporal_";
 
+// The file listing the rows the copies dropped.
+inline constexpr std::string_view kRejectsFile = "_derived_temporal_rejects.csv";
+
 // The source table of a valid-time copy's name (the prefix followed by
 // exactly the name of one of TEMPORAL_SPECS' tables), else none. The result
 // is a static text.

@@ -204,7 +204,7 @@ SodirResult<VolumeCounts> derive_discovery_volumes(const fs::path& csv_dir) {
     rows.push_back(volume_row(subject, sources, counts));
     append_latest_own(find_entry(sources.own, subject.discovery_id), rows.back());
   }
-  if (auto written = write_volume_csv(csv_dir / "_derived_discovery_volume.csv", rows); !written) {
+  if (auto written = write_volume_csv(csv_dir / kVolumeFile, rows); !written) {
     return std::unexpected(std::move(written.error()));
   }
   return counts;

@@ -8,10 +8,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 
 #include "sodir/error.h"
 
 namespace sodir::volume {
+
+// The file the pass writes in the CSV directory.
+inline constexpr std::string_view kVolumeFile = "_derived_discovery_volume.csv";
 
 // What the pass wrote; the three add up to the number of data rows.
 struct VolumeCounts {

@@ -310,9 +310,25 @@ TEST_F(RunAllTest, AKilledRunLeavesTheNextRunFreeToStartAndItRemovesTheDeadRunsF
   EXPECT_EQ(TempFilesIn(workdir() / "processed").size(), kTableCount);  // the dead run's
   EXPECT_EQ(processed_files(workdir()).size(), 35 + kTableCount);
 
+  // Beside the dead run's files: a user's files, some shaped like temporaries.
+  const fs::path processed = workdir() / "processed";
+  const std::pair<const char*, bool> leftovers[] = {
+      {"filing_index.csv.tmp.Ab3dE9xY", true},
+      {"sic.csv.tmp.00000000", true},
+      {"export.tmp.20240131", false},
+      {"backup-of-company.csv.tmp.20231231", false},
+      {"my_table.csv.tmp.Ab3dE9xY", false},
+      {"company.tmp.Ab3dE9xY", false},
+  };
+  for (const auto& [name, removed] : leftovers) WriteFile(processed / name, "left behind");
+
   auto run = run_all(workdir(), {}, true, kStamp);
   ASSERT_TRUE(run.has_value()) << message(run.error());
-  EXPECT_THAT(TempFilesIn(workdir() / "processed"), IsEmpty());
+  for (const auto& [name, removed] : leftovers) {
+    EXPECT_EQ(fs::exists(processed / name), !removed) << name;
+    if (!removed) fs::remove(processed / name);
+  }
+  EXPECT_THAT(TempFilesIn(processed), IsEmpty());
   EXPECT_EQ(processed_files(workdir()), files);
 }
 

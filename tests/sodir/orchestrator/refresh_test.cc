@@ -232,28 +232,70 @@ TEST_F(RefreshTest, ASecondRefreshWhileTheFirstDownloadsFailsAtOnceAndChangesNot
 }
 
 // A refresh killed with SIGKILL: a child process holds the workdir as a run
-// does, with the files such a run leaves, and dies.
+// does, with the files such a run leaves, and dies. The next refresh removes
+// the temporary files of its own outputs and of the index, and keeps every
+// other file, those that only look like temporaries included.
 TEST_F(RefreshTest, AKilledRefreshLeavesTheNextFreeToStartAndItRemovesTheDeadRunsFiles) {
   fs::create_directories(workdir_.root / "csv");
   LockHolder killed(workdir_.root / "csv" / ".refresh.lock");
   ASSERT_TRUE(killed.holds());
-  // What the killed run leaves: temporary files of a table and of the index.
-  WriteFile(csv("wellbore").string() + ".tmp.Ab3dE9xY", "OBJECTID,na");
-  WriteFile(workdir_.root / "sodir_index.json.tmp.00000000", "{\"schema_v");
-  WriteFile(workdir_.root / "csv" / "notes.tmp", "a user's file");
+  const fs::path csv_dir = workdir_.root / "csv";
+  const std::pair<fs::path, bool> leftovers[] = {
+      {csv_dir / "wellbore.csv.tmp.Ab3dE9xY", true},
+      {csv_dir / "_derived_wellbore.csv.tmp.00000000", true},
+      {csv_dir / "_derived_temporal_field_licensee_hst.csv.tmp.zzzzzzzz", true},
+      {csv_dir / "_derived_temporal_rejects.csv.tmp.Ab3dE9xY", true},
+      {csv_dir / "_derived_discovery_play.csv.tmp.Ab3dE9xY", true},
+      {csv_dir / "_derived_discovery_volume.csv.tmp.Ab3dE9xY", true},
+      {workdir_.root / "sodir_index.json.tmp.00000000", true},
+      {csv_dir / "export.tmp.20240131", false},
+      {csv_dir / "backup-of-company.csv.tmp.20231231", false},
+      {csv_dir / "my_notes.csv.tmp.Ab3dE9xY", false},  // no name a refresh writes
+      {csv_dir / "notes.tmp", false},
+      {workdir_.root / "sodir_index.json.bak.tmp.20240131", false},
+      {workdir_.root / "latest-truthy.nt.bz2.tmp.20240131", false},
+  };
+  for (const auto& [path, removed] : leftovers) WriteFile(path, "left behind");
   ASSERT_EQ(Refresh({}).error().kind, SodirErrorKind::Busy);
-  EXPECT_THAT(TempFilesIn(workdir_.root / "csv"), ElementsAre("wellbore.csv.tmp.Ab3dE9xY"));
+  for (const auto& [path, removed] : leftovers) EXPECT_TRUE(fs::exists(path)) << path;
 
   ASSERT_TRUE(killed.kill());
 
   SodirResult<RefreshResult> next = Refresh({"wellbore"});
   ASSERT_TRUE(next) << message(next.error());
   EXPECT_THAT(next->report.fetched, ElementsAre("wellbore"));
-  EXPECT_THAT(TempFilesIn(workdir_.root / "csv"), IsEmpty());
-  EXPECT_THAT(TempFilesIn(workdir_.root), IsEmpty());
-  EXPECT_EQ(ReadFile(workdir_.root / "csv" / "notes.tmp"), "a user's file");
+  for (const auto& [path, removed] : leftovers) {
+    EXPECT_EQ(fs::exists(path), !removed) << path;
+    if (!removed) {
+      EXPECT_EQ(ReadFile(path), "left behind") << path;
+    }
+  }
   EXPECT_EQ(ReadFile(csv("wellbore")),
             "OBJECTID,name,wkt_geometry\n0,f0,POINT(0 60)\n1,f1,POINT(1 60)\n2,f2,POINT(2 60)\n");
+}
+
+TEST(RefreshOutputTest, TheFilesARefreshMayWriteInItsCache) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"wellbore.csv", true},
+      {"field_licensee_hst.csv", true},
+      {"_derived_wellbore.csv", true},
+      {"_derived_play_has_formation.csv", true},
+      {"_derived_temporal_field_licensee_hst.csv", true},
+      {"_derived_temporal_rejects.csv", true},
+      {"_derived_discovery_play.csv", true},
+      {"_derived_discovery_play_candidate.csv", true},
+      {"_derived_field_play.csv", true},
+      {"_derived_discovery_volume.csv", true},
+      {"wellbore", false},
+      {"wellbore.json", false},
+      {"company.csv", true},
+      {"backup-of-company.csv", false},
+      {"_derived_temporal_wellbore.csv", false},  // wellbore has no valid-time copy
+      {"_derived_unknown.csv", false},
+      {"sodir_index.json", false},
+      {"export", false},
+  };
+  for (const auto& [name, written] : cases) EXPECT_EQ(is_refresh_output(name), written) << name;
 }
 
 TEST_F(RefreshTest, PreprocessingErrorsEndTheRefresh) {
