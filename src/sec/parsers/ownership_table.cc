@@ -415,59 +415,80 @@ std::optional<size_t> heading_index(std::string_view text,
   return std::nullopt;
 }
 
-// The tables of `doc` as ranges of its line text, each from its start tag to
-// its end tag (or to the end of the document), ordered by their start, so
-// that a table comes before the tables nested in it. The start and end tags
-// are those that the line text reads as such.
-std::vector<ByteRange> table_ranges(std::string_view doc) {
-  std::vector<ByteRange> tables;
-  std::vector<size_t> open;
-  for (size_t lt = doc.find('<'); lt != std::string_view::npos; lt = doc.find('<', lt)) {
-    size_t gt = doc.find('>', lt + 1);
-    if (gt == std::string_view::npos) break;
-    std::string_view after_lt = doc.substr(lt + 1);
-    if (opens_tag(after_lt, "table", "TABLE")) {
-      open.push_back(lt);
-    } else if (opens_tag(after_lt, "/table", "/TABLE") && !open.empty()) {
-      tables.push_back({open.back(), gt + 1});
-      open.pop_back();
+// The tables of a document, each from its start tag to its end tag (or to
+// the end of the document), ordered by their start, so that a table comes
+// before the tables nested in it; the start and end tags are those that the
+// line text reads as such. Where a start or end falls in the document's line
+// text is worked out when first asked, converting the document only as far
+// as that.
+class TablePlaces {
+ public:
+  explicit TablePlaces(std::string_view doc) : doc_(doc) {
+    std::vector<size_t> open;
+    for (size_t lt = doc.find('<'); lt != std::string_view::npos; lt = doc.find('<', lt)) {
+      size_t gt = doc.find('>', lt + 1);
+      if (gt == std::string_view::npos) break;
+      std::string_view after_lt = doc.substr(lt + 1);
+      char first = after_lt[0];  // the '>' at least follows
+      if ((first == 't' || first == 'T') && opens_tag(after_lt, "table", "TABLE")) {
+        open.push_back(lt);
+      } else if (first == '/' && opens_tag(after_lt, "/table", "/TABLE") && !open.empty()) {
+        tables_.push_back({open.back(), gt + 1});
+        open.pop_back();
+      }
+      lt = gt + 1;
     }
-    lt = gt + 1;
+    for (size_t begin : open) tables_.push_back({begin, doc.size()});
+    std::ranges::sort(tables_, {}, &ByteRange::begin);
+    for (const ByteRange& table : tables_) {
+      points_.push_back(table.begin);
+      points_.push_back(table.end);
+    }
+    std::ranges::sort(points_);
+    points_.erase(std::ranges::unique(points_).begin(), points_.end());
   }
-  for (size_t begin : open) tables.push_back({begin, doc.size()});
-  if (tables.empty()) return tables;
-  std::ranges::sort(tables, {}, &ByteRange::begin);
 
-  // Every start and end, as an empty range, moved into the line text.
-  std::vector<ByteRange> points;
-  for (const ByteRange& table : tables) {
-    points.push_back({table.begin, table.begin});
-    points.push_back({table.end, table.end});
+  size_t size() const { return tables_.size(); }
+
+  // Table `k` as a range of the line text.
+  ByteRange in_text(size_t k) {
+    return {in_text_at(tables_[k].begin), in_text_at(tables_[k].end)};
   }
-  std::ranges::sort(points, {}, &ByteRange::begin);
-  auto [first_repeat, last] = std::ranges::unique(points, {}, &ByteRange::begin);
-  points.erase(first_repeat, last);
-  std::vector<ByteRange> moved = converted_ranges(
-      doc, points, [](std::string_view piece) { return line_text(piece).size(); });
-  auto move = [&](size_t at) {
-    auto point = std::ranges::lower_bound(points, at, {}, &ByteRange::begin);
-    return moved[static_cast<size_t>(point - points.begin())].begin;
-  };
-  for (ByteRange& table : tables) table = {move(table.begin), move(table.end)};
-  return tables;
-}
 
-// Which lines of the text may give rows. The first row read from a table
-// fixes that table; the lines outside it give no rows, and once it has
+  // Where table `k` starts in the line text.
+  size_t start_in_text(size_t k) { return in_text_at(tables_[k].begin); }
+
+ private:
+  // Where `at`, a start or end of a table in the document, falls in the line
+  // text: the sum of the converted sizes of the pieces of the document
+  // before it, as converted_ranges counts.
+  size_t in_text_at(size_t at) {
+    size_t point = static_cast<size_t>(std::ranges::lower_bound(points_, at) - points_.begin());
+    while (in_text_.size() <= point) {
+      size_t from = in_text_.empty() ? 0 : points_[in_text_.size() - 1];
+      size_t before = in_text_.empty() ? 0 : in_text_.back();
+      std::string_view piece = doc_.substr(from, points_[in_text_.size()] - from);
+      in_text_.push_back(before + line_text(piece).size());
+    }
+    return in_text_[point];
+  }
+
+  std::string_view doc_;
+  std::vector<ByteRange> tables_;
+  std::vector<size_t> points_;   // every start and end, ascending, once
+  std::vector<size_t> in_text_;  // where the first points fall in the line text
+};
+
+// Which lines of the line text may give rows. The first row read from a
+// table fixes that table; the lines outside it give no rows, and once it has
 // ended none do until a line heads a table again. Rows read outside any
-// table fix nothing, as in a plain-text document.
+// table fix nothing, as in a plain-text document. Lines are given in order.
 class RowScope {
  public:
-  // `tables` as table_ranges gives them.
-  explicit RowScope(std::vector<ByteRange> tables) : tables_(std::move(tables)) {}
+  explicit RowScope(std::string_view doc) : tables_(doc) {}
 
-  // Whether the line [begin, end) of the text may give a row; a line outside
-  // the fixed table ends it.
+  // Whether the line [begin, end) may give a row; a line outside the fixed
+  // table ends it.
   bool admits(size_t begin, size_t end) {
     if (table_ && (begin < table_->begin || end > table_->end)) {
       table_.reset();
@@ -483,18 +504,19 @@ class RowScope {
   // holds the line, if any, becomes the fixed table.
   void row_read(size_t begin, size_t end) {
     if (table_) return;
-    auto after = std::ranges::upper_bound(tables_, begin, {}, &ByteRange::begin);
-    for (auto it = after; it != tables_.begin();) {
-      --it;
-      if (it->end >= end) {
-        table_ = *it;
+    while (started_ < tables_.size() && tables_.start_in_text(started_) <= begin) ++started_;
+    for (size_t k = started_; k-- > 0;) {
+      ByteRange table = tables_.in_text(k);
+      if (table.end >= end) {
+        table_ = table;
         return;
       }
     }
   }
 
  private:
-  std::vector<ByteRange> tables_;
+  TablePlaces tables_;
+  size_t started_ = 0;  // the tables that start at or before the last row read
   std::optional<ByteRange> table_;
   bool ended_ = false;
 };
@@ -546,7 +568,7 @@ std::vector<OwnershipRow> ownership_rows(std::string_view doc, std::span<const B
 
   std::vector<OwnershipRow> rows;
   std::unordered_set<std::string> seen;
-  RowScope scope(table_ranges(doc));
+  RowScope scope(doc);
   size_t last = std::min(lines.size() - 1, *heading + kMaxLinesAfterHeading);
   for (size_t i = *heading + 1; i <= last; ++i) {
     std::string_view line = text::trim(lines[i]);
