@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as a proxy statement: ownership table, summary
 // compensation, pay ratio, proposals and audit fees; returned texts are
 // decoded values (valid UTF-8, trimmed, no zero-width characters), records
-// keep their limits, and the line-keeping cleaned text differs from the
+// keep their limits (holders unique by name and shares, without footnote
+// marks after the name), and the line-keeping cleaned text differs from the
 // cleaned text only where a block tag ends a line. The governance parsers
 // read the prepared text that the extraction step shares among them, and
 // the ownership table read with the tables of contents found beforehand is
@@ -15,6 +16,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sec/parsers/collapsed_text.h"
@@ -73,9 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<OwnershipRow> holders = parse_ownership_table(doc);
   std::vector<OwnershipRow> with_tables = parse_ownership_table(doc, tables);
   require(std::ranges::equal(holders, with_tables, same_rows));
+  std::set<std::pair<std::string, uint64_t>> holder_keys;
   for (const OwnershipRow& row : holders) {
     require(row.shares && *row.shares >= 1000 && row.holder_name.size() >= 3);
     check_value(row.holder_name);
+    require(without_footnote_marks(row.holder_name) == row.holder_name);
+    require(holder_keys.emplace(row.holder_name, *row.shares).second);
   }
   for (const CompensationRow& row : parse_summary_compensation(doc)) {
     require(row.salary || row.bonus || row.stock_awards || row.option_awards ||

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory_resource>
+#include <numeric>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -443,13 +444,21 @@ bool is_footnote_marker(std::string_view text) {
   return std::all_of(digits.begin(), digits.end(), text::is_ascii_digit);
 }
 
+// `name` without its last footnote marker "(n)": "Acme LLC (1) (2)" is
+// "Acme LLC (1)". `name` itself when it ends in none.
+std::string_view without_last_footnote_marker(std::string_view name) {
+  size_t open = name.rfind('(');
+  if (open == std::string_view::npos || !is_footnote_marker(name.substr(open))) return name;
+  return trim_white_space(name.substr(0, open));
+}
+
 // `name` without the footnote markers "(n)" at its end: "Acme LLC (1)" is
 // "Acme LLC".
 std::string_view without_trailing_footnote_markers(std::string_view name) {
   for (;;) {
-    size_t open = name.rfind('(');
-    if (open == std::string_view::npos || !is_footnote_marker(name.substr(open))) return name;
-    name = trim_white_space(name.substr(0, open));
+    std::string_view shorter = without_last_footnote_marker(name);
+    if (shorter.size() == name.size()) return name;
+    name = shorter;
   }
 }
 
@@ -536,6 +545,65 @@ void append_upper(std::string_view s, std::string* out) {
   for (size_t i = start; i < out->size(); ++i) (*out)[i] = ascii_upper((*out)[i]);
 }
 
+// The names that the rows written alike (upper-cased) may take, from the
+// name as written to the name without any footnote marker, upper-cased, and
+// how many markers they have dropped.
+struct Writing {
+  std::vector<std::string> names;
+  size_t dropped = 0;
+
+  std::string_view current() const { return names[dropped]; }
+  std::string_view next() const { return names[dropped + 1]; }
+};
+
+// One round of drop_markers_of over the writings `dropping`, which all have
+// a marker left: each drops one, unless its next name is `taken` or proposed
+// by another. A writing that stops keeps its name for good, which the
+// writings proposing that name then find taken. Returns the writings that
+// have markers left.
+std::vector<size_t> drop_one_marker(std::span<Writing> writings, std::span<const size_t> dropping,
+                                    std::unordered_set<std::string_view>& taken) {
+  std::unordered_map<std::string_view, std::vector<size_t>> proposals;
+  for (size_t w : dropping) proposals[writings[w].next()].push_back(w);
+  std::vector<size_t> stopping;
+  for (size_t w : dropping) {
+    std::string_view next = writings[w].next();
+    if (taken.contains(next) || proposals[next].size() > 1) stopping.push_back(w);
+  }
+  std::unordered_set<size_t> stopped;
+  while (!stopping.empty()) {
+    size_t w = stopping.back();
+    stopping.pop_back();
+    if (!stopped.insert(w).second) continue;
+    taken.insert(writings[w].current());
+    auto proposers = proposals.find(writings[w].current());
+    if (proposers == proposals.end()) continue;
+    stopping.insert(stopping.end(), proposers->second.begin(), proposers->second.end());
+  }
+  std::vector<size_t> still_dropping;
+  for (size_t w : dropping) {
+    if (stopped.contains(w)) continue;
+    Writing& writing = writings[w];
+    ++writing.dropped;
+    if (writing.dropped + 1 < writing.names.size()) {
+      still_dropping.push_back(w);
+    } else {
+      taken.insert(writing.current());
+    }
+  }
+  return still_dropping;
+}
+
+// Drops the footnote markers of each writing from the end, a round at a
+// time, and stops a writing before the drop that would give it a name that
+// is `taken` (the names of the rows without markers) or that another writing
+// has.
+void drop_markers_of(std::span<Writing> writings, std::unordered_set<std::string_view> taken) {
+  std::vector<size_t> dropping(writings.size());
+  std::iota(dropping.begin(), dropping.end(), size_t{0});
+  while (!dropping.empty()) dropping = drop_one_marker(writings, dropping, taken);
+}
+
 // Reads the lines of an exhibit, one at a time, into the list of
 // subsidiaries.
 class SubsidiaryList {
@@ -566,19 +634,23 @@ class SubsidiaryList {
     std::string_view unmarked = without_trailing_footnote_markers(split.name);
     if (unmarked.empty() || is_no_subsidiary(unmarked, split.jurisdiction)) return;
     Row row;
-    if (unmarked.size() < split.name.size()) row.marked_name = decode_text_value(split.name);
-    row.name = decode_text_value(unmarked);
-    if (row.name.empty()) return;
+    row.name = decode_text_value(split.name);
+    for (std::string_view name = split.name; name.size() > unmarked.size();) {
+      name = without_last_footnote_marker(name);
+      row.shorter.push_back(decode_text_value(name));
+    }
+    if (row.bare_name().empty()) return;
     row.jurisdiction = decode_text_value(split.jurisdiction);
     rows_.push_back(std::move(row));
   }
 
   // The subsidiaries read, each name once (the first row wins), sorted by
-  // name as bytes. A row keeps its footnote markers where dropping them would
-  // give two rows that differ the same name: "Acme S (2)" and "Acme S (3)"
-  // are two subsidiaries.
+  // name as bytes. Footnote markers are dropped from the end of the names one
+  // at a time, and a row keeps the marker whose dropping would give it the
+  // name of a row written otherwise: "Acme S (2) (5)" and "Acme S (3) (5)"
+  // are "Acme S (2)" and "Acme S (3)", two subsidiaries.
   std::vector<Subsidiary> take() {
-    keep_markers();
+    drop_markers();
     std::vector<Row*> kept = first_of_each_name();
     // Names are unique, so the name alone orders the records.
     std::sort(kept.begin(), kept.end(),
@@ -592,35 +664,44 @@ class SubsidiaryList {
  private:
   // A row that names a subsidiary, before the markers are settled.
   struct Row {
-    std::string name;         // without trailing footnote markers (until take() keeps them)
-    std::string marked_name;  // as written with its markers; empty without any
+    std::string name;                  // as written, until drop_markers() cuts it
+    std::vector<std::string> shorter;  // the name without one marker, two, ...
     std::string jurisdiction;
+
+    std::string_view bare_name() const { return shorter.empty() ? name : shorter.back(); }
   };
 
-  // Gives the rows that keep their footnote markers their names as written:
-  // the rows whose names without markers, upper-cased, are shared by rows
-  // whose full names differ.
-  void keep_markers() {
-    if (std::none_of(rows_.begin(), rows_.end(),
-                     [](const Row& row) { return !row.marked_name.empty(); })) {
+  // Cuts the footnote markers off the rows' names as drop_markers_of does,
+  // the rows written alike (upper-cased) together.
+  void drop_markers() {
+    if (std::all_of(rows_.begin(), rows_.end(),
+                    [](const Row& row) { return row.shorter.empty(); })) {
       return;
     }
-    std::vector<std::string> upper_names;
-    upper_names.reserve(rows_.size());
-    for (const Row& row : rows_) upper_names.push_back(text::to_upper(row.name));
-    std::unordered_set<std::string_view> kept;
-    std::unordered_map<std::string_view, std::string> first_full;  // by the name without markers
+    std::vector<Writing> writings;
+    std::vector<size_t> writing_of(rows_.size());
+    std::unordered_map<std::string, size_t> by_upper;
+    std::vector<std::string> unmarked;
     for (size_t i = 0; i < rows_.size(); ++i) {
       const Row& row = rows_[i];
-      std::string full = row.marked_name.empty() ? upper_names[i] : text::to_upper(row.marked_name);
-      auto [first, inserted] = first_full.try_emplace(upper_names[i], full);
-      if (!inserted && first->second != full) kept.insert(upper_names[i]);
+      std::string upper = text::to_upper(row.name);
+      if (row.shorter.empty()) {
+        unmarked.push_back(std::move(upper));
+        continue;
+      }
+      auto [found, inserted] = by_upper.try_emplace(std::move(upper), writings.size());
+      writing_of[i] = found->second;
+      if (!inserted) continue;
+      Writing& writing = writings.emplace_back();
+      writing.names.push_back(found->first);
+      for (const std::string& name : row.shorter) writing.names.push_back(text::to_upper(name));
     }
+    drop_markers_of(writings, {unmarked.begin(), unmarked.end()});
     for (size_t i = 0; i < rows_.size(); ++i) {
       Row& row = rows_[i];
-      if (!row.marked_name.empty() && kept.contains(upper_names[i])) {
-        row.name = std::move(row.marked_name);
-      }
+      if (row.shorter.empty()) continue;
+      size_t dropped = std::min(writings[writing_of[i]].dropped, row.shorter.size());
+      if (dropped > 0) row.name = std::move(row.shorter[dropped - 1]);
     }
   }
 

@@ -25,9 +25,11 @@ struct Subsidiary {
 // "state", "organization", "laws", "%", possibly after a date), names of more
 // than twelve words (prose), footnote markers ("(2)", "*") and notes headings
 // ending in ":" are no subsidiaries. Footnote markers "(n)" ending a name are
-// dropped, except where that would give rows that differ the same name
-// ("Acme S (2)", "Acme S (3)"). Name and jurisdiction are decoded as text
-// values (decode_text_value) once the line is split.
+// dropped one at a time from the end, and a name keeps the marker whose
+// dropping would give it the name of a row written otherwise: "Acme S (2)
+// (5)" and "Acme S (3) (5)" are "Acme S (2)" and "Acme S (3)". Name and
+// jurisdiction are decoded as text values (decode_text_value) once the line
+// is split.
 std::vector<Subsidiary> parse_subsidiaries(std::string_view document);
 
 }  // namespace sec::parsers

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "sec/parsers/contents_entry.h"
+#include "sec/parsers/summary_compensation.h"
 #include "sec/parsers/text_value.h"
 #include "text/ascii_case.h"
 #include "text/char_class.h"
@@ -273,6 +274,12 @@ std::optional<uint64_t> whole_number(std::string_view figure) {
   return value;
 }
 
+// Whether the figure token at `k` is an amount of money rather than a count:
+// it holds a '$' ("$100,000") or follows a lone one ("$ 100,000").
+bool is_dollar_amount(const std::vector<std::string_view>& tokens, size_t k) {
+  return tokens[k].contains('$') || (k > 0 && tokens[k - 1].ends_with('$'));
+}
+
 struct NumberCells {
   size_t share_token = 0;
   uint64_t shares = 0;
@@ -282,7 +289,9 @@ struct NumberCells {
 // Reads the number cells of a line from its last token leftwards: the first
 // '%' token is the percent, or the first figure before a '%' that stands in a
 // cell of its own ("12.43 %"); the first token reading at least 1000 as a
-// whole number is the share count. None without a share count.
+// whole number is the share count. None without a share count, and none when
+// a dollar amount stands where the share count would ("Over $100,000", a
+// dollar range): such a line is no holder's row.
 std::optional<NumberCells> number_cells(const std::vector<std::string_view>& tokens) {
   NumberCells cells;
   bool percent_taken = false;
@@ -303,6 +312,7 @@ std::optional<NumberCells> number_cells(const std::vector<std::string_view>& tok
       percent_sign = false;
       continue;
     }
+    if (is_dollar_amount(tokens, k)) return std::nullopt;
     std::optional<uint64_t> shares = whole_number(*figure);
     if (shares && *shares >= kMinShares) {
       cells.share_token = k;
@@ -331,6 +341,13 @@ bool is_holder_name(std::string_view name) {
     return false;
   }
   return !is_prose_line(name);
+}
+
+// The name that a row returns: references decoded, without the footnote
+// marks written after it ("John Q. Doe (3)" is "John Q. Doe").
+std::string returned_name(std::string_view name) {
+  std::string decoded = decode_text_value(name);
+  return std::string(without_footnote_marks(decoded));
 }
 
 // Whether most of the words of `line` that begin with a letter begin with a
@@ -363,10 +380,25 @@ bool is_ownership_heading(std::string_view line, std::string_view lowered) {
          !lowered.contains(kSection16) && is_title_case(line);
 }
 
+// Whether the line [begin, end) of `text`, lower-cased `lowered_line`, heads
+// an ownership table and does not end as an entry of a table of contents
+// (a page reference after nothing but leaders: "Security Ownership of
+// Management ..... 45").
+bool is_heading_line(std::string_view text, size_t begin, size_t end,
+                     std::string_view lowered_line) {
+  return is_ownership_heading(text.substr(begin, end - begin), lowered_line) &&
+         !ends_as_contents_line(text, begin, end);
+}
+
+// Whether `at` lies inside one of `ranges` (ascending and disjoint).
+bool inside_any(std::span<const ByteRange> ranges, size_t at) {
+  auto after = std::ranges::upper_bound(ranges, at, {}, &ByteRange::end);
+  return after != ranges.end() && after->begin <= at;
+}
+
 // The index of the first line that heads the ownership table and is no
 // entry of a table of contents: neither inside one of `contents` nor ending
-// in a page reference after nothing but leaders ("Security Ownership of
-// Management ..... 45").
+// as a contents line.
 std::optional<size_t> heading_index(std::string_view text,
                                     const std::vector<std::string_view>& lines,
                                     std::span<const ByteRange> contents) {
@@ -378,13 +410,116 @@ std::optional<size_t> heading_index(std::string_view text,
     while (next_range < contents.size() && contents[next_range].end <= begin) ++next_range;
     if (next_range < contents.size() && contents[next_range].begin <= begin) continue;
     std::string_view lowered_line(lowered.data() + begin, lines[i].size());
-    if (is_ownership_heading(lines[i], lowered_line) &&
-        !ends_as_contents_line(text, begin, end)) {
-      return i;
-    }
+    if (is_heading_line(text, begin, end, lowered_line)) return i;
   }
   return std::nullopt;
 }
+
+// The tables of a document, each from its start tag to its end tag (or to
+// the end of the document), ordered by their start, so that a table comes
+// before the tables nested in it; the start and end tags are those that the
+// line text reads as such. Where a start or end falls in the document's line
+// text is worked out when first asked, converting the document only as far
+// as that.
+class TablePlaces {
+ public:
+  explicit TablePlaces(std::string_view doc) : doc_(doc) {
+    std::vector<size_t> open;
+    for (size_t lt = doc.find('<'); lt != std::string_view::npos; lt = doc.find('<', lt)) {
+      size_t gt = doc.find('>', lt + 1);
+      if (gt == std::string_view::npos) break;
+      std::string_view after_lt = doc.substr(lt + 1);
+      char first = after_lt[0];  // the '>' at least follows
+      if ((first == 't' || first == 'T') && opens_tag(after_lt, "table", "TABLE")) {
+        open.push_back(lt);
+      } else if (first == '/' && opens_tag(after_lt, "/table", "/TABLE") && !open.empty()) {
+        tables_.push_back({open.back(), gt + 1});
+        open.pop_back();
+      }
+      lt = gt + 1;
+    }
+    for (size_t begin : open) tables_.push_back({begin, doc.size()});
+    std::ranges::sort(tables_, {}, &ByteRange::begin);
+    for (const ByteRange& table : tables_) {
+      points_.push_back(table.begin);
+      points_.push_back(table.end);
+    }
+    std::ranges::sort(points_);
+    points_.erase(std::ranges::unique(points_).begin(), points_.end());
+  }
+
+  size_t size() const { return tables_.size(); }
+
+  // Table `k` as a range of the line text.
+  ByteRange in_text(size_t k) {
+    return {in_text_at(tables_[k].begin), in_text_at(tables_[k].end)};
+  }
+
+  // Where table `k` starts in the line text.
+  size_t start_in_text(size_t k) { return in_text_at(tables_[k].begin); }
+
+ private:
+  // Where `at`, a start or end of a table in the document, falls in the line
+  // text: the sum of the converted sizes of the pieces of the document
+  // before it, as converted_ranges counts.
+  size_t in_text_at(size_t at) {
+    size_t point = static_cast<size_t>(std::ranges::lower_bound(points_, at) - points_.begin());
+    while (in_text_.size() <= point) {
+      size_t from = in_text_.empty() ? 0 : points_[in_text_.size() - 1];
+      size_t before = in_text_.empty() ? 0 : in_text_.back();
+      std::string_view piece = doc_.substr(from, points_[in_text_.size()] - from);
+      in_text_.push_back(before + line_text(piece).size());
+    }
+    return in_text_[point];
+  }
+
+  std::string_view doc_;
+  std::vector<ByteRange> tables_;
+  std::vector<size_t> points_;   // every start and end, ascending, once
+  std::vector<size_t> in_text_;  // where the first points fall in the line text
+};
+
+// Which lines of the line text may give rows. The first row read from a
+// table fixes that table; the lines outside it give no rows, and once it has
+// ended none do until a line heads a table again. Rows read outside any
+// table fix nothing, as in a plain-text document. Lines are given in order.
+class RowScope {
+ public:
+  explicit RowScope(std::string_view doc) : tables_(doc) {}
+
+  // Whether the line [begin, end) may give a row; a line outside the fixed
+  // table ends it.
+  bool admits(size_t begin, size_t end) {
+    if (table_ && (begin < table_->begin || end > table_->end)) {
+      table_.reset();
+      ended_ = true;
+    }
+    return !ended_;
+  }
+
+  // A heading was read after the table ended: its rows are read again.
+  void reopen() { ended_ = false; }
+
+  // A row was read from the line [begin, end): the innermost table that
+  // holds the line, if any, becomes the fixed table.
+  void row_read(size_t begin, size_t end) {
+    if (table_) return;
+    while (started_ < tables_.size() && tables_.start_in_text(started_) <= begin) ++started_;
+    for (size_t k = started_; k-- > 0;) {
+      ByteRange table = tables_.in_text(k);
+      if (table.end >= end) {
+        table_ = table;
+        return;
+      }
+    }
+  }
+
+ private:
+  TablePlaces tables_;
+  size_t started_ = 0;  // the tables that start at or before the last row read
+  std::optional<ByteRange> table_;
+  bool ended_ = false;
+};
 
 // Whether `name` begins with the number of a footnote: "8.", "8)" or "(8)"
 // with one to three digits, or a letter in parentheses ("(a)").
@@ -433,6 +568,7 @@ std::vector<OwnershipRow> ownership_rows(std::string_view doc, std::span<const B
 
   std::vector<OwnershipRow> rows;
   std::unordered_set<std::string> seen;
+  RowScope scope(doc);
   size_t last = std::min(lines.size() - 1, *heading + kMaxLinesAfterHeading);
   for (size_t i = *heading + 1; i <= last; ++i) {
     std::string_view line = text::trim(lines[i]);
@@ -442,15 +578,25 @@ std::vector<OwnershipRow> ownership_rows(std::string_view doc, std::span<const B
       page = add_page(page);
       continue;
     }
+    size_t begin = static_cast<size_t>(line.data() - text.data());
+    size_t end = begin + line.size();
+    if (!scope.admits(begin, end)) {
+      if (!inside_any(contents, begin) &&
+          is_heading_line(text, begin, end, text::ascii_lowercase(line))) {
+        scope.reopen();
+      }
+      continue;
+    }
     std::vector<std::string_view> tokens = text::split_white_space(line);
     if (tokens.size() < 2) continue;
     std::optional<NumberCells> cells = number_cells(tokens);
     if (!cells || cells->share_token == 0) continue;
     std::string name = join_tokens(tokens, cells->share_token);
     if (!is_holder_name(name)) continue;
-    std::string value = decode_text_value(name);
+    std::string value = returned_name(name);
     if (value.size() < kMinNameBytes) continue;
-    if (!seen.insert(fmt::format("{}|{}", name, cells->shares)).second) continue;
+    if (!seen.insert(fmt::format("{}|{}", value, cells->shares)).second) continue;
+    scope.row_read(begin, end);
     OwnershipRow row;
     row.shares = cells->shares;
     row.percent_of_class = cells->percent;

@@ -29,8 +29,12 @@ struct OwnershipRow {
 // text), in document order, unique by (name, shares); empty without a table.
 // The table is the one below the first line, other than a contents entry,
 // that holds one of the known headings, or that speaks of beneficial
-// ownership in capitals or title case. Each table row is read as one line;
-// names come back with their character references decoded.
+// ownership in capitals or title case. Each table row is read as one line.
+// The rows end where the HTML table of the first row ends; a later table is
+// read only below a heading of its own (a continuation's "... (continued)").
+// A row whose share cell holds a dollar amount ("Over $100,000") is none.
+// Names come back with their character references decoded and without the
+// footnote marks after them ("John Q. Doe (3)" is "John Q. Doe").
 std::vector<OwnershipRow> parse_ownership_table(std::string_view document);
 
 // The same rows, for a caller that has found the document's tables of

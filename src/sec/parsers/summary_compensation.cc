@@ -519,31 +519,6 @@ std::string fragment_value(std::string_view html) {
   return decode_text_value(collapsed_text(html, {}));
 }
 
-// `name` without footnote marks after it: "(1)", "(a)", '*', daggers, or a
-// separate figure of one or two digits (a marker set in superscript).
-std::string_view without_footnote_marks(std::string_view name) {
-  for (;;) {
-    name = text::trim(name);
-    std::string_view before = name;
-    if (name.ends_with('*')) {
-      name.remove_suffix(1);
-    } else if (name.ends_with(kDagger) || name.ends_with(kDoubleDagger)) {
-      name.remove_suffix(kDagger.size());
-    } else if (name.ends_with(')')) {
-      size_t open = name.rfind('(');
-      std::string_view inside =
-          open == std::string_view::npos ? "" : name.substr(open + 1, name.size() - open - 2);
-      if (open > 0 && inside.size() <= 2 && all_ascii_alnum(inside)) name = name.substr(0, open);
-    } else {
-      size_t space = name.find_last_of(' ');
-      std::string_view token = name.substr(space + 1);
-      bool figure = token.size() <= 2 && std::ranges::all_of(token, text::is_ascii_digit);
-      if (space != std::string_view::npos && figure) name = name.substr(0, space);
-    }
-    if (name == before) return name;
-  }
-}
-
 struct NameAndTitle {
   std::string name;
   std::string title;
@@ -695,6 +670,29 @@ std::string_view strip_footnote_marker(std::string_view cell) {
     std::string_view shorter = strip_one_marker(strip_trailing_marks(s));
     if (shorter.empty() || shorter == s) return s;
     s = shorter;
+  }
+}
+
+std::string_view without_footnote_marks(std::string_view name) {
+  for (;;) {
+    name = text::trim(name);
+    std::string_view before = name;
+    if (name.ends_with('*')) {
+      name.remove_suffix(1);
+    } else if (name.ends_with(kDagger) || name.ends_with(kDoubleDagger)) {
+      name.remove_suffix(kDagger.size());
+    } else if (name.ends_with(')')) {
+      size_t open = name.rfind('(');
+      std::string_view inside =
+          open == std::string_view::npos ? "" : name.substr(open + 1, name.size() - open - 2);
+      if (open > 0 && inside.size() <= 2 && all_ascii_alnum(inside)) name = name.substr(0, open);
+    } else {
+      size_t space = name.find_last_of(' ');
+      std::string_view token = name.substr(space + 1);
+      bool figure = token.size() <= 2 && std::ranges::all_of(token, text::is_ascii_digit);
+      if (space != std::string_view::npos && figure) name = name.substr(0, space);
+    }
+    if (name == before) return name;
   }
 }
 

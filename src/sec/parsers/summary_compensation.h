@@ -55,6 +55,12 @@ TableRows table_rows(std::string_view fragment);
 // or that holds no digit before one, comes back trimmed and otherwise whole.
 std::string_view strip_footnote_marker(std::string_view cell);
 
+// `name` (trimmed) without the footnote marks written after it: "(3)",
+// "(a)", '*', daggers, or a separate figure of one or two digits (a marker
+// set in superscript). "John Q. Doe (3)" and "John Q. Doe 3" give
+// "John Q. Doe".
+std::string_view without_footnote_marks(std::string_view name);
+
 // The dollar amount a compensation cell holds: a dash gives 0; "$", ",",
 // spaces, parentheses, '*' and daggers are ignored ("(1,234)" is 1234); a
 // lone footnote marker such as "(1)", any letter, '%' or '-' gives none.

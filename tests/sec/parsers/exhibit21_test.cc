@@ -191,6 +191,32 @@ TEST(Exhibit21Test, MarkersProseHeadingsAndOwnershipShares) {
   }
 }
 
+TEST(Exhibit21Test, MarkersDroppedOneAtATime) {
+  // Markers go from the end one at a time; a row keeps the one whose
+  // dropping would give it the name of a row written otherwise.
+  const RowsCase cases[] = {
+      {"Acme LNG S (2) (5)|30.5%\nAcme LNG S (3) (5)|30%",
+       {{"Acme LNG S (2)", ""}, {"Acme LNG S (3)", ""}}},
+      {"Acme LNG S (2)(5)|Ohio\nAcme LNG S (3)(5)|Ohio\nAcme LNG S (2)(5)|Texas",
+       {{"Acme LNG S (2)", "Ohio"}, {"Acme LNG S (3)", "Ohio"}}},
+      {"Gamma (1) (2) (3)\nGamma (1) (4) (3)", {{"Gamma (1) (2)", ""}, {"Gamma (1) (4)", ""}}},
+      // A row without markers, or one that stops, keeps its name from the
+      // rows that would drop to it.
+      {"Beta LLC (1) (2)\nBeta LLC", {{"Beta LLC", ""}, {"Beta LLC (1)", ""}}},
+      {"Beta LLC (1)\nBeta LLC (1) (2)\nBeta LLC",
+       {{"Beta LLC", ""}, {"Beta LLC (1)", ""}, {"Beta LLC (1) (2)", ""}}},
+      // Rows written alike are one row and drop all their markers.
+      {"Delta Ltd (1) (5)|Ohio\nDELTA LTD (1) (5)|Texas", {{"Delta Ltd", "Ohio"}}},
+  };
+  for (const RowsCase& c : cases) {
+    std::vector<::testing::Matcher<const Subsidiary&>> expected;
+    for (const Subsidiary& s : c.subsidiaries) {
+      expected.push_back(IsSubsidiary(s.name, s.jurisdiction));
+    }
+    EXPECT_THAT(parse_subsidiaries(table_of(c.rows)), ElementsAreArray(expected)) << c.rows;
+  }
+}
+
 TEST(Exhibit21Test, NotesHeadingsAndFootnoteMarkersOnLines) {
   struct Case {
     std::string line;

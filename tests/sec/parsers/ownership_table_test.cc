@@ -70,6 +70,99 @@ TEST(OwnershipTableTest, RowCases) {
   }
 }
 
+TEST(OwnershipTableTest, FootnoteMarksAfterTheNameAreDropped) {
+  struct Case {
+    std::string cells;  // the name's cell, then the share and percent cells
+    std::string name;
+  } cases[] = {
+      {"<td>John Q. Doe (3)</td><td>1,234,567</td><td>5.2%</td>", "John Q. Doe"},
+      {"<td>John Q. Doe(3)(12)</td><td>1,234,567</td><td>5.2%</td>", "John Q. Doe"},
+      {"<td>John Q. Doe*</td><td>1,234,567</td><td>*</td>", "John Q. Doe"},
+      {"<td>John Q. Doe<sup>3</sup></td><td>1,234,567</td><td>*</td>", "John Q. Doe"},
+      {"<td>John Q. Doe&#8224;</td><td>1,234,567</td><td>*</td>", "John Q. Doe"},
+      {"<td>BlackRock, Inc. (a)</td><td>1,234,567</td><td>5.2%</td>", "BlackRock, Inc."},
+      // Words in parentheses are no marker.
+      {"<td>All directors and executive officers as a group (12 persons)</td>"
+       "<td>2,345,678</td><td>8.1%</td>",
+       "All directors and executive officers as a group (12 persons)"},
+  };
+  for (const Case& c : cases) {
+    auto rows = parse_ownership_table(std::string(kHeading) + "<table><tr>" + c.cells +
+                                      "</tr></table>");
+    ASSERT_EQ(rows.size(), 1u) << c.cells;
+    EXPECT_EQ(rows[0].holder_name, c.name) << c.cells;
+  }
+  // Two rows that differ only in their marks are one.
+  auto rows = parse_ownership_table(table_document({"Jane Doe (1) 12,345", "Jane Doe (2) 12,345"}));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].holder_name, "Jane Doe");
+}
+
+TEST(OwnershipTableTest, RowsBelongToTheirTable) {
+  // Each case's document is the heading, an ownership table holding Richard
+  // Roe, and what follows it; the names of the rows read are listed.
+  const std::string owners =
+      "<table><tr><td>Name</td><td>Shares</td><td>Percent</td></tr>"
+      "<tr><td>Richard Roe</td><td>1,234,567</td><td>5.2%</td></tr></table>";
+  struct Case {
+    std::string after;
+    std::vector<std::string> names;
+  } cases[] = {
+      // A table without an ownership heading of its own is not read.
+      {"<p>Dollar Range of Equity Securities</p><table>"
+       "<tr><td>Name of Director</td><td>Dollar Range</td></tr>"
+       "<tr><td>Jane Roe</td><td>Over $100,000</td></tr>"
+       "<tr><td>Bob Smith</td><td>12,345</td></tr></table>",
+       {"Richard Roe"}},
+      {"<table><tr><td>Bob Smith</td><td>12,345</td></tr></table>", {"Richard Roe"}},
+      // Nor is the text below the table.
+      {"<p>Bob Smith 12,345</p>", {"Richard Roe"}},
+      // A table under an ownership heading is read, also after a page break
+      // and the page's running header, and with its heading in a row.
+      {"<p>Page 31</p><hr><table><tr><td>2024 Proxy Statement</td></tr></table>"
+       "<p>Security Ownership of Management (continued)</p>"
+       "<table><tr><td>Bob Smith</td><td>12,345</td><td>*</td></tr></table>",
+       {"Richard Roe", "Bob Smith"}},
+      {"<table><tr><td>Name of Beneficial Owner</td><td>Amount of Beneficial Ownership</td></tr>"
+       "<tr><td>Bob Smith</td><td>12,345</td></tr></table>"
+       "<table><tr><td>Jane Roe</td><td>23,456</td></tr></table>",
+       {"Richard Roe", "Bob Smith"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> names;
+    for (const OwnershipRow& row : parse_ownership_table(kHeading + owners + c.after)) {
+      names.push_back(row.holder_name);
+    }
+    EXPECT_EQ(names, c.names) << c.after;
+  }
+}
+
+TEST(OwnershipTableTest, TableInsideALayoutTable) {
+  // The table of the first row read is the innermost one around it: the
+  // layout table that holds the page is no ownership table.
+  std::string doc =
+      "<table><tr><td>" + std::string(kHeading) +
+      "<table><tr><td>Richard Roe</td><td>1,234,567</td></tr>"
+      "<tr><td><table><tr><td>Jane Doe</td><td>12,345</td></tr></table></td></tr></table>"
+      "<p>Director Compensation</p>"
+      "<table><tr><td>Bob Smith</td><td>50,000</td></tr></table>"
+      "</td></tr></table>";
+  auto rows = parse_ownership_table(doc);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].holder_name, "Richard Roe");
+  EXPECT_EQ(rows[1].holder_name, "Jane Doe");  // a table nested in the ownership table
+}
+
+TEST(OwnershipTableTest, DollarAmountsAreNoShareCount) {
+  // A row whose share cell holds a dollar amount, a dollar range or no
+  // figure is no holder's row, wherever it stands.
+  for (std::string line : {"Jane Roe Over $100,000", "Jane Roe $10,001 - $50,000",
+                           "Jane Roe $10,001-$50,000", "Jane Roe Over $ 100,000",
+                           "Jane Roe None", "Jane Roe 12,345 $50,000"}) {
+    EXPECT_THAT(parse_ownership_table(table_document({line})), IsEmpty()) << line;
+  }
+}
+
 TEST(OwnershipTableTest, NoHeadingOrOnlyAContentsEntry) {
   EXPECT_THAT(parse_ownership_table("<tr><td>Richard Roe 1,234,567 5.2%</td></tr>"), IsEmpty());
   EXPECT_THAT(parse_ownership_table(""), IsEmpty());
