@@ -28,23 +28,25 @@ bool HasControlCharacter(std::string_view text) {
 // requests of the whole process, to both of its roots: sharing the record
 // makes the first request of a call wait, like any other, for its slot after
 // the previous call's last one.
-std::shared_ptr<http::RateLimiter>* shared_record = nullptr;
+std::shared_ptr<http::RateLimiter>* sec_rate_record = nullptr;
 
 // A child forked while another thread of the parent held the record's lock
-// (waiting for a slot) would find it locked for good: the child starts a
-// record of its own, and the old one is left to the clients that hold it.
-void start_own_record_in_child() {
+// (waiting for its slot) would find it locked for good: the child starts a
+// record of its own. The old one is never destroyed, since its lock may be
+// held; clients built before the fork keep it.
+void StartOwnRecordInChild() {
   new std::shared_ptr<http::RateLimiter>(
-      std::exchange(*shared_record, std::make_shared<http::RateLimiter>()));
+      std::exchange(*sec_rate_record, std::make_shared<http::RateLimiter>()));
 }
 
 std::shared_ptr<http::RateLimiter> SecRateRecord() {
   static std::once_flag once;
   std::call_once(once, [] {
-    shared_record = new std::shared_ptr<http::RateLimiter>(std::make_shared<http::RateLimiter>());
-    ::pthread_atfork(nullptr, nullptr, start_own_record_in_child);
+    sec_rate_record =
+        new std::shared_ptr<http::RateLimiter>(std::make_shared<http::RateLimiter>());
+    ::pthread_atfork(nullptr, nullptr, StartOwnRecordInChild);
   });
-  return *shared_record;
+  return *sec_rate_record;
 }
 
 http::DatasetClientConfig SecHttpConfig(std::string user_agent, uint32_t rate_per_sec,

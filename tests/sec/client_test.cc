@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -227,6 +228,37 @@ TEST(SecClientTest, ClientsBuiltOneAfterAnotherShareTheRate) {
     EXPECT_GE(ShortestGap(starts), std::chrono::milliseconds(100) - kLoopbackSlack)
         << std::chrono::duration<double, std::milli>(ShortestGap(starts)).count() << " ms";
   }
+}
+
+// A process forked while another thread waits for its slot (holding the
+// shared record's lock) can still send SEC requests.
+TEST(SecClientTest, AForkedChildSendsWhileTheParentWaitsForASlot) {
+  LoopbackServer server;
+  StartLog log;
+  server.server().Get("/doc", [&](const httplib::Request&, httplib::Response& res) {
+    log.Record();
+    res.set_content("ok", "text/plain");
+  });
+  server.Start();
+  auto client = SecClient::create("Jane jane@example.com", 1, 0);  // one start per second
+  ASSERT_TRUE(client.has_value());
+  std::thread waiting([&] {
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(client->fetch_bytes(server.Url("/doc")).has_value());
+  });
+  while (log.Starts().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the second waits its slot
+
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(20);  // a child stuck on the lock ends by the signal
+    auto own = SecClient::create("Jane jane@example.com", 10, 0);
+    ::_exit(own && own->fetch_bytes(server.Url("/doc")) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  waiting.join();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(SecClientTest, ArchiveBaseUrlUsesThePlainCik) {
