@@ -16,9 +16,9 @@
 #include "sec/extract/zip_archive.h"
 #include "sec/filing_names.h"
 #include "text/utf8.h"
+#include "util/byte_budget.h"
 #include "util/decimal.h"
 #include "util/read_file.h"
-#include "util/byte_budget.h"
 #include "workdir/workdir.h"
 
 namespace sec::extract {
