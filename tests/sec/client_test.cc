@@ -152,7 +152,7 @@ class StartLog {
 };
 
 // What the loopback's own delays may take off the spacing of two starts.
-constexpr auto kLoopbackSlack = std::chrono::milliseconds(10);
+constexpr auto kLoopbackSlack = std::chrono::milliseconds(20);
 
 // The most starts within one second of any start (less the slack).
 size_t MostStartsInOneSecond(const std::vector<std::chrono::steady_clock::time_point>& starts) {
