@@ -4,20 +4,30 @@
 // accept alike and give the same bytes, of the entry's declared size; but for
 // one case: an entry whose stored bytes run past the end of the archive, which
 // libzip takes when its deflate stream ends before, and which cannot be read
-// as stored ("Premature end of file").
+// as stored ("Premature end of file"). Reading an entry as stored holds no
+// more than its held size.
+//
+// The whole-archive pass then reads the archive under a small byte budget:
+// it hands over entries in archive order, holds no more than the budget at
+// once (or one entry alone, when larger) and gives back all it took.
 #include <sys/mman.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "sec/extract/archive_documents.h"
 #include "sec/extract/zip_archive.h"
 
 namespace {
 
 constexpr uint64_t kMostEntries = 32;
+constexpr uint64_t kBudgetBytes = 4096;
 
 // A file in memory that holds the current input.
 const std::string& input_path(const uint8_t* data, size_t size) {
@@ -28,6 +38,32 @@ const std::string& input_path(const uint8_t* data, size_t size) {
     std::abort();
   }
   return path;
+}
+
+// Runs the whole-archive pass under a budget of kBudgetBytes; aborts when it
+// breaks its promises.
+void check_archive_pass(const sec::extract::ZipArchive& archive) {
+  uint64_t largest = 0;
+  for (uint64_t i = 0; i < archive.entry_count(); ++i) {
+    if (auto entry = archive.open_stored(i)) largest = std::max(largest, entry->held_size());
+  }
+  sec::extract::ExtractFilter filter;
+  util::ByteBudget budget(kBudgetBytes);
+  uint64_t next = 0;  // the index after the last entry handed over
+  auto pass = sec::extract::read_archive_documents(
+      archive, filter, budget,
+      [&](std::string_view name, const auto&) -> sec::SecResult<void> {
+        for (;; ++next) {
+          if (next == archive.entry_count()) std::abort();  // not in archive order
+          std::optional<std::string_view> stored = archive.entry_name(next);
+          if (stored ? *stored == name : name == "entry " + std::to_string(next)) break;
+        }
+        ++next;
+        return {};
+      });
+  if (!pass || budget.taken() != 0 || budget.peak() > std::max(kBudgetBytes, largest)) {
+    std::abort();
+  }
 }
 
 }  // namespace
@@ -49,6 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (read && bytes.error().code != ZIP_ER_EOF) std::abort();
       continue;
     }
+    if (bytes->bytes.size() > stored->held_size() || bytes->size > stored->held_size()) {
+      std::abort();
+    }
     uint64_t declared = bytes->size;
     auto content = entry_content(std::move(*bytes));
     if (content.has_value() != read) std::abort();
@@ -58,5 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
     }
   }
+  check_archive_pass(*archive);
   return 0;
 }

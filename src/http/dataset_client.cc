@@ -8,6 +8,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "json/reader.h"
 #include "util/fresh_file.h"
@@ -68,7 +69,7 @@ DatasetClient::DatasetClient(DatasetClientConfig config)
       max_retries_(config.max_retries),
       initial_backoff_ms_(config.initial_backoff_ms),
       max_body_bytes_(config.max_body_bytes),
-      limiter_(std::make_shared<RateLimiter>()),
+      limiter_(config.limiter ? std::move(config.limiter) : std::make_shared<RateLimiter>()),
       min_interval_(MinInterval(config.rate_per_sec)) {}
 
 std::expected<std::string, HttpError> DatasetClient::fetch_once(std::string_view url) const {

@@ -31,13 +31,18 @@ struct DatasetClientConfig {
   uint64_t initial_backoff_ms = 0;  // wait before the first retry
   uint32_t rate_per_sec = 0;        // request starts per second; 0: no limit
   uint64_t max_body_bytes = kMaxBodyBytes;  // largest body held in memory, once decoded
+  // The record of request starts to share with other clients, whose
+  // requests then keep to the rate together with this client's; absent: a
+  // record of the client's own.
+  std::shared_ptr<RateLimiter> limiter = nullptr;
 };
 
 // The shared synchronous HTTP client of the dataset sources: a configured
 // agent plus a rate limit on request starts and a retry loop with doubling
 // back-off for transport failures and the statuses 429 and 5xx. Copies are
-// cheap and share the agent (its connections) and the rate limiter; a client
-// may be used from several threads at once.
+// cheap and share the agent (its connections) and the rate limiter, which
+// other clients share too when their configs name it; a client may be used
+// from several threads at once.
 class DatasetClient {
  public:
   // Builds the client; no network or file access, cannot fail.

@@ -9,7 +9,8 @@ namespace http {
 
 // Spaces request starts: one lock around the start instant of the most
 // recent request that passed. Shared by every copy of a client and every
-// thread using it.
+// thread using it, and by the other clients built with it
+// (DatasetClientConfig::limiter).
 class RateLimiter {
  public:
   RateLimiter() = default;

@@ -1,8 +1,11 @@
 #include "sec/client.h"
 
 #include <fmt/format.h>
+#include <pthread.h>
 
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include "text/white_space.h"
@@ -20,6 +23,32 @@ bool HasControlCharacter(std::string_view text) {
   return false;
 }
 
+// The record of request starts that every SEC client of the process shares.
+// Each Python call builds a client of its own, but the SEC counts the
+// requests of the whole process, to both of its roots: sharing the record
+// makes the first request of a call wait, like any other, for its slot after
+// the previous call's last one.
+std::shared_ptr<http::RateLimiter>* sec_rate_record = nullptr;
+
+// A child forked while another thread of the parent held the record's lock
+// (waiting for its slot) would find it locked for good: the child starts a
+// record of its own. The old one is never destroyed, since its lock may be
+// held; clients built before the fork keep it.
+void StartOwnRecordInChild() {
+  new std::shared_ptr<http::RateLimiter>(
+      std::exchange(*sec_rate_record, std::make_shared<http::RateLimiter>()));
+}
+
+std::shared_ptr<http::RateLimiter> SecRateRecord() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    sec_rate_record =
+        new std::shared_ptr<http::RateLimiter>(std::make_shared<http::RateLimiter>());
+    ::pthread_atfork(nullptr, nullptr, StartOwnRecordInChild);
+  });
+  return *sec_rate_record;
+}
+
 http::DatasetClientConfig SecHttpConfig(std::string user_agent, uint32_t rate_per_sec,
                                         uint64_t max_retries, uint64_t initial_backoff_ms) {
   http::DatasetClientConfig config;
@@ -29,6 +58,7 @@ http::DatasetClientConfig SecHttpConfig(std::string user_agent, uint32_t rate_pe
   config.max_retries = max_retries;
   config.initial_backoff_ms = initial_backoff_ms;
   config.rate_per_sec = rate_per_sec;
+  config.limiter = SecRateRecord();
   return config;
 }
 

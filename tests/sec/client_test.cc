@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/loopback_server.h"
 
@@ -120,6 +126,139 @@ TEST(SecClientTest, RetriesThenReportsRateLimited) {
   auto missing = client->fetch_to_file(server.Url("/missing"), ::testing::TempDir() + "sec_x.txt", false);
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(message(missing.error()), "bad response from SEC: 404 for " + server.Url("/missing"));
+}
+
+// Request starts as the server sees them, in order.
+class StartLog {
+ public:
+  void Record() {
+    std::lock_guard<std::mutex> lock(mu_);
+    starts_.push_back(std::chrono::steady_clock::now());
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mu_);
+    starts_.clear();
+  }
+  std::vector<std::chrono::steady_clock::time_point> Starts() {
+    std::lock_guard<std::mutex> lock(mu_);
+    std::vector<std::chrono::steady_clock::time_point> starts = starts_;
+    std::sort(starts.begin(), starts.end());
+    return starts;
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::chrono::steady_clock::time_point> starts_;
+};
+
+// What the loopback's own delays may take off the spacing of two starts.
+constexpr auto kLoopbackSlack = std::chrono::milliseconds(20);
+
+// The most starts within one second of any start (less the slack).
+size_t MostStartsInOneSecond(const std::vector<std::chrono::steady_clock::time_point>& starts) {
+  size_t most = 0;
+  for (size_t i = 0; i < starts.size(); ++i) {
+    auto end = starts[i] + std::chrono::seconds(1) - kLoopbackSlack;
+    size_t j = i;
+    while (j < starts.size() && starts[j] < end) ++j;
+    most = std::max(most, j - i);
+  }
+  return most;
+}
+
+std::chrono::nanoseconds ShortestGap(
+    const std::vector<std::chrono::steady_clock::time_point>& starts) {
+  auto shortest = std::chrono::nanoseconds::max();
+  for (size_t i = 1; i < starts.size(); ++i) shortest = std::min(shortest, starts[i] - starts[i - 1]);
+  return shortest;
+}
+
+// Calls run one after the other (or at once, on threads of their own), each
+// with an SEC client of its own as every Python function builds one, all
+// sending to the SEC at 10 requests per second: the starts of all calls
+// together keep to that rate, over both SEC roots.
+TEST(SecClientTest, ClientsBuiltOneAfterAnotherShareTheRate) {
+  LoopbackServer server;
+  StartLog log;
+  for (const char* path : {"/web/doc", "/data/doc"}) {
+    server.server().Get(path, [&](const httplib::Request&, httplib::Response& res) {
+      log.Record();
+      res.set_content("ok", "text/plain");
+    });
+  }
+  server.Start();
+  SecRoots roots{server.Url("/web/"), server.Url("/data/")};
+
+  enum class Root { kWeb, kData };
+  struct Case {
+    const char* name;
+    std::vector<Root> calls;  // the root each call sends to
+    int requests_per_call;
+    bool at_once;  // the calls run on threads of their own at the same time
+  };
+  const Case cases[] = {
+      {"two calls on the web root", {Root::kWeb, Root::kWeb}, 6, false},
+      {"web root, then the data API", {Root::kWeb, Root::kData}, 6, false},
+      {"three short calls", {Root::kData, Root::kWeb, Root::kWeb}, 4, false},
+      {"two calls at once", {Root::kWeb, Root::kData}, 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Past the previous case's last start, so that this case's first waits for nothing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    log.Clear();
+    auto call = [&](Root root) {
+      auto client = SecClient::create("Jane jane@example.com", 10, 3, roots);
+      ASSERT_TRUE(client.has_value());
+      const std::string& base = root == Root::kWeb ? client->roots().web : client->roots().data;
+      for (int i = 0; i < c.requests_per_call; ++i) {
+        ASSERT_TRUE(client->fetch_bytes(base + "doc").has_value());
+      }
+    };
+    if (c.at_once) {
+      std::vector<std::thread> threads;
+      for (Root root : c.calls) threads.emplace_back(call, root);
+      for (std::thread& thread : threads) thread.join();
+    } else {
+      for (Root root : c.calls) call(root);
+    }
+    auto starts = log.Starts();
+    ASSERT_EQ(starts.size(), c.calls.size() * c.requests_per_call);
+    EXPECT_LE(MostStartsInOneSecond(starts), 10u);
+    EXPECT_GE(ShortestGap(starts), std::chrono::milliseconds(100) - kLoopbackSlack)
+        << std::chrono::duration<double, std::milli>(ShortestGap(starts)).count() << " ms";
+  }
+}
+
+// A process forked while another thread waits for its slot (holding the
+// shared record's lock) can still send SEC requests.
+TEST(SecClientTest, AForkedChildSendsWhileTheParentWaitsForASlot) {
+  LoopbackServer server;
+  StartLog log;
+  server.server().Get("/doc", [&](const httplib::Request&, httplib::Response& res) {
+    log.Record();
+    res.set_content("ok", "text/plain");
+  });
+  server.Start();
+  auto client = SecClient::create("Jane jane@example.com", 1, 0);  // one start per second
+  ASSERT_TRUE(client.has_value());
+  std::thread waiting([&] {
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(client->fetch_bytes(server.Url("/doc")).has_value());
+  });
+  while (log.Starts().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the second waits its slot
+
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(20);  // a child stuck on the lock ends by the signal
+    auto own = SecClient::create("Jane jane@example.com", 10, 0);
+    ::_exit(own && own->fetch_bytes(server.Url("/doc")) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  waiting.join();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(SecClientTest, ArchiveBaseUrlUsesThePlainCik) {

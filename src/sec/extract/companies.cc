@@ -3,9 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <deque>
-#include <functional>
-#include <memory>
 #include <new>
 #include <optional>
 #include <set>
@@ -13,14 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include "sec/extract/archive_documents.h"
 #include "sec/extract/filing_documents.h"
 #include "sec/extract/tables.h"
 #include "sec/extract/zip_archive.h"
 #include "sec/filing_names.h"
 #include "text/utf8.h"
+#include "util/byte_budget.h"
 #include "util/decimal.h"
 #include "util/read_file.h"
-#include "util/worker_pool.h"
 #include "workdir/workdir.h"
 
 namespace sec::extract {
@@ -34,15 +32,6 @@ constexpr std::string_view kFilingIndexColumns[] = {
 constexpr std::string_view kSicColumns[] = {"sic", "description"};
 // Where the company row holds the SIC code; its description follows.
 constexpr size_t kSicCell = 2;
-
-// The whole-archive pass reads its entries in windows of at most
-// kWindowEntries entries and (unless one entry alone is larger) kWindowBytes
-// of declared content, and has up to kWindowsInFlight windows read and not
-// yet written at a time: enough that one large entry holding up its window
-// leaves the workers others to parse, few enough to bound the memory.
-constexpr size_t kWindowEntries = 128;
-constexpr uint64_t kWindowBytes = 4 << 20;
-constexpr size_t kWindowsInFlight = 8;
 
 // Whether `path` is a regular file, links followed.
 bool is_regular_file_at(const fs::path& path) {
@@ -88,106 +77,7 @@ std::string_view cell(const TextList& column, size_t i) {
   return i < column.size() ? column[i] : std::string_view();
 }
 
-// Whether an archive entry named `name` is a company's document.
-bool is_document_name(std::optional<std::string_view> name) {
-  return name && name->starts_with("CIK") && name->ends_with(".json");
-}
-
 SecError zip_error(const ZipFailure& failure) { return SecError::Zip(failure.text); }
-
-// The rows of a document read whole: read_submission's error when it cannot
-// be parsed, memory running out included.
-SecResult<DocumentRows> parse_document(std::string_view document, const ExtractFilter& filter) {
-  try {
-    SecResult<SubmissionRecord> record = read_submission(document);
-    if (!record) return std::unexpected(std::move(record.error()));
-    return document_rows(*record, filter);
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(SecError::Decode("submission JSON: out of memory"));
-  }
-}
-
-// One archive entry of the whole-archive pass: read on the calling thread,
-// parsed on the worker pool, written on the calling thread.
-struct WindowEntry {
-  std::string name;
-  EntryBytes bytes;  // the entry as read, while it waits to be parsed
-  bool to_parse = false;
-  SecResult<DocumentRows> parsed;  // or why it could not be read or parsed
-};
-
-void parse_entry(WindowEntry& entry, const ExtractFilter& filter) {
-  if (!entry.to_parse) return;
-  std::expected<std::string, ZipFailure> content = entry_content(std::move(entry.bytes));
-  if (content) {
-    entry.parsed = parse_document(*content, filter);
-  } else {
-    entry.parsed = std::unexpected(zip_error(content.error()));
-  }
-}
-
-// A window of entries being parsed on the worker pool.
-struct ParsedWindow {
-  std::vector<WindowEntry> entries;
-  std::function<void(size_t)> parse;
-  std::optional<util::BackgroundRun> parsing;  // ends first, waiting for the tasks
-};
-
-// Starts parsing `entries` on the worker pool.
-std::unique_ptr<ParsedWindow> parse_window(std::vector<WindowEntry> entries,
-                                           const ExtractFilter& filter) {
-  auto window = std::make_unique<ParsedWindow>();
-  window->entries = std::move(entries);
-  window->parse = [entries = &window->entries, &filter](size_t i) {
-    parse_entry((*entries)[i], filter);
-  };
-  window->parsing.emplace(window->entries.size(), window->parse);
-  return window;
-}
-
-// Reads the archive's entries in order, a window at a time.
-class ArchiveWindows {
- public:
-  explicit ArchiveWindows(const ZipArchive& archive)
-      : archive_(archive), count_(archive.entry_count()) {}
-
-  // The next window: the entries that failed to open or be read, and the
-  // documents read, in archive order; other entries are passed over. Empty
-  // at the end.
-  std::vector<WindowEntry> next() {
-    std::vector<WindowEntry> window;
-    uint64_t bytes = 0;
-    while (next_ < count_ && window.size() < kWindowEntries && bytes < kWindowBytes) {
-      uint64_t index = next_++;
-      std::optional<std::string_view> name = archive_.entry_name(index);
-      auto entry = archive_.open_stored(index);
-      if (!entry) {
-        window.push_back(failed(index, name, entry.error()));
-        continue;
-      }
-      if (!is_document_name(name)) continue;
-      auto read = entry->read_bytes();
-      if (!read) {
-        window.push_back(failed(index, name, read.error()));
-        continue;
-      }
-      bytes += read->size;
-      window.push_back({std::string(*name), std::move(*read), true, {}});
-    }
-    return window;
-  }
-
- private:
-  static WindowEntry failed(uint64_t index, std::optional<std::string_view> name,
-                            const ZipFailure& failure) {
-    return {name ? std::string(*name) : fmt::format("entry {}", index), {}, false,
-            std::unexpected(zip_error(failure))};
-  }
-
-  const ZipArchive& archive_;
-  uint64_t count_;
-  uint64_t next_ = 0;
-};
 
 // The state of one company and filing-index pass.
 class CompanyPass {
@@ -225,15 +115,6 @@ class CompanyPass {
   }
 
  private:
-  // Writes the window's rows in order and empties it.
-  SecResult<void> write_window(std::vector<WindowEntry>& window) {
-    for (WindowEntry& entry : window) {
-      if (auto taken = take(entry.name, entry.parsed); !taken) return taken;
-    }
-    window.clear();
-    return {};
-  }
-
   const ExtractFilter& filter_;
   CsvWriter& company_;
   TextSet& company_keys_;
@@ -279,28 +160,28 @@ SecResult<void> CompanyPass::per_company(const workdir::SecWorkdir& dirs,
   return {};
 }
 
-// While the worker pool parses the windows in flight, the calling thread
-// writes the rows of the oldest once it is parsed and reads the next.
 SecResult<void> CompanyPass::whole_archive(const fs::path& archive_path) {
   SecResult<ZipArchive> archive = ZipArchive::open(archive_path);
   if (!archive) return std::unexpected(std::move(archive.error()));
-  ArchiveWindows windows(*archive);
-  std::deque<std::unique_ptr<ParsedWindow>> in_flight;
-  bool more = true;
-  for (;;) {
-    while (more && in_flight.size() < kWindowsInFlight) {
-      std::vector<WindowEntry> entries = windows.next();
-      more = !entries.empty();
-      if (more) in_flight.push_back(parse_window(std::move(entries), filter_));
-    }
-    if (in_flight.empty()) return {};
-    in_flight.front()->parsing->wait();
-    if (auto written = write_window(in_flight.front()->entries); !written) return written;
-    in_flight.pop_front();
-  }
+  util::ByteBudget budget(kArchiveBytesInFlight);
+  return read_archive_documents(
+      *archive, filter_, budget,
+      [this](std::string_view name, const SecResult<DocumentRows>& rows) {
+        return take(name, rows);
+      });
 }
 
 }  // namespace
+
+SecResult<DocumentRows> parse_document(std::string_view document, const ExtractFilter& filter) {
+  try {
+    SecResult<SubmissionRecord> record = read_submission(document);
+    if (!record) return std::unexpected(std::move(record.error()));
+    return document_rows(*record, filter);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(SecError::Decode("submission JSON: out of memory"));
+  }
+}
 
 SecError filing_index_row_error(std::string_view error) {
   return SecError::Malformed(fmt::format("filing_index.csv row: {}", error));

@@ -47,8 +47,8 @@ struct CompanyIndex {
 //  - otherwise the CIKs named by the directories of raw/filings and the
 //    "companyfacts_CIK<n>.json" files of raw/financials, ascending;
 //  - when there are none either, every "CIK*.json" entry of the archive, in
-//    archive order; these are read and parsed on the worker pool, a bounded
-//    window of entries at a time, and their rows written here in order.
+//    archive order (read_archive_documents, with kArchiveBytesInFlight as
+//    the bound of the entries in flight), their rows written here in order.
 // A company's document is raw/submissions/CIK<10 digits>.json when that is a
 // regular file, else the archive entry of that name. The archive
 // raw/submissions/submissions.zip must be a regular file: Malformed
@@ -75,6 +75,11 @@ struct DocumentRows {
 // `filter` does not admit; else its company row and the filing records that
 // pass the form and year filters.
 DocumentRows document_rows(const SubmissionRecord& record, const ExtractFilter& filter);
+
+// The rows of a document read whole (see document_rows), or
+// read_submission's error when it cannot be parsed, memory running out
+// included. Safe to call on any thread.
+SecResult<DocumentRows> parse_document(std::string_view document, const ExtractFilter& filter);
 
 // Writes one document's company row (when its CIK is new to `company_keys`),
 // its SIC entry (when its code is new) and its filing records.

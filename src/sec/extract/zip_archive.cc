@@ -234,6 +234,11 @@ std::expected<void, ZipFailure> ZipEntry::within_limit() const {
   return {};
 }
 
+uint64_t ZipEntry::held_size() const {
+  if (!within_limit()) return 0;
+  return std::max(declared_.size, declared_.stored_size);
+}
+
 std::expected<uint64_t, ZipFailure> ZipEntry::read_up_to(std::string& out, uint64_t size) {
   if (auto room = make_room(out, size); !room) return std::unexpected(room.error());
   uint64_t filled = 0;

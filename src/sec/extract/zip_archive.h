@@ -71,6 +71,11 @@ class ZipEntry {
   // opened so, else inflated (as read_all) into a kContent.
   std::expected<EntryBytes, ZipFailure> read_bytes();
 
+  // The most bytes that reading the entry takes in memory, as content or as
+  // stored: the larger of its declared size and its stored size; 0 for an
+  // entry past kMaxEntryBytes, which is refused before anything is read.
+  uint64_t held_size() const;
+
  private:
   friend class ZipArchive;
   struct Declared {
