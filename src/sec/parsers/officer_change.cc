@@ -74,7 +74,7 @@ bool is_html_document(std::string_view html) {
     if (start < html.size() && html[start] == '/') ++start;
     size_t end = start;
     while (end < html.size() && text::is_ascii_letter(html[end])) ++end;
-    if (end == start) continue;
+    if (end == start || end - start > 5) continue;
     bool closed = end == html.size() || html[end] == '>' || html[end] == '/' ||
                   text::is_white_space(static_cast<unsigned char>(html[end]));
     std::string name = text::ascii_lowercase(html.substr(start, end - start));
@@ -255,9 +255,19 @@ std::string_view trim_name(std::string_view name) {
   return name;
 }
 
+// Whether `word` is an initial or a run of them: "K.", "J.R.".
+bool is_initials(std::string_view word) {
+  if (word.empty() || word.size() % 2 != 0) return false;
+  for (size_t i = 0; i < word.size(); i += 2) {
+    if (!is_ascii_capital(word[i]) || word[i + 1] != '.') return false;
+  }
+  return true;
+}
+
 // The one to three capitalised words after the courtesy title that ends at
-// `from`, trimmed; empty when there is no usable name, or when its words
-// reach further than kMaxNameBytes.
+// `from`, trimmed; a word that ends its sentence ("Zhu." but not "A.") is
+// the last. Empty when there is no usable name, or when its words reach
+// further than kMaxNameBytes.
 std::string person_name(std::string_view text, size_t from) {
   std::string_view area = text.substr(from, kMaxNameBytes);
   bool area_cut = area.size() < text.size() - from;
@@ -268,8 +278,10 @@ std::string person_name(std::string_view text, size_t from) {
     pos = word_end(area, start);
     if (pos == start || !is_ascii_capital(area[start])) break;
     if (pos == area.size() && area_cut) return {};
+    std::string_view word = area.substr(start, pos - start);
     if (!name.empty()) name.push_back(' ');
-    name.append(area.substr(start, pos - start));
+    name.append(word);
+    if (word.ends_with('.') && !is_initials(word)) break;
   }
   std::string_view trimmed = trim_name(name);
   return trimmed.size() < 2 ? std::string() : std::string(trimmed);
@@ -294,15 +306,6 @@ bool is_role_or_function_word(std::string_view lower_word) {
     if (lower_word.contains(keyword)) return true;
   }
   return std::ranges::find(kFunctionWords, lower_word) != std::end(kFunctionWords);
-}
-
-// Whether `word` is an initial or a run of them: "K.", "J.R.".
-bool is_initials(std::string_view word) {
-  if (word.empty() || word.size() % 2 != 0) return false;
-  for (size_t i = 0; i < word.size(); i += 2) {
-    if (!is_ascii_capital(word[i]) || word[i + 1] != '.') return false;
-  }
-  return true;
 }
 
 // Whether `word` is a capitalised word of letters, hyphens and apostrophes

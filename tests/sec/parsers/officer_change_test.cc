@@ -35,6 +35,8 @@ TEST(ParseOfficerChanges, ReadsNamesAndChangeTypes) {
       {"Mr. Gray, elected today.", "Gray", "election"},
       {"Mr. Gray stepped down.", "Gray", "departure"},
       {"Mr. Gray's compensation was raised.", "Gray", "compensation"},
+      {"The Board appointed Mr. Zhu. Then it adjourned.", "Zhu", "appointment"},
+      {"The Board appointed Mr. J.R. Ewing Jr. today.", "J.R. Ewing Jr", "appointment"},
   };
   for (const auto& c : cases) {
     std::vector<OfficerChange> changes = parse_officer_changes(kGate + c.text);
