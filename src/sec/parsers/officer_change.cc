@@ -105,7 +105,7 @@ bool holds_block_end(std::string_view gap, bool html) {
 // white space and closes neither a courtesy title nor an initial ("K."), and
 // the next word, after any opening parenthesis or quote, does not start in
 // lower case ("Inc. and", "Corp. (the").
-bool ends_sentence(std::string_view text, size_t period) {
+bool period_ends_sentence(std::string_view text, size_t period) {
   size_t next = period + 1;
   size_t after = skip_spacing(text, next);
   if (after == next && next < text.size()) return false;
@@ -130,7 +130,7 @@ std::vector<size_t> sentence_starts(std::string_view text, bool html) {
   std::vector<size_t> starts = {0};
   for (size_t at = text::find_either(text, '.', '\n'); at < text.size();
        at = text::find_either(text, '.', '\n', at + 1)) {
-    bool end = text[at] == '\n' ? is_block_end(text, at, html) : ends_sentence(text, at);
+    bool end = text[at] == '\n' ? is_block_end(text, at, html) : period_ends_sentence(text, at);
     if (end && at + 1 < text.size()) starts.push_back(at + 1);
   }
   return starts;
