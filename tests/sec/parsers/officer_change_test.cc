@@ -35,6 +35,8 @@ TEST(ParseOfficerChanges, ReadsNamesAndChangeTypes) {
       {"Mr. Gray, elected today.", "Gray", "election"},
       {"Mr. Gray stepped down.", "Gray", "departure"},
       {"Mr. Gray's compensation was raised.", "Gray", "compensation"},
+      {"The Board appointed Mr. Zhu. Then it adjourned.", "Zhu", "appointment"},
+      {"The Board appointed Mr. J.R. Ewing Jr. today.", "J.R. Ewing Jr", "appointment"},
   };
   for (const auto& c : cases) {
     std::vector<OfficerChange> changes = parse_officer_changes(kGate + c.text);
@@ -86,7 +88,7 @@ TEST(ParseOfficerChanges, DecodesReferencesInItsValues) {
             "Item 5.02 Mr. Jos\u00E9 Smith resigned as Treasurer, effective March 1, 2024.");
 }
 
-TEST(ParseOfficerChanges, WithoutADateAfterEffectiveSearchesTheWindow) {
+TEST(ParseOfficerChanges, WithoutADateAfterEffectiveSearchesTheSentence) {
   std::vector<OfficerChange> changes = parse_officer_changes(
       kGate + "On December 31, 2023 Mr. Al Bo resigned as Vice President, effective at once.");
   ASSERT_EQ(changes.size(), 1u);
@@ -139,26 +141,174 @@ TEST(ParseOfficerChanges, LongWindowSummaryIsCut) {
   EXPECT_TRUE(changes[0].reason_summary.ends_with("\xE2\x80\xA6"));
 }
 
-TEST(ParseOfficerChanges, WindowEdgesStayOnCharacterBoundaries) {
-  // Euro signs (three bytes) all around, so that both byte edges of the
-  // window fall inside characters.
+TEST(ParseOfficerChanges, SummaryIsTheSentenceThatNamesThePerson) {
+  // Euro signs (three bytes) fill the sentences before and after, and the
+  // cut at 240 characters falls among them.
   std::string euros;
   for (int i = 0; i < 200; ++i) euros += "\xE2\x82\xAC";
-  std::vector<OfficerChange> changes =
-      parse_officer_changes(kGate + euros + "XMr. Ed Ng resigned " + euros);
+  std::vector<OfficerChange> changes = parse_officer_changes(
+      kGate + "Nothing here. " + euros + " Mr. Ed Ng resigned " + euros + ". Next one.");
   ASSERT_EQ(changes.size(), 1u);
   EXPECT_TRUE(text::is_valid_utf8(changes[0].reason_summary));
   EXPECT_TRUE(changes[0].reason_summary.starts_with("\xE2\x82\xAC"));
+  EXPECT_EQ(text::char_count(changes[0].reason_summary), 241u);
+
+  changes = parse_officer_changes(kGate + "Before. Mr. Ed Ng resigned as Treasurer. After.");
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].reason_summary, "Mr. Ed Ng resigned as Treasurer.");
 }
 
-TEST(ParseOfficerChanges, WindowEndInsideACharacterMovesBack) {
-  // The window ends 320 bytes after "Mr.", inside the euro sign.
-  std::string text = kGate + "Mr. Ed Ng resigned ";
-  for (int i = 0; i < 149; ++i) text += "\xC3\xA9";
-  text += "x\xE2\x82\xAC";
-  std::vector<OfficerChange> changes = parse_officer_changes(text);
-  ASSERT_EQ(changes.size(), 1u);
-  EXPECT_TRUE(changes[0].reason_summary.ends_with("x"));
+// One record as the table below expects it: name, type, title, date.
+struct Expected {
+  std::string name;
+  std::string type;
+  std::string title;
+  std::string date;
+};
+
+struct SentenceCase {
+  std::string what;
+  std::string text;  // after the gate
+  std::vector<Expected> records;
+};
+
+void expect_records(const std::string& document, const std::vector<Expected>& records,
+                    const std::string& what) {
+  std::vector<OfficerChange> changes = parse_officer_changes(document);
+  ASSERT_EQ(changes.size(), records.size()) << what;
+  for (size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(changes[i].person_name, records[i].name) << what << " #" << i;
+    EXPECT_EQ(changes[i].change_type, records[i].type) << what << " #" << i;
+    EXPECT_EQ(changes[i].position_title, records[i].title) << what << " #" << i;
+    EXPECT_EQ(changes[i].effective_date, records[i].date) << what << " #" << i;
+  }
+}
+
+TEST(ParseOfficerChanges, ReadsEachNamingInItsOwnSentence) {
+  // Block tags with a line feed between them, so that a block ends a
+  // sentence whether the conversion keeps the source's line feeds or turns
+  // block tags into line ends.
+  const SentenceCase cases[] = {
+      {"a departure heading, then an appointment heading",
+       "<p><b>Departure of P. Ortiz as Chief Financial Officer</b></p>\n"
+       "<p>On May 1, 2024, Mr. Ortiz informed the Company of his decision to step down as "
+       "Chief Financial Officer, effective June 5, 2024 (the &#8220;Transition Date&#8221;). "
+       "Mr. Ortiz will remain employed by the Company as a senior advisor through December 31, "
+       "2024.</p>\n"
+       "<p><b>Appointment of L. Chen as Chief Financial Officer</b></p>\n"
+       "<p>On May 2, 2024, the Board appointed Mr. Chen as Chief Financial Officer, effective "
+       "June 5, 2024. In the event of a termination of Mr. Chen&#8217;s employment without "
+       "cause or his resignation for good reason, he will be entitled to severance.</p>",
+       {{"P. Ortiz", "departure", "Chief Financial Officer", ""},
+        {"L. Chen", "appointment", "Chief Financial Officer", ""}}},
+      {"a written-out name counts, and a biography gives nothing",
+       "<p>On May 30, 2024, the Board of Directors of the Company elected Anna K. Berg to serve "
+       "as a Class II director, effective June 3, 2024. Ms. Berg, age 57, served as Special "
+       "Assistant to the President from March 2001 through May 2006.</p>",
+       {{"Anna K. Berg", "election", "Director", "June 3, 2024"}}},
+      {"severance terms announce no resignation",
+       "Mr. Chen was appointed Treasurer. In the event that Mr. Chen resigns, he will receive "
+       "his salary. In case of a termination, Mr. Chen keeps his options. Mr. Chen would "
+       "receive a bonus upon his retirement.",
+       {{"Chen", "appointment", "Treasurer", ""}}},
+      {"a keyword in the next sentence is not this one's",
+       "Mr. Gray attended the meeting as Secretary. The Board accepted the resignation of a "
+       "committee member.",
+       {}},
+      {"a keyword in the heading above is not this sentence's",
+       "<p>Resignation of Director</p>\n<p>Mr. Gray will continue to serve as Treasurer</p>",
+       {}},
+      {"one person leaving a post and taking another keeps both",
+       "Mr. Ortiz resigned as Chief Financial Officer, effective June 5, 2024. The Board "
+       "appointed Mr. Ortiz as Chief Operating Officer, effective 7/1/2024.",
+       {{"Ortiz", "resignation", "Chief Financial Officer", "June 5, 2024"},
+        {"Ortiz", "appointment", "Chief Operating Officer", "7/1/2024"}}},
+      {"initials, courtesy titles and a lower-case next word end no sentence",
+       "Mr. John A. Smith resigned as President of Acme Holdings, Inc. effective March 1, 2024. "
+       "Dr. Al Bo was named Controller.",
+       {{"John A. Smith", "resignation", "President", "March 1, 2024"},
+        {"Al Bo", "appointment", "Controller", ""}}},
+      {"plain text wraps its lines; an empty line ends a paragraph",
+       "Mr. Smith, our Chief Financial Officer, has\ninformed us that he resigns, effective\n"
+       "June 5, 2024\n\nMr. Jones serves as Treasurer",
+       {{"Smith", "resignation", "Chief Financial Officer", "June 5, 2024"}}},
+      {"a date is whole or nothing",
+       "Mr. Ng resigned as Director in March 2001 through some years. Ms. Wu retired as "
+       "Treasurer effective September 301, 2024.",
+       {{"Ng", "resignation", "Director", "March 2001"}, {"Wu", "retirement", "Treasurer", ""}}},
+  };
+  for (const auto& c : cases) expect_records(kGate + c.text, c.records, c.what);
+}
+
+TEST(ParseOfficerChanges, NamesThePersonByTheFullestWrittenForm) {
+  struct Case {
+    std::string text;  // after the gate
+    std::string name;  // of the one record
+  };
+  const Case cases[] = {
+      {"Ms. Berg resigned. Anna K. Berg joined us in 2001. Anna Berg is 57.", "Anna K. Berg"},
+      {"Ms. Berg resigned. Upon Anna Berg's arrival we met.", "Anna Berg"},
+      {"Ms. Berg resigned. Our Chief Financial Officer Anna Berg met us.", "Anna Berg"},
+      {"Ms. Berg resigned. Resigning Anna Berg met us.", "Anna Berg"},
+      {"Mr. Ortiz resigned. P. Ortiz and Paul Ortiz are one.", "Paul Ortiz"},
+      {"Mr. Ortiz resigned. Paul Ortiz and Maria Ortiz are two.", "Ortiz"},
+      {"Mr. John Smith resigned. John A. Smith met Jane B. Smith.", "John A. Smith"},
+      {"Mr. Jos&eacute; Ruiz resigned. Jos&eacute; M. Ruiz met us.", "Jos\u00E9 M. Ruiz"},
+      {"Mr. Berg resigned. Berg met us, and so did Berg.", "Berg"},
+      {"<p>Ms. Berg resigned.</p>\n<table><tr><td>Anna</td>\n<td>Berg</td></tr></table>",
+       "Berg"},
+  };
+  for (const auto& c : cases) {
+    std::vector<OfficerChange> changes = parse_officer_changes(kGate + c.text);
+    ASSERT_EQ(changes.size(), 1u) << c.text;
+    EXPECT_EQ(changes[0].person_name, c.name) << c.text;
+  }
+}
+
+TEST(ParseOfficerChanges, WrittenOutNamesKeepTheCourtesyTitlesOrder) {
+  // Ms. Wu's records come after Mr. Lee's although Ann Wu is named first;
+  // one name in two sentences with one type gives the first sentence's record.
+  std::vector<OfficerChange> changes = parse_officer_changes(
+      kGate + "Ann Wu was appointed Treasurer. Mr. Lee resigned. Ms. Wu was appointed "
+              "Secretary. Ms. Wu's compensation was set.");
+  ASSERT_EQ(changes.size(), 3u);
+  EXPECT_EQ(changes[0].person_name, "Lee");
+  EXPECT_EQ(changes[1].person_name, "Ann Wu");
+  EXPECT_EQ(changes[1].position_title, "Treasurer");
+  EXPECT_EQ(changes[2].change_type, "compensation");
+}
+
+// An 8-K written as filers write them: cover page, the item with its
+// sub-headings, exhibits and signature.
+const std::string kEightK = R"(<html><body>
+<div style="text-align:center"><font size="4"><b>UNITED STATES<br>SECURITIES AND EXCHANGE COMMISSION</b></font></div>
+<div style="text-align:center"><b>FORM 8-K</b></div>
+<div>Date of Report (Date of earliest event reported): May 1, 2024</div>
+<table><tr><td>Delaware</td><td>001-12345</td><td>12-3456789</td></tr></table>
+<p><b>Item&#160;5.02 Departure of Directors or Certain Officers; Election of Directors; Appointment of Certain Officers; Compensatory Arrangements of Certain Officers.</b></p>
+<p><i>Departure of P. Ortiz as Chief Financial Officer</i></p>
+<p>On May 1, 2024, Paul Ortiz informed Example Corp. (the &#8220;Company&#8221;) of his decision to step down as Chief Financial Officer of the Company, effective June 5, 2024 (the &#8220;Transition Date&#8221;). Mr. Ortiz will remain employed by the Company as a senior advisor through December 31, 2024 to ensure an orderly transition.</p>
+<p><i>Appointment of L. Chen as Chief Financial Officer</i></p>
+<p>On May 1, 2024, the Board of Directors of the Company (the &#8220;Board&#8221;) appointed Lin Chen, age 48, as Chief Financial Officer, effective as of the Transition Date. Mr. Chen has served as Vice President, Finance since March 2019.</p>
+<p>In the event of a termination of Mr. Chen&#8217;s employment without cause or his resignation for good reason, he will be entitled to twelve months of base salary.</p>
+<p><i>Election of Director</i></p>
+<p>On May 30, 2024, the Board elected Anna K. Berg to serve as a Class II director, effective June 3, 2024. Ms. Berg, age 57, served as Special Assistant to the President from March 2001 through May 2006.</p>
+<p><b>Item&#160;9.01 Financial Statements and Exhibits.</b></p>
+<p>SIGNATURE</p>
+<p>Pursuant to the requirements of the Securities Exchange Act of 1934, the registrant has duly caused this report to be signed.</p>
+<p>By: /s/ Lin Chen, Chief Financial Officer</p>
+</body></html>
+)";
+
+TEST(ParseOfficerChanges, EightKWithHeadingsAndSeveranceTerms) {
+  // Before, windows of bytes around each name gave Ortiz an appointment as
+  // well, Chen a resignation (from the severance terms), and Berg an
+  // appointment as "President" on "March 2001 through".
+  expect_records(kEightK,
+                 {{"Paul Ortiz", "departure", "Chief Financial Officer", "June 5, 2024"},
+                  {"Lin Chen", "appointment", "Chief Financial Officer", "May 1, 2024"},
+                  {"Anna K. Berg", "election", "", "June 3, 2024"}},
+                 "8-K");
 }
 
 struct DateCase {
@@ -175,7 +325,20 @@ TEST(FindMonthDate, TakesTheFirstMonthInCalendarOrder) {
       {"March 1, 2100", std::nullopt},
       {"April 1 and then some 2024", std::nullopt},
       {"June 2024", "June 2024"},
-      {"September 301, 2024 x", "September 301, 202"},
+      {"September 301, 2024 x", std::nullopt},
+      {"effective June 5, 2024 (the Transition Date)", "June 5, 2024"},
+      {"from March 2001 through May 2006", "March 2001"},
+      {"the May meeting, effective May 3, 2024", "May 3, 2024"},
+      {"Mayor 2024, DeMay 2024", std::nullopt},
+      {"March&#xa0;1,&#160;2024", "March&#xa0;1,&#160;2024"},
+      {"June 5,2024", "June 5,2024"},
+      {"June 5 2024", std::nullopt},
+      {"June 0, 2024 or June 32, 2024", std::nullopt},
+      {"June 5, 20245", std::nullopt},
+      {"on 6/5/2024.", "6/5/2024"},
+      {"12/31/2023 and 1/2/2024", "12/31/2023"},
+      {"1/2/2024 then March 3, 2024", "March 3, 2024"},
+      {"13/5/2024 6/32/2024 6/5/24 16/5/2024 6/5/2024/7 106/5/2024", std::nullopt},
       {"no date here", std::nullopt},
   };
   for (const auto& c : cases) {
