@@ -1,0 +1,109 @@
+#include "sec/parsers/html_source.h"
+
+#include <cstring>
+
+#include "text/char_class.h"
+
+namespace sec::parsers {
+namespace {
+
+// The tags whose presence makes a document HTML.
+constexpr std::string_view kHtmlTags[] = {"html", "body", "p", "div", "table", "font", "br"};
+constexpr size_t kLongestHtmlTag = 5;
+
+constexpr std::string_view kPre = "pre";
+
+char ascii_lower(char c) { return text::is_ascii_letter(c) ? static_cast<char>(c | 0x20) : c; }
+
+bool is_ascii_alnum(char c) { return text::is_ascii_letter(c) || text::is_ascii_digit(c); }
+
+// The tag name that `inside` (the text after a "<") begins with, after any
+// "/", lower-cased into `buffer`: up to `longest` + 1 letters and digits,
+// so that a longer name never equals one of `longest` bytes. Empty unless the
+// name is followed by white space, "/", ">" or the end.
+std::string_view tag_name(std::string_view inside, char* buffer, size_t longest) {
+  size_t pos = inside.starts_with('/') ? 1 : 0;
+  size_t length = 0;
+  while (pos < inside.size() && length <= longest && is_ascii_alnum(inside[pos])) {
+    buffer[length++] = ascii_lower(inside[pos++]);
+  }
+  if (pos < inside.size() && !(is_source_space(inside[pos]) || inside[pos] == '/' ||
+                               inside[pos] == '>')) {
+    return {};
+  }
+  return {buffer, length};
+}
+
+constexpr ByteTable kSourceSpaceStops = with_source_space({});
+
+}  // namespace
+
+bool is_html_document(std::string_view document) {
+  char buffer[kLongestHtmlTag + 1];
+  const char* data = document.data();
+  size_t pos = 0;
+  while (pos < document.size()) {
+    const void* lt = std::memchr(data + pos, '<', document.size() - pos);
+    if (lt == nullptr) return false;
+    pos = static_cast<const char*>(lt) - data + 1;
+    std::string_view name = tag_name(document.substr(pos), buffer, kLongestHtmlTag);
+    for (std::string_view tag : kHtmlTags) {
+      if (!name.empty() && name == tag) return true;
+    }
+  }
+  return false;
+}
+
+bool is_line_end_tag(std::string_view inside) {
+  if (inside.starts_with('/')) inside.remove_prefix(1);
+  size_t length = 0;
+  while (length < inside.size() && length < 4 && is_ascii_alnum(inside[length])) ++length;
+  char a = length > 0 ? ascii_lower(inside[0]) : 0;
+  char b = length > 1 ? ascii_lower(inside[1]) : 0;
+  switch (length) {
+    case 1:
+      return a == 'p';
+    case 2:
+      return (a == 'b' && b == 'r') || (a == 't' && (b == 'r' || b == 'd')) ||
+             (a == 'l' && b == 'i') || (a == 'h' && b >= '1' && b <= '6');
+    case 3:
+      return a == 'd' && b == 'i' && ascii_lower(inside[2]) == 'v';
+    default:
+      return false;
+  }
+}
+
+void SourceSpace::see_tag(std::string_view inside) {
+  if (!html_ || inside.size() < kPre.size()) return;
+  char buffer[4];
+  if (tag_name(inside, buffer, kPre.size()) == kPre) in_pre_ = !inside.starts_with('/');
+}
+
+void SourceSpace::append(std::string_view run, std::string* out) const {
+  if (!folds()) {
+    out->append(run);
+    return;
+  }
+  size_t pos = 0;
+  while (pos < run.size()) {
+    size_t end = text_run_end(run, pos, kSourceSpaceStops);
+    out->append(run.substr(pos, end - pos));
+    if (end == run.size()) break;
+    out->push_back(' ');
+    pos = skip_source_space(run, end);
+  }
+}
+
+size_t text_run_end(std::string_view s, size_t pos, const ByteTable& stops) {
+  for (;;) {
+    while (pos < s.size() && !stops[static_cast<unsigned char>(s[pos])]) ++pos;
+    if (pos < s.size() && s[pos] == ' ' &&
+        (pos + 1 == s.size() || !is_source_space(s[pos + 1]))) {
+      ++pos;
+      continue;
+    }
+    return pos;
+  }
+}
+
+}  // namespace sec::parsers
