@@ -34,8 +34,6 @@ std::string_view tag_name(std::string_view inside, char* buffer, size_t longest)
   return {buffer, length};
 }
 
-constexpr ByteTable kSourceSpaceStops = with_source_space({});
-
 }  // namespace
 
 bool is_html_document(std::string_view document) {
@@ -54,27 +52,7 @@ bool is_html_document(std::string_view document) {
   return false;
 }
 
-bool is_line_end_tag(std::string_view inside) {
-  if (inside.starts_with('/')) inside.remove_prefix(1);
-  size_t length = 0;
-  while (length < inside.size() && length < 4 && is_ascii_alnum(inside[length])) ++length;
-  char a = length > 0 ? ascii_lower(inside[0]) : 0;
-  char b = length > 1 ? ascii_lower(inside[1]) : 0;
-  switch (length) {
-    case 1:
-      return a == 'p';
-    case 2:
-      return (a == 'b' && b == 'r') || (a == 't' && (b == 'r' || b == 'd')) ||
-             (a == 'l' && b == 'i') || (a == 'h' && b >= '1' && b <= '6');
-    case 3:
-      return a == 'd' && b == 'i' && ascii_lower(inside[2]) == 'v';
-    default:
-      return false;
-  }
-}
-
-void SourceSpace::see_tag(std::string_view inside) {
-  if (!html_ || inside.size() < kPre.size()) return;
+void SourceSpace::see_p_tag(std::string_view inside) {
   char buffer[4];
   if (tag_name(inside, buffer, kPre.size()) == kPre) in_pre_ = !inside.starts_with('/');
 }
@@ -86,23 +64,11 @@ void SourceSpace::append(std::string_view run, std::string* out) const {
   }
   size_t pos = 0;
   while (pos < run.size()) {
-    size_t end = text_run_end(run, pos, kSourceSpaceStops);
+    size_t end = text_run_end(run, pos, kSourceSpaceBytes);
     out->append(run.substr(pos, end - pos));
     if (end == run.size()) break;
     out->push_back(' ');
     pos = skip_source_space(run, end);
-  }
-}
-
-size_t text_run_end(std::string_view s, size_t pos, const ByteTable& stops) {
-  for (;;) {
-    while (pos < s.size() && !stops[static_cast<unsigned char>(s[pos])]) ++pos;
-    if (pos < s.size() && s[pos] == ' ' &&
-        (pos + 1 == s.size() || !is_source_space(s[pos + 1]))) {
-      ++pos;
-      continue;
-    }
-    return pos;
   }
 }
 

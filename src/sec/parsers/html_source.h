@@ -9,6 +9,8 @@
 // HTML-to-text routine of the parsers reads its text runs through this.
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -28,7 +30,25 @@ inline bool is_source_space(char c) {
 // Whether the tag written `inside` its angle brackets opens or closes a block,
 // which ends a line of an HTML document's text: p, div, br, tr, td, li, h1 to
 // h6 (any case).
-bool is_line_end_tag(std::string_view inside);
+// Told by length and letters, as it runs for every tag of a document.
+inline bool is_line_end_tag(std::string_view inside) {
+  if (inside.starts_with('/')) inside.remove_prefix(1);
+  if (inside.empty()) return false;
+  char a = static_cast<char>(inside[0] | 0x20);  // lower-cased when a letter
+  if (a != 'p' && a != 'b' && a != 't' && a != 'l' && a != 'h' && a != 'd') return false;
+  auto ends_name = [&](size_t at) {
+    if (at >= inside.size()) return true;
+    char c = inside[at];
+    return !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+  };
+  if (ends_name(1)) return a == 'p';
+  char b = static_cast<char>(inside[1] | 0x20);
+  if (ends_name(2)) {
+    return (a == 'b' && b == 'r') || (a == 't' && (b == 'r' || b == 'd')) ||
+           (a == 'l' && b == 'i') || (a == 'h' && inside[1] >= '1' && inside[1] <= '6');
+  }
+  return a == 'd' && b == 'i' && (inside[2] | 0x20) == 'v' && ends_name(3);
+}
 
 // How the source white space of one document reads at a point of a left to
 // right walk over it: folded in an HTML document outside pre elements, as
@@ -47,13 +67,19 @@ class SourceSpace {
 
   // Notes the tag written `inside` its angle brackets: a pre start tag keeps
   // the white space as written up to its end tag.
-  void see_tag(std::string_view inside);
+  void see_tag(std::string_view inside) {
+    // Most tags are told apart from pre by their first letter.
+    size_t first = inside.starts_with('/') ? 1 : 0;
+    if (html_ && first < inside.size() && (inside[first] | 0x20) == 'p') see_p_tag(inside);
+  }
 
   // Appends `run`, text between tags, to *out: each run of source white space
   // as one space where folds(), as written otherwise.
   void append(std::string_view run, std::string* out) const;
 
  private:
+  void see_p_tag(std::string_view inside);
+
   bool html_;
   bool in_pre_ = false;
 };
@@ -72,11 +98,32 @@ constexpr ByteTable with_source_space(ByteTable stops) {
 // as they are: up to the first byte that `stops` flags, except that a single
 // space followed by no other white space is copied (with a table made by
 // with_source_space, the run ends where folding has something to do).
-size_t text_run_end(std::string_view s, size_t pos, const ByteTable& stops);
+inline size_t text_run_end(std::string_view s, size_t pos, const ByteTable& stops) {
+  for (;;) {
+    while (pos < s.size() && !stops[static_cast<unsigned char>(s[pos])]) ++pos;
+    if (pos < s.size() && s[pos] == ' ' &&
+        (pos + 1 == s.size() || !is_source_space(s[pos + 1]))) {
+      ++pos;
+      continue;
+    }
+    return pos;
+  }
+}
+
+inline constexpr ByteTable kSourceSpaceBytes = with_source_space({});
 
 // The position after the run of source white space that starts at `pos`.
+// The indentation of HTML source, runs of spaces, is passed eight at a time.
 inline size_t skip_source_space(std::string_view s, size_t pos) {
-  while (pos < s.size() && is_source_space(s[pos])) ++pos;
+  constexpr uint64_t kEightSpaces = 0x2020202020202020;
+  while (pos < s.size() && s[pos] != ' ' && kSourceSpaceBytes[static_cast<unsigned char>(s[pos])]) {
+    ++pos;  // the line break before the indentation
+  }
+  for (uint64_t word; pos + sizeof word <= s.size(); pos += sizeof word) {
+    std::memcpy(&word, s.data() + pos, sizeof word);
+    if (word != kEightSpaces) break;
+  }
+  while (pos < s.size() && kSourceSpaceBytes[static_cast<unsigned char>(s[pos])]) ++pos;
   return pos;
 }
 
