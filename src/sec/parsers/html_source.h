@@ -29,8 +29,7 @@ inline bool is_source_space(char c) {
 
 // Whether the tag written `inside` its angle brackets opens or closes a block,
 // which ends a line of an HTML document's text: p, div, br, tr, td, li, h1 to
-// h6 (any case).
-// Told by length and letters, as it runs for every tag of a document.
+// h6 (any case). Told by length and letters, as it runs for every tag.
 inline bool is_line_end_tag(std::string_view inside) {
   if (inside.starts_with('/')) inside.remove_prefix(1);
   if (inside.empty()) return false;
