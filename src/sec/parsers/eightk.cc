@@ -39,8 +39,8 @@ std::string strip_tags(std::string_view html) {
   SourceSpace space = SourceSpace::of(html);
   size_t pos = 0;
   while (pos < html.size()) {
-    size_t run_end =
-        text_run_end(html, pos, space.folds() ? kFoldingSpecialBytes : kSpecialBytes);
+    size_t run_end = space.folds() ? text_run_end<true>(html, pos, kFoldingSpecialBytes)
+                                   : text_run_end<false>(html, pos, kSpecialBytes);
     out.append(html.substr(pos, run_end - pos));
     pos = run_end;
     if (pos == html.size()) break;
@@ -54,7 +54,7 @@ std::string strip_tags(std::string_view html) {
       if (is_line_end_tag(inside)) out.push_back('\n');
       pos = close + 1;
     } else if (is_source_space(html[pos])) {  // only where white space folds
-      out.push_back(' ');
+      if (needs_folded_space(html, pos)) out.push_back(' ');
       pos = skip_source_space(html, pos);
     } else {
       pos = text::copy_char(html, pos, out);

@@ -34,6 +34,9 @@ std::string_view tag_name(std::string_view inside, char* buffer, size_t longest)
   return {buffer, length};
 }
 
+// The white space other than the space, at which folding stops.
+constexpr ByteTable kLineSpaceStops = with_source_space({});
+
 }  // namespace
 
 bool is_html_document(std::string_view document) {
@@ -64,10 +67,10 @@ void SourceSpace::append(std::string_view run, std::string* out) const {
   }
   size_t pos = 0;
   while (pos < run.size()) {
-    size_t end = text_run_end(run, pos, kSourceSpaceBytes);
+    size_t end = text_run_end<true>(run, pos, kLineSpaceStops);
     out->append(run.substr(pos, end - pos));
     if (end == run.size()) break;
-    out->push_back(' ');
+    if (needs_folded_space(run, end)) out->push_back(' ');
     pos = skip_source_space(run, end);
   }
 }

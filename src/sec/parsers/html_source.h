@@ -86,30 +86,43 @@ class SourceSpace {
 // One flag per byte value: the bytes at which a routine's copying loop stops.
 using ByteTable = std::array<bool, 256>;
 
-// `stops` with the source white space added: the table of a copying loop
-// that folds white space (see text_run_end).
+// `stops` with the source white space other than the space added: the table
+// of a copying loop that folds white space (see text_run_end, which finds
+// the spaces that need folding on its own).
 constexpr ByteTable with_source_space(ByteTable stops) {
-  for (char c : {' ', '\t', '\n', '\r', '\f'}) stops[static_cast<unsigned char>(c)] = true;
+  for (char c : {'\t', '\n', '\r', '\f'}) stops[static_cast<unsigned char>(c)] = true;
   return stops;
 }
 
 // The end of the run of bytes from `pos` of `s` that a copying loop copies
-// as they are: up to the first byte that `stops` flags, except that a single
-// space followed by no other white space is copied (with a table made by
-// with_source_space, the run ends where folding has something to do).
+// as they are: up to the first byte that `stops` flags and, where `kFolds`,
+// up to the first of two spaces. A single space is copied: where the run
+// ends at white space right after one (needs_folded_space), that space
+// stands for the whole run of white space.
+template <bool kFolds>
 inline size_t text_run_end(std::string_view s, size_t pos, const ByteTable& stops) {
-  for (;;) {
-    while (pos < s.size() && !stops[static_cast<unsigned char>(s[pos])]) ++pos;
-    if (pos < s.size() && s[pos] == ' ' &&
-        (pos + 1 == s.size() || !is_source_space(s[pos + 1]))) {
-      ++pos;
-      continue;
-    }
-    return pos;
+  const char* p = s.data();
+  for (; pos + 1 < s.size(); ++pos) {
+    unsigned char c = static_cast<unsigned char>(p[pos]);
+    bool pair = kFolds && ((c == ' ') & (p[pos + 1] == ' '));
+    if (stops[c] | pair) return pos;
   }
+  if (pos < s.size() && !stops[static_cast<unsigned char>(p[pos])]) ++pos;
+  return pos;
 }
 
-inline constexpr ByteTable kSourceSpaceBytes = with_source_space({});
+// Whether a copying loop that folds and stops at the source white space at
+// `pos` of `s` must write the space that the white space reads as: not when
+// the byte before it, copied with the run, is a space.
+inline bool needs_folded_space(std::string_view s, size_t pos) {
+  return pos == 0 || s[pos - 1] != ' ';
+}
+
+inline constexpr ByteTable kSourceSpaceBytes = [] {
+  ByteTable table = with_source_space({});
+  table[' '] = true;
+  return table;
+}();
 
 // The position after the run of source white space that starts at `pos`.
 // The indentation of HTML source, runs of spaces, is passed eight at a time.

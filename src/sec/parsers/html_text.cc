@@ -76,8 +76,8 @@ template <typename Sink>
 void convert(std::string_view html, SourceSpace& space, Sink& sink) {
   size_t pos = 0;
   while (pos < html.size()) {
-    size_t run_end =
-        text_run_end(html, pos, space.folds() ? kFoldingSpecialBytes : kSpecialBytes);
+    size_t run_end = space.folds() ? text_run_end<true>(html, pos, kFoldingSpecialBytes)
+                                   : text_run_end<false>(html, pos, kSpecialBytes);
     sink.append(html.substr(pos, run_end - pos));
     pos = run_end;
     if (pos == html.size()) break;
@@ -106,7 +106,7 @@ void convert(std::string_view html, SourceSpace& space, Sink& sink) {
       case '\n':
       case '\r':
       case '\f':  // a stop only where white space folds
-        sink.push_back(' ');
+        if (needs_folded_space(html, pos)) sink.push_back(' ');
         pos = skip_source_space(html, pos);
         break;
       default:
