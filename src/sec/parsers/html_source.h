@@ -8,6 +8,7 @@
 // tags), the white space stays as written and its line feeds end lines. Every
 // HTML-to-text routine of the parsers reads its text runs through this.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -94,21 +95,55 @@ constexpr ByteTable with_source_space(ByteTable stops) {
   return stops;
 }
 
+namespace source_space_internal {
+
+constexpr uint64_t kOnes = 0x0101010101010101;
+constexpr uint64_t kHighBits = 0x8080808080808080;
+
+// The high bit of each byte of `word` below `limit` (at most 0x80), and
+// possibly of bytes above such a byte: never of a word without one.
+inline uint64_t bytes_below(uint64_t word, uint8_t limit) {
+  return (word - kOnes * limit) & ~word & kHighBits;
+}
+
+// Whether one of the eight bytes at `p` may end a run that folds: markup, a
+// control character (white space among them), a byte beyond ASCII, or a
+// space before a space (the ninth byte, at p[8], counted). Every such byte
+// is found; a few others may be.
+inline bool may_end_folding_run(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  uint64_t spaces = bytes_below(word ^ (kOnes * ' '), 1);
+  uint64_t flags = (word & kHighBits) | bytes_below(word, 0x20) |
+                   bytes_below(word ^ (kOnes * '<'), 1) | bytes_below(word ^ (kOnes * '>'), 1) |
+                   bytes_below(word ^ (kOnes * '&'), 1) | (spaces & (spaces >> 8));
+  return flags != 0 || (p[7] == ' ' && p[8] == ' ');
+}
+
+}  // namespace source_space_internal
+
 // The end of the run of bytes from `pos` of `s` that a copying loop copies
 // as they are: up to the first byte that `stops` flags and, where `kFolds`,
 // up to the first of two spaces. A single space is copied: where the run
 // ends at white space right after one (needs_folded_space), that space
-// stands for the whole run of white space.
+// stands for the whole run of white space. Where `kFolds`, `stops` may flag
+// only markup ('<', '>', '&'), control characters and bytes beyond ASCII,
+// which lets the text between them be passed eight bytes at a time.
 template <bool kFolds>
 inline size_t text_run_end(std::string_view s, size_t pos, const ByteTable& stops) {
   const char* p = s.data();
-  for (; pos + 1 < s.size(); ++pos) {
-    unsigned char c = static_cast<unsigned char>(p[pos]);
-    bool pair = kFolds && ((c == ' ') & (p[pos + 1] == ' '));
-    if (stops[c] | pair) return pos;
+  if constexpr (!kFolds) {
+    while (pos < s.size() && !stops[static_cast<unsigned char>(p[pos])]) ++pos;
+    return pos;
   }
-  if (pos < s.size() && !stops[static_cast<unsigned char>(p[pos])]) ++pos;
-  return pos;
+  for (;;) {
+    while (pos + 9 <= s.size() && !source_space_internal::may_end_folding_run(p + pos)) pos += 8;
+    for (size_t end = std::min(s.size(), pos + 8); pos < end; ++pos) {
+      unsigned char c = static_cast<unsigned char>(p[pos]);
+      if (stops[c] || (c == ' ' && pos + 1 < s.size() && p[pos + 1] == ' ')) return pos;
+    }
+    if (pos == s.size()) return pos;
+  }
 }
 
 // Whether a copying loop that folds and stops at the source white space at
