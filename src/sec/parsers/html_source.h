@@ -136,13 +136,17 @@ inline size_t text_run_end(std::string_view s, size_t pos, const ByteTable& stop
     while (pos < s.size() && !stops[static_cast<unsigned char>(p[pos])]) ++pos;
     return pos;
   }
+  // Most runs between tags are short: their first bytes are read one at a
+  // time, and only a longer run is passed eight bytes at a time.
+  size_t stride = 16;
   for (;;) {
-    while (pos + 9 <= s.size() && !source_space_internal::may_end_folding_run(p + pos)) pos += 8;
-    for (size_t end = std::min(s.size(), pos + 8); pos < end; ++pos) {
+    for (size_t end = std::min(s.size(), pos + stride); pos < end; ++pos) {
       unsigned char c = static_cast<unsigned char>(p[pos]);
       if (stops[c] || (c == ' ' && pos + 1 < s.size() && p[pos + 1] == ' ')) return pos;
     }
     if (pos == s.size()) return pos;
+    while (pos + 9 <= s.size() && !source_space_internal::may_end_folding_run(p + pos)) pos += 8;
+    stride = 8;
   }
 }
 
