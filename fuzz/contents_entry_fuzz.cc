@@ -1,10 +1,12 @@
 // Fuzzes the contents-entry routines: bytes as HTML give ascending, disjoint
 // contents tables that start at a tag and map exactly into html_to_text's
-// text; a search for a phrase from the input's first line returns an
+// text, whose pieces converted in order make up the text (as HtmlText maps
+// them); a search for a phrase from the input's first line returns an
 // occurrence that is no contents entry.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,14 +30,27 @@ void check_tables(std::string_view html) {
     last_end = t.end;
   }
   std::string text = html_to_text(html);
-  std::vector<ByteRange> ranges = converted_ranges(
-      html, tables, [](std::string_view piece) { return html_to_text(piece).size(); });
+  // The pieces between the cuts, converted in order, give the whole text.
+  SourceSpace space = SourceSpace::of(html);
+  std::vector<std::string> pieces;
+  std::vector<ByteRange> ranges = converted_ranges(html, tables, [&](std::string_view piece) {
+    pieces.push_back(html_to_text(piece, space));
+    return pieces.back().size();
+  });
   require(ranges.size() == tables.size());
+  std::string joined;
+  for (const std::string& piece : pieces) joined += piece;
+  require(text.starts_with(joined));
   for (size_t i = 0; i < ranges.size(); ++i) {
     require(ranges[i].begin <= ranges[i].end && ranges[i].end <= text.size());
-    std::string_view piece = html.substr(tables[i].begin, tables[i].end - tables[i].begin);
     require(std::string_view(text).substr(ranges[i].begin, ranges[i].end - ranges[i].begin) ==
-            html_to_text(piece));
+            pieces[2 * i + 1]);
+  }
+  HtmlText document(html);
+  std::span<const ByteRange> found = document.contents();
+  require(found.size() == ranges.size());
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    require(found[i].begin == ranges[i].begin && found[i].end == ranges[i].end);
   }
   size_t at = find_outside_contents(text, "item", 0, ranges);
   if (at != std::string_view::npos) {

@@ -1,11 +1,11 @@
 #include "sec/parsers/eightk.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <set>
 #include <tuple>
 
+#include "sec/parsers/html_source.h"
 #include "sec/parsers/text_value.h"
 #include "text/char_class.h"
 #include "text/find.h"
@@ -17,51 +17,30 @@ namespace {
 
 bool is_ascii_alnum(char c) { return text::is_ascii_letter(c) || text::is_ascii_digit(c); }
 
-char ascii_lower(char c) { return text::is_ascii_letter(c) ? static_cast<char>(c | 0x20) : c; }
-
-// Whether the tag written `inside` its angle brackets opens or closes a block,
-// which ends an item's title: p, div, br, tr, td, li, h1 to h6 (any case).
-// Told by length and letters, as it runs for every tag of the document.
-bool is_block_tag(std::string_view inside) {
-  if (inside.starts_with('/')) inside.remove_prefix(1);
-  size_t length = 0;
-  while (length < inside.size() && length < 4 && is_ascii_alnum(inside[length])) ++length;
-  char a = length > 0 ? ascii_lower(inside[0]) : 0;
-  char b = length > 1 ? ascii_lower(inside[1]) : 0;
-  switch (length) {
-    case 1:
-      return a == 'p';
-    case 2:
-      return (a == 'b' && b == 'r') || (a == 't' && (b == 'r' || b == 'd')) ||
-             (a == 'l' && b == 'i') || (a == 'h' && b >= '1' && b <= '6');
-    case 3:
-      return a == 'd' && b == 'i' && ascii_lower(inside[2]) == 'v';
-    default:
-      return false;
-  }
-}
-
 // Bytes at which the copying loop of strip_tags must stop and look: the
-// angle brackets and every byte of a character beyond ASCII.
-constexpr std::array<bool, 256> kSpecialBytes = [] {
-  std::array<bool, 256> table{};
+// angle brackets, every byte of a character beyond ASCII, and, where white
+// space is folded, the white space.
+constexpr ByteTable kSpecialBytes = [] {
+  ByteTable table{};
   table['<'] = table['>'] = true;
   for (size_t b = 0x80; b < 256; ++b) table[b] = true;
   return table;
 }();
-
-bool is_special(char c) { return kSpecialBytes[static_cast<unsigned char>(c)]; }
+constexpr ByteTable kFoldingSpecialBytes = with_source_space(kSpecialBytes);
 
 // `html` with its tags removed: a tag that opens or closes a block leaves a
-// line feed, any other tag nothing. A tag left open runs to the end of the
-// text. Bytes that do not begin a well-formed UTF-8 sequence become U+FFFD.
+// line feed, any other tag nothing. In an HTML document a run of source white
+// space outside pre elements is one space. A tag left open runs to the end of
+// the text. Bytes that do not begin a well-formed UTF-8 sequence become
+// U+FFFD.
 std::string strip_tags(std::string_view html) {
   std::string out;
   out.reserve(html.size());
+  SourceSpace space = SourceSpace::of(html);
   size_t pos = 0;
   while (pos < html.size()) {
-    size_t run_end = pos;
-    while (run_end < html.size() && !is_special(html[run_end])) ++run_end;
+    size_t run_end = space.folds() ? text_run_end<true>(html, pos, kFoldingSpecialBytes)
+                                   : text_run_end<false>(html, pos, kSpecialBytes);
     out.append(html.substr(pos, run_end - pos));
     pos = run_end;
     if (pos == html.size()) break;
@@ -70,8 +49,13 @@ std::string strip_tags(std::string_view html) {
     } else if (html[pos] == '<') {
       size_t close = html.find('>', pos + 1);
       if (close == std::string_view::npos) break;
-      if (is_block_tag(html.substr(pos + 1, close - pos - 1))) out.push_back('\n');
+      std::string_view inside = html.substr(pos + 1, close - pos - 1);
+      space.see_tag(inside);
+      if (is_line_end_tag(inside)) out.push_back('\n');
       pos = close + 1;
+    } else if (is_source_space(html[pos])) {  // only where white space folds
+      if (needs_folded_space(html, pos)) out.push_back(' ');
+      pos = skip_source_space(html, pos);
     } else {
       pos = text::copy_char(html, pos, out);
     }

@@ -21,8 +21,10 @@ struct EightKItem {
 // (written or referenced) and a code, whose title begins with a capital
 // letter (after a sub-item letter such as the "(d)" of "9.01(d)"), gives the
 // code's entry. The title ends at a period, a line end or the end of its
-// block (a p, div, br, tr, td, li or heading tag). Never fails; no items
-// gives an empty list.
+// block (a p, div, br, tr, td, li or heading tag); in an HTML document a
+// line feed of the source is only a space, as a browser reads it, so a title
+// wrapped in the source is read whole. Never fails; no items gives an empty
+// list.
 std::vector<EightKItem> parse_items(std::string_view html);
 
 }  // namespace sec::parsers

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "sec/parsers/html_source.h"
 #include "sec/parsers/text.h"
 #include "sec/parsers/text_value.h"
 #include "text/char_class.h"
@@ -68,7 +69,8 @@ constexpr std::array<std::string_view, 26> kCompanySuffixes = {
     "ULC",  "CORP", "GMBH", "SARL", "LIMITED", "COMPANY", "CORPORATION", "INCORPORATED",
 };
 
-constexpr std::array<std::string_view, 7> kLineTags = {"p", "div", "tr", "td", "th", "br", "li"};
+constexpr std::array<std::string_view, 13> kLineTags = {"p",  "div", "tr", "td", "th", "br", "li",
+                                                        "h1", "h2",  "h3", "h4", "h5", "h6"};
 constexpr size_t kLongestLineTag = std::ranges::max(kLineTags, {}, &std::string_view::size).size();
 
 struct Entity {
@@ -485,11 +487,20 @@ bool is_notes_heading(std::string_view name) {
   return name.ends_with(':') || ends_in_colon_reference(name);
 }
 
+// Whether `name` opens with a footnote marker that stands as a word of its
+// own: a note ("(12) Dissolved in 2024", "* Dormant"), however its source
+// spaced it.
+bool opens_with_footnote_marker(std::string_view name) {
+  size_t space = name.find_first_of(" \t");
+  return space != std::string_view::npos && is_footnote_marker(name.substr(0, space));
+}
+
 // Whether a row, split into name and jurisdiction, names no subsidiary: a
-// footnote marker, a notes heading or column headings.
+// footnote marker or a note, a notes heading or column headings.
 bool is_no_subsidiary(std::string_view name, std::string_view jurisdiction) {
-  return is_footnote_marker(name) || is_notes_heading(name) || is_column_heading(name) ||
-         is_column_heading(jurisdiction) || is_prose(name);
+  return is_footnote_marker(name) || opens_with_footnote_marker(name) ||
+         is_notes_heading(name) || is_column_heading(name) || is_column_heading(jurisdiction) ||
+         is_prose(name);
 }
 
 bool is_company_suffix(std::string_view tail) {
@@ -742,17 +753,20 @@ class SubsidiaryList {
 
 // Splits the exhibit into lines: outside tables at line feeds and at block
 // tags; a table row is one line whose cells are cut at its cell tags, with
-// the line breaks inside a cell read as spaces.
+// the line breaks inside a cell read as spaces. In an HTML document a run of
+// source white space outside pre elements is one space, so only the tags
+// end its lines.
 class LineCutter {
  public:
   explicit LineCutter(SubsidiaryList* list) : list_(list) {}
 
   void cut(std::string_view doc) {
     Break last = Break::Space;
+    SourceSpace space = SourceSpace::of(doc);
     size_t pos = 0;
     while (pos < doc.size()) {
       size_t end = text::find_either(doc, '<', '>', pos);
-      if (hidden_.empty()) text_.append(doc.substr(pos, end - pos));
+      if (hidden_.empty()) space.append(doc.substr(pos, end - pos), &text_);
       if (end == doc.size()) break;
       if (doc[end] == '<') {
         // The tag runs to the next '>'; a further '<' starts it afresh.
@@ -764,6 +778,7 @@ class LineCutter {
         }
         if (end == doc.size()) break;
         std::string_view inside = doc.substr(start, end - start);
+        space.see_tag(inside);
         Tag tag = read_tag(inside, &buffer_);
         last = break_of_tag(tag);
         track_hidden(tag);

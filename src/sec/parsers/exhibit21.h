@@ -15,7 +15,9 @@ struct Subsidiary {
   std::string jurisdiction;
 };
 
-// The subsidiaries of one Exhibit 21 document (HTML or plain text), sorted by
+// The subsidiaries of one Exhibit 21 document (HTML or plain text; in HTML a
+// run of source white space outside pre elements is one space, and lines end
+// only at tags: p, div, br, li, h1 to h6, table rows and cells), sorted by
 // name as bytes, each name once (compared upper-cased). The cells of a table
 // row stay together: the first non-empty cell is the name and the last
 // non-empty cell after it that is not only a number or a percentage (an

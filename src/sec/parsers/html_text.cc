@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "sec/parsers/html_source.h"
 #include "text/ascii_case.h"
 #include "text/char_class.h"
 #include "text/find.h"
@@ -14,15 +15,16 @@ namespace {
 
 constexpr size_t kItemWindowBytes = 2000;
 
-// Bytes at which the copying loop of html_to_text must stop and look.
-constexpr std::array<bool, 256> kSpecialBytes = [] {
-  std::array<bool, 256> table{};
+// Bytes at which the copying loop of html_to_text must stop and look: the
+// markup, every byte of a character beyond ASCII, and, where white space is
+// folded, the white space.
+constexpr ByteTable kSpecialBytes = [] {
+  ByteTable table{};
   table['<'] = table['>'] = table['&'] = true;
   for (size_t b = 0x80; b < 256; ++b) table[b] = true;
   return table;
 }();
-
-bool is_special(char c) { return kSpecialBytes[static_cast<unsigned char>(c)]; }
+constexpr ByteTable kFoldingSpecialBytes = with_source_space(kSpecialBytes);
 
 struct Entity {
   std::string_view written;
@@ -67,13 +69,15 @@ struct SizeSink {
   }
 };
 
-// The conversion of html_to_text, written to `sink`.
+// The conversion of html_to_text of a piece of a document, written to
+// `sink`; `space` tells how the piece's white space reads and is moved past
+// the piece's tags.
 template <typename Sink>
-void convert(std::string_view html, Sink& sink) {
+void convert(std::string_view html, SourceSpace& space, Sink& sink) {
   size_t pos = 0;
   while (pos < html.size()) {
-    size_t run_end = pos;
-    while (run_end < html.size() && !is_special(html[run_end])) ++run_end;
+    size_t run_end = space.folds() ? text_run_end<true>(html, pos, kFoldingSpecialBytes)
+                                   : text_run_end<false>(html, pos, kSpecialBytes);
     sink.append(html.substr(pos, run_end - pos));
     pos = run_end;
     if (pos == html.size()) break;
@@ -81,7 +85,9 @@ void convert(std::string_view html, Sink& sink) {
       case '<': {
         size_t close = html.find('>', pos + 1);
         if (close == std::string_view::npos) return;
-        sink.push_back(' ');
+        std::string_view inside = html.substr(pos + 1, close - pos - 1);
+        space.see_tag(inside);
+        sink.push_back(space.html() && is_line_end_tag(inside) ? '\n' : ' ');
         pos = close + 1;
         break;
       }
@@ -95,17 +101,18 @@ void convert(std::string_view html, Sink& sink) {
         pos += entity != nullptr ? entity->written.size() : 1;
         break;
       }
+      case ' ':
+      case '\t':
+      case '\n':
+      case '\r':
+      case '\f':  // a stop only where white space folds
+        if (needs_folded_space(html, pos)) sink.push_back(' ');
+        pos = skip_source_space(html, pos);
+        break;
       default:
         pos = sink.copy_char(html, pos);
     }
   }
-}
-
-// The size of html_to_text(html), without building it.
-size_t html_to_text_size(std::string_view html) {
-  SizeSink sink;
-  convert(html, sink);
-  return sink.size;
 }
 
 // `s` from its first alphanumeric character on.
@@ -122,15 +129,27 @@ std::string_view skip_to_alphanumeric(std::string_view s) {
 }  // namespace
 
 std::string html_to_text(std::string_view html) {
+  SourceSpace space = SourceSpace::of(html);
+  return html_to_text(html, space);
+}
+
+std::string html_to_text(std::string_view piece, SourceSpace& space) {
   std::string out;
-  out.reserve(html.size());
+  out.reserve(piece.size());
   TextSink sink{out};
-  convert(html, sink);
+  convert(piece, space, sink);
   return out;
 }
 
 std::span<const ByteRange> HtmlText::contents() {
-  if (!contents_) contents_ = converted_ranges(html_, contents_tables(html_), html_to_text_size);
+  if (!contents_) {
+    SourceSpace space = SourceSpace::of(html_);
+    contents_ = converted_ranges(html_, contents_tables(html_), [&space](std::string_view piece) {
+      SizeSink sink;
+      convert(piece, space, sink);
+      return sink.size;
+    });
+  }
   return *contents_;
 }
 
@@ -142,6 +161,20 @@ std::string item_needle(std::string_view item) {
   return needle;
 }
 
+// The position of the line feed before the first line of the upper-cased
+// `upper` that starts "SIGNATURE" after any spaces and tabs (the spaces that
+// the tags before a heading leave); npos when there is none.
+size_t signature_line(std::string_view upper) {
+  constexpr std::string_view kWord = "SIGNATURE";
+  for (size_t at = text::find_text(upper, kWord); at != std::string_view::npos;
+       at = text::find_text(upper, kWord, at + kWord.size())) {
+    size_t start = at;
+    while (start > 0 && (upper[start - 1] == ' ' || upper[start - 1] == '\t')) --start;
+    if (start > 0 && upper[start - 1] == '\n') return start - 1;
+  }
+  return std::string_view::npos;
+}
+
 // The section of the item whose needle is at `found` of `text`.
 std::optional<std::string> section_at(std::string_view text, std::string_view upper,
                                       size_t found, size_t needle_size) {
@@ -150,7 +183,7 @@ std::optional<std::string> section_at(std::string_view text, std::string_view up
   std::string_view rest = text.substr(start);
   std::string_view upper_rest = std::string_view(upper).substr(start);
   size_t end = text::find_text(upper_rest, "ITEM ");
-  if (end == std::string_view::npos) end = text::find_text(upper_rest, "\nSIGNATURE");
+  if (end == std::string_view::npos) end = signature_line(upper_rest);
   if (end == std::string_view::npos) end = kItemWindowBytes;
   end = text::floor_char_boundary(rest, std::min(end, rest.size()));
 

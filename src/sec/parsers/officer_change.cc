@@ -6,6 +6,7 @@
 #include <span>
 #include <utility>
 
+#include "sec/parsers/html_source.h"
 #include "sec/parsers/html_text.h"
 #include "sec/parsers/text.h"
 #include "sec/parsers/text_value.h"
@@ -59,29 +60,8 @@ constexpr std::string_view kFunctionWords[] = {
     "to",    "under", "upon", "when", "while",  "with",
 };
 
-// The tags that mark a document as written in HTML; lower case.
-constexpr std::string_view kHtmlTags[] = {"html", "body", "p", "div", "table", "font", "br"};
-
 bool is_ascii_capital(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_ascii_small(char c) { return c >= 'a' && c <= 'z'; }
-
-// Whether `html` holds an html, body, p, div, table, font or br tag (start or
-// end tag, any letter case).
-bool is_html_document(std::string_view html) {
-  for (size_t open = html.find('<'); open != std::string_view::npos;
-       open = html.find('<', open + 1)) {
-    size_t start = open + 1;
-    if (start < html.size() && html[start] == '/') ++start;
-    size_t end = start;
-    while (end < html.size() && text::is_ascii_letter(html[end])) ++end;
-    if (end == start || end - start > 5) continue;
-    bool closed = end == html.size() || html[end] == '>' || html[end] == '/' ||
-                  text::is_white_space(static_cast<unsigned char>(html[end]));
-    std::string name = text::ascii_lowercase(html.substr(start, end - start));
-    if (closed && std::ranges::find(kHtmlTags, name) != std::end(kHtmlTags)) return true;
-  }
-  return false;
-}
 
 // Whether the line feed at `newline` of the converted text ends a block. In
 // an HTML document only block tags leave line feeds; in plain text lines are

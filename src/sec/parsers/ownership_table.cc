@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "sec/parsers/contents_entry.h"
+#include "sec/parsers/html_source.h"
 #include "sec/parsers/summary_compensation.h"
 #include "sec/parsers/text_value.h"
 #include "text/ascii_case.h"
@@ -130,9 +131,9 @@ class LineText {
  public:
   explicit LineText(size_t capacity) { out_.reserve(capacity); }
 
-  void append_text(std::string_view run) {
+  void append_text(std::string_view run, const SourceSpace& space) {
     size_t start = out_.size();
-    out_.append(run);
+    space.append(run, &out_);
     if (!in_row_) return;
     for (size_t i = start; i < out_.size(); ++i) {
       if (out_[i] == '\n' || out_[i] == '\r') out_[i] = ' ';
@@ -171,19 +172,22 @@ class LineText {
 // The document as text that keeps the table's row structure: each table row
 // is one line, paragraph and line-break tags end a line outside rows,
 // horizontal rules mark a page break, other tags become a space, five
-// entities are decoded.
-std::string line_text(std::string_view doc) {
+// entities are decoded. `space` tells how the source white space reads (in
+// HTML, folded outside pre elements, so that only tags end lines) and is
+// moved past the tags read.
+std::string line_text(std::string_view doc, SourceSpace& space) {
   LineText out(doc.size());
   size_t pos = 0;
   while (pos < doc.size()) {
     size_t end = pos;
     while (end < doc.size() && doc[end] != '<' && doc[end] != '&') ++end;
-    out.append_text(doc.substr(pos, end - pos));
+    out.append_text(doc.substr(pos, end - pos), space);
     if (end == doc.size()) break;
     pos = end;
     if (doc[pos] == '<') {
       size_t gt = doc.find('>', pos + 1);
       if (gt == std::string_view::npos) break;
+      space.see_tag(doc.substr(pos + 1, gt - pos - 1));
       out.append_tag(doc.substr(pos + 1));
       pos = gt + 1;
       continue;
@@ -423,7 +427,7 @@ std::optional<size_t> heading_index(std::string_view text,
 // as that.
 class TablePlaces {
  public:
-  explicit TablePlaces(std::string_view doc) : doc_(doc) {
+  explicit TablePlaces(std::string_view doc) : doc_(doc), space_(SourceSpace::of(doc)) {
     std::vector<size_t> open;
     for (size_t lt = doc.find('<'); lt != std::string_view::npos; lt = doc.find('<', lt)) {
       size_t gt = doc.find('>', lt + 1);
@@ -468,12 +472,13 @@ class TablePlaces {
       size_t from = in_text_.empty() ? 0 : points_[in_text_.size() - 1];
       size_t before = in_text_.empty() ? 0 : in_text_.back();
       std::string_view piece = doc_.substr(from, points_[in_text_.size()] - from);
-      in_text_.push_back(before + line_text(piece).size());
+      in_text_.push_back(before + line_text(piece, space_).size());
     }
     return in_text_[point];
   }
 
   std::string_view doc_;
+  SourceSpace space_;  // how the source white space reads where the converted pieces end
   std::vector<ByteRange> tables_;
   std::vector<size_t> points_;   // every start and end, ascending, once
   std::vector<size_t> in_text_;  // where the first points fall in the line text
@@ -554,10 +559,14 @@ uint64_t add_page(uint64_t page) {
 
 // The rows of `doc` (valid UTF-8), whose tables of contents are `tables`.
 std::vector<OwnershipRow> ownership_rows(std::string_view doc, std::span<const ByteRange> tables) {
-  std::string text = line_text(doc);
+  bool html = is_html_document(doc);
+  SourceSpace space(html);
+  std::string text = line_text(doc, space);
   std::vector<std::string_view> lines = split_lines(text);
-  std::vector<ByteRange> contents = converted_ranges(
-      doc, tables, [](std::string_view piece) { return line_text(piece).size(); });
+  SourceSpace piece_space(html);
+  std::vector<ByteRange> contents = converted_ranges(doc, tables, [&](std::string_view piece) {
+    return line_text(piece, piece_space).size();
+  });
   std::optional<size_t> heading = heading_index(text, lines, contents);
   if (!heading) return {};
 

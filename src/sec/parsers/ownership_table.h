@@ -25,8 +25,8 @@ struct OwnershipRow {
   uint64_t line = 0;                       // lines below the heading line
 };
 
-// The holder rows of the first ownership table in `document` (HTML or plain
-// text), in document order, unique by (name, shares); empty without a table.
+// The holder rows of the first ownership table in `document` (HTML, whose
+// lines end only at tags, or plain text), in document order, unique by (name, shares); empty without a table.
 // The table is the one below the first line, other than a contents entry,
 // that holds one of the known headings, or that speaks of beneficial
 // ownership in capitals or title case. Each table row is read as one line.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "sec/parsers/html_source.h"
 #include "sec/parsers/html_text.h"
 #include "sec/parsers/text_value.h"
 #include "text/ascii_case.h"
@@ -109,6 +110,18 @@ std::string_view first_year(std::string_view sentence) {
   return {};
 }
 
+// The position of the first sentence end of `text`: ". ", or in a text from
+// HTML also a period that ends a block (a line feed, which only block tags
+// leave there). npos when there is none.
+size_t sentence_end(std::string_view text, bool html) {
+  for (size_t at = text.find('.'); at != std::string_view::npos; at = text.find('.', at + 1)) {
+    if (at + 1 < text.size() && (text[at + 1] == ' ' || (html && text[at + 1] == '\n'))) {
+      return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 std::vector<RelatedPartyTxn> parse_related_party(std::string_view html) {
@@ -121,9 +134,10 @@ std::vector<RelatedPartyTxn> parse_related_party(std::string_view html) {
     if (lower.contains(phrase)) return transactions;
   }
 
+  bool html_document = is_html_document(html);
   std::string_view rest = *section;
   while (true) {
-    size_t cut = rest.find(". ");
+    size_t cut = sentence_end(rest, html_document);
     std::string_view sentence = rest.substr(0, cut);
     if (std::optional<double> amount = sentence_amount(sentence);
         amount && *amount >= kLeastAmount) {

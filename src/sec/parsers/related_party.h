@@ -26,7 +26,8 @@ struct RelatedPartyTxn {
 // from the 4000 bytes after a related-party heading (the first heading of the
 // parser's list that the text contains, at its first place); none when the
 // disclosure is incorporated by reference. At most 30, in
-// document order, one per sentence (cut at ". ") whose first "$" figure,
+// document order, one per sentence (cut at ". ", and in HTML also at a
+// period that ends a paragraph or other block) whose first "$" figure,
 // scaled by a following "billion", "million" or "thousand", is 1000 or more.
 std::vector<RelatedPartyTxn> parse_related_party(std::string_view html);
 

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "sec/parsers/html_source.h"
 #include "sec/parsers/html_text.h"
 #include "sec/parsers/text_value.h"
 #include "text/ascii_case.h"
@@ -83,17 +84,23 @@ constexpr Entity kEntities[] = {{"&nbsp;", ' '}, {"&#160;", ' '}, {"&amp;", '&'}
 
 // `html` with each tag replaced by one space (a stray ">" too), the
 // non-breaking-space entities as spaces and "&amp;" as "&"; nothing else is
-// decoded and white space is kept as written.
+// decoded. In an HTML document a tag that opens or closes a block is a line
+// feed instead, and a run of source white space outside pre elements is one
+// space, so that the lines are those a browser shows; elsewhere white space
+// is kept as written.
 std::string strip_tags(std::string_view html) {
   std::string out;
   out.reserve(html.size());
+  SourceSpace space = SourceSpace::of(html);
   size_t pos = 0;
   while (pos < html.size()) {
     char c = html[pos];
     if (c == '<') {
       size_t close = html.find('>', pos + 1);
       if (close == std::string_view::npos) break;
-      out.push_back(' ');
+      std::string_view inside = html.substr(pos + 1, close - pos - 1);
+      space.see_tag(inside);
+      out.push_back(space.html() && is_line_end_tag(inside) ? '\n' : ' ');
       pos = close + 1;
     } else if (c == '>') {
       out.push_back(' ');
@@ -104,6 +111,9 @@ std::string strip_tags(std::string_view html) {
           kEntities, [&](const Entity& e) { return rest.starts_with(e.written); });
       out.push_back(entity == std::end(kEntities) ? '&' : entity->decoded);
       pos += entity == std::end(kEntities) ? 1 : entity->written.size();
+    } else if (is_source_space(c) && space.folds()) {
+      out.push_back(' ');
+      pos = skip_source_space(html, pos);
     } else if (static_cast<unsigned char>(c) < 0x80) {
       out.push_back(c);
       ++pos;

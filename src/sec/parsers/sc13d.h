@@ -52,7 +52,10 @@ struct Schedule13Doc {
 // The cover pages and figures of the Schedule 13D or 13G document `html`
 // (HTML or plain) filed as `form_type` ("SC 13G", "SCHEDULE 13D/A"; empty
 // when unknown, and then the document's first "SCHEDULE 13D" or "SCHEDULE
-// 13G" tells). Never fails: what is missing stays empty or 0.
+// 13G" tells). Lines are those a browser shows: in an HTML document only a
+// block tag (p, div, br, tr, td, li, h1 to h6) ends a line, and a run of
+// source white space outside pre elements is one space. Never fails: what is
+// missing stays empty or 0.
 Schedule13Doc parse_schedule13(std::string_view html, std::string_view form_type = {});
 
 // The number in the 120 characters after the first `marker` of `block`:

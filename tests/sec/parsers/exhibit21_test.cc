@@ -55,9 +55,10 @@ TEST(Exhibit21Test, LineSplits) {
       {"JPMorgan Chase &#38; Co.&#8203;", "JPMorgan Chase & Co.", ""},
       {"Acme&nbsp;SA&#xA0;Lux, Luxembourg", "Acme SA Lux", "Luxembourg"},
   };
+  // Lines of a plain-text exhibit: in HTML the tabs and runs of spaces would
+  // be single spaces.
   for (const Case& c : cases) {
-    EXPECT_THAT(parse_subsidiaries("<p>" + c.line + "</p>"),
-                ElementsAre(IsSubsidiary(c.name, c.jurisdiction)))
+    EXPECT_THAT(parse_subsidiaries(c.line), ElementsAre(IsSubsidiary(c.name, c.jurisdiction)))
         << c.line;
   }
 }
@@ -253,12 +254,17 @@ TEST(Exhibit21Test, TableTagOutsideARowIsASpace) {
 }
 
 TEST(Exhibit21Test, TagsOutsideTablesEndLines) {
+  // In HTML the source's line feed is a space, and a pre tag is one too.
   std::string doc = "Alpha LLC<BR/>Bravo LLC<br>Charlie<span>Two</span>LLC<li>Delta LLC"
-                    "</p>Echo LLC\r\nFoxtrot LLC<pre>Golf LLC";
+                    "</p>Echo LLC\r\nFoxtrot LLC<pre>Golf LLC<h2>Hotel LLC</h2>India LLC";
   EXPECT_THAT(parse_subsidiaries(doc),
               ElementsAre(IsSubsidiary("Alpha LLC", ""), IsSubsidiary("Bravo LLC", ""),
                           IsSubsidiary("Charlie Two LLC", ""), IsSubsidiary("Delta LLC", ""),
-                          IsSubsidiary("Echo LLC", ""), IsSubsidiary("Foxtrot LLC Golf LLC", "")));
+                          IsSubsidiary("Echo LLC Foxtrot LLC Golf LLC", ""),
+                          IsSubsidiary("Hotel LLC", ""), IsSubsidiary("India LLC", "")));
+  // In plain text the line feeds end lines.
+  EXPECT_THAT(parse_subsidiaries("Echo LLC\r\nFoxtrot LLC<pre>Golf LLC"),
+              ElementsAre(IsSubsidiary("Echo LLC", ""), IsSubsidiary("Foxtrot LLC Golf LLC", "")));
 }
 
 TEST(Exhibit21Test, HeadAndScriptsAreNoText) {

@@ -18,7 +18,8 @@ struct ConversionCase {
 
 TEST(HtmlToText, ConvertsAsWritten) {
   const ConversionCase cases[] = {
-      {"<p>Net&nbsp;income</p>", " Net income "},
+      // A block tag of an HTML document is a line feed.
+      {"<p>Net&nbsp;income</p>", "\nNet income\n"},
       {"A&amp;B", "A&B"},
       {"it&#8217;s &#8216;x&#8217;", "it's 'x'"},
       {"a&#160;b", "a b"},
@@ -28,7 +29,8 @@ TEST(HtmlToText, ConvertsAsWritten) {
       {"x > y", "x   y"},
       {"a < b and c > d", "a   d"},
       {"before <b unclosed", "before "},
-      {"<br>\n<br>", " \n "},
+      // The source's line feed between them is a space.
+      {"<br>\n<br>", "\n \n"},
       {"<!-- note --><script>if (a < b) x();</script>", "  if (a  "},
       {"plain text\twith  spaces\n", "plain text\twith  spaces\n"},
       {"caf\xC3\xA9 <i>\xE2\x80\x94</i>", "caf\xC3\xA9  \xE2\x80\x94 "},
@@ -36,6 +38,52 @@ TEST(HtmlToText, ConvertsAsWritten) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(html_to_text(c.html), c.text) << c.html;
+  }
+}
+
+// White space in the source of an HTML document is one space, as a browser
+// reads it, except inside pre; a plain-text filing keeps it as written.
+TEST(HtmlToText, FoldsTheSourceWhiteSpaceOfHtml) {
+  const ConversionCase cases[] = {
+      {"<p><b>Item 5.02 Departure\nof Directors</b></p>", "\n Item 5.02 Departure of Directors \n"},
+      {"<table><tr><td>Use\n    of proceeds</td></tr></table>", " \n\nUse of proceeds\n\n "},
+      {"<p>We\n    are offering 250,000 shares</p>", "\nWe are offering 250,000 shares\n"},
+      {"<p>a \t\r\n\f b  c</p>", "\na b c\n"},
+      {"<div>a\r\nb</div>", "\na b\n"},
+      // Tags and references are no white space of the source.
+      {"<p>a \n<i>\n b</i></p>", "\na   b \n"},
+      {"<p>a&nbsp;&nbsp; \n b</p>", "\na   b\n"},
+      // Any case of the tags that make a document HTML.
+      {"<FONT>a\n b</FONT>", " a b "},
+      {"<BR/>a\n\nb", "\na b"},
+      {"<TABLE >a  b", " a b"},
+      {"</Body>a  b", " a b"},
+      {"<html>a\nb", " a b"},
+      // Inside pre the white space and its line feeds stay.
+      {"<p>a\n b</p><pre>x\n  y</pre>c\n d", "\na b\n x\n  y c d"},
+      {"<p>a</p><PRE class=x>x\n y</PRE >z\n w", "\na\n x\n y z w"},
+      {"<p>a</p><prefix>x\n y", "\na\n x y"},
+      // Plain text, also inside the SEC's wrapper tags, stays as written, its
+      // tags spaces.
+      {"<DOCUMENT>\n<TYPE>8-K\n<TEXT>\nItem 5.02  Departure\n<PAGE>\nof",
+       " \n 8-K\n \nItem 5.02  Departure\n \nof"},
+      {"<pre>a\n b</pre>", " a\n b "},
+      {"<tr><td>a\n b</td></tr>", "  a\n b  "},
+      {"a <pa> b\n c", "a   b\n c"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(html_to_text(c.html), c.text) << c.html;
+  }
+}
+
+TEST(HtmlToText, PiecesConvertAsTheWhole) {
+  std::string html = "<p>a\n b</p><pre>x\n  y</pre>\n<table><tr><td>c\n  d</td></tr></table>";
+  // Cuts at tag boundaries, one inside the pre element.
+  for (size_t cut : {size_t{0}, html.find("<pre>"), html.find("</pre>"), html.find("<table>")}) {
+    SourceSpace space = SourceSpace::of(html);
+    std::string text = html_to_text(std::string_view(html).substr(0, cut), space);
+    text += html_to_text(std::string_view(html).substr(cut), space);
+    EXPECT_EQ(text, html_to_text(html)) << cut;
   }
 }
 
@@ -61,6 +109,9 @@ TEST(ItemSection, CutsTheFirstMatchingItem) {
        "4", "Purpose of Transaction. The Reporting Person acquired the shares for investment."},
       // The first "ITEM " decides even after a signature line.
       {"Item 4: Purpose\nSIGNATURE\nsigned Item 5 x", "4", "Purpose\nSIGNATURE\nsigned"},
+      // The signature line may start with the spaces that tags leave.
+      {"ITEM 4. Purpose.\n \t SIGNATURE\nAfter", "4", "Purpose."},
+      {"ITEM 4. Purpose. SIGNATURE of x", "4", "Purpose. SIGNATURE of x"},
       // The label is not delimited, and the first occurrence (a contents line) wins.
       {"Contents: Item 13 Relationships, Item 14 Fees. Item 13. Body", "13", "Relationships,"},
       {"ITEM 1A. Risk Factors", "1", "A. Risk Factors"},
@@ -74,6 +125,12 @@ TEST(ItemSection, CutsTheFirstMatchingItem) {
   for (const auto& c : cases) {
     EXPECT_EQ(item_section(c.text, c.item), c.section) << c.text;
   }
+}
+
+TEST(ItemSection, EndsAtTheSignatureBlockOfHtml) {
+  std::string html = "<html><p>ITEM 4. Purpose of\n   the deal.</p>\n<p align=center>"
+                     "<b>SIGNATURE</b></p><p>After reasonable inquiry</p>";
+  EXPECT_EQ(item_section(html_to_text(html), "4"), "Purpose of the deal.");
 }
 
 TEST(ItemSection, WithoutAnEndTakesTwoThousandBytes) {

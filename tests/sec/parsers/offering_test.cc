@@ -204,7 +204,7 @@ TEST(OfferingTermsTest, AmountsThatAreNotTheFigure) {
 TEST(UnderwritersTest, BankListOrderWithinTheWindow) {
   std::string doc = "<p>Underwriting</p><p>J.P. Morgan Securities LLC and Goldman Sachs &amp; Co. "
                     "LLC; GOLDMAN SACHS; Allen &amp; Company LLC</p>" +
-                    std::string(6000, ' ') + "<p>Morgan Stanley</p>";
+                    std::string(6000, '.') + "<p>Morgan Stanley</p>";
   auto rows = parse_underwriters(doc);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].underwriter_name, "Goldman Sachs");

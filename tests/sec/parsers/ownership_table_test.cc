@@ -207,13 +207,13 @@ TEST(OwnershipTableTest, ConversionKeepsLines) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[1].holder_name, "Jane \"JD\" Doe");
   EXPECT_EQ(rows[2].holder_name, "Bob Smith Jr");
-  EXPECT_EQ(rows[2].line, 5u);  // a tag line feed next to a source line feed leaves an empty line
+  EXPECT_EQ(rows[2].line, 3u);  // in HTML the source's line feeds are spaces
 }
 
 TEST(OwnershipTableTest, OnlyFiveHundredLinesAfterTheHeading) {
   std::string doc = kHeading;
-  for (int i = 0; i < 499; ++i) doc += "filler\n";
-  doc += "Richard Roe 1,234,567\nJane Doe 2,345,678\n";
+  for (int i = 0; i < 499; ++i) doc += "filler<br>\n";
+  doc += "Richard Roe 1,234,567<br>\nJane Doe 2,345,678<br>\n";
   auto rows = parse_ownership_table(doc);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].line, 500u);
@@ -347,9 +347,9 @@ TEST(OwnershipTableTest, TableRowsReadAsOneLine) {
   EXPECT_EQ(rows[0].shares, 6888619u);
   EXPECT_EQ(rows[0].percent_of_class, 12.43);
   EXPECT_EQ(rows[0].holder_class, "5pct_holder");
-  // Below the heading: the source's line feeds between the rows are lines of
-  // their own, each row one line.
-  EXPECT_EQ(rows[0].line, 5u);
+  // Below the heading: each row is one line, and the source's line feeds
+  // between the rows are spaces.
+  EXPECT_EQ(rows[0].line, 2u);
   EXPECT_EQ(rows[1].holder_name, "FMR LLC");  // capitals and two words, but a firm
   EXPECT_EQ(rows[1].percent_of_class, 6.65);
   EXPECT_EQ(rows[2].holder_name, "S\u00f8ren O\u2019Neil");

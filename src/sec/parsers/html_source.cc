@@ -1,0 +1,78 @@
+#include "sec/parsers/html_source.h"
+
+#include <cstring>
+
+#include "text/char_class.h"
+
+namespace sec::parsers {
+namespace {
+
+// The tags whose presence makes a document HTML.
+constexpr std::string_view kHtmlTags[] = {"html", "body", "p", "div", "table", "font", "br"};
+constexpr size_t kLongestHtmlTag = 5;
+
+constexpr std::string_view kPre = "pre";
+
+char ascii_lower(char c) { return text::is_ascii_letter(c) ? static_cast<char>(c | 0x20) : c; }
+
+bool is_ascii_alnum(char c) { return text::is_ascii_letter(c) || text::is_ascii_digit(c); }
+
+// The tag name that `inside` (the text after a "<") begins with, after any
+// "/", lower-cased into `buffer`: up to `longest` + 1 letters and digits,
+// so that a longer name never equals one of `longest` bytes. Empty unless the
+// name is followed by white space, "/", ">" or the end.
+std::string_view tag_name(std::string_view inside, char* buffer, size_t longest) {
+  size_t pos = inside.starts_with('/') ? 1 : 0;
+  size_t length = 0;
+  while (pos < inside.size() && length <= longest && is_ascii_alnum(inside[pos])) {
+    buffer[length++] = ascii_lower(inside[pos++]);
+  }
+  if (pos < inside.size() && !(is_source_space(inside[pos]) || inside[pos] == '/' ||
+                               inside[pos] == '>')) {
+    return {};
+  }
+  return {buffer, length};
+}
+
+// The white space other than the space, at which folding stops.
+constexpr ByteTable kLineSpaceStops = with_source_space({});
+
+}  // namespace
+
+bool is_html_document(std::string_view document) {
+  char buffer[kLongestHtmlTag + 1];
+  const char* data = document.data();
+  size_t pos = 0;
+  while (pos < document.size()) {
+    const void* lt = std::memchr(data + pos, '<', document.size() - pos);
+    if (lt == nullptr) return false;
+    pos = static_cast<const char*>(lt) - data + 1;
+    std::string_view name = tag_name(document.substr(pos), buffer, kLongestHtmlTag);
+    for (std::string_view tag : kHtmlTags) {
+      if (!name.empty() && name == tag) return true;
+    }
+  }
+  return false;
+}
+
+void SourceSpace::see_p_tag(std::string_view inside) {
+  char buffer[4];
+  if (tag_name(inside, buffer, kPre.size()) == kPre) in_pre_ = !inside.starts_with('/');
+}
+
+void SourceSpace::append(std::string_view run, std::string* out) const {
+  if (!folds()) {
+    out->append(run);
+    return;
+  }
+  size_t pos = 0;
+  while (pos < run.size()) {
+    size_t end = text_run_end<true>(run, pos, kLineSpaceStops);
+    out->append(run.substr(pos, end - pos));
+    if (end == run.size()) break;
+    if (needs_folded_space(run, end)) out->push_back(' ');
+    pos = skip_source_space(run, end);
+  }
+}
+
+}  // namespace sec::parsers
