@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "sec/parsers/html_source.h"
 #include "sec/parsers/text_value.h"
 #include "text/char_class.h"
 #include "text/find.h"
@@ -121,19 +122,6 @@ class OpenTable {
 
 // The tags that tell tables and their rows apart; every other tag is none.
 enum class TableTag { None, TableStart, TableEnd, Row };
-
-// Whether `inside` (what stands between "<" and ">", after any "/") names
-// the tag `name` (lower-case), in any case: the name and then no further
-// letter or digit.
-bool names_tag(std::string_view inside, std::string_view name) {
-  if (inside.size() < name.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (text::is_ascii_letter(inside[i]) ? (inside[i] | 0x20) != name[i] : inside[i] != name[i]) {
-      return false;
-    }
-  }
-  return inside.size() == name.size() || !is_ascii_alnum(inside[name.size()]);
-}
 
 // The table tag that `inside` (what stands between "<" and ">") opens or
 // closes; a row's start and end tags alike end the row before.

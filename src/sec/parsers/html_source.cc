@@ -39,6 +39,18 @@ constexpr ByteTable kLineSpaceStops = with_source_space({});
 
 }  // namespace
 
+bool names_tag(std::string_view inside, std::string_view name) {
+  if (inside.size() < name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (text::is_ascii_letter(inside[i]) ? (inside[i] | 0x20) != name[i] : inside[i] != name[i]) {
+      return false;
+    }
+  }
+  if (inside.size() == name.size()) return true;
+  char next = inside[name.size()];
+  return !(text::is_ascii_letter(next) || text::is_ascii_digit(next));
+}
+
 bool is_html_document(std::string_view document) {
   char buffer[kLongestHtmlTag + 1];
   const char* data = document.data();

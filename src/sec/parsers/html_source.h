@@ -28,6 +28,11 @@ inline bool is_source_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
+// Whether `inside` (what stands between "<" and ">", after any "/") names
+// the tag `name` (lower-case), in any case: the name and then no further
+// letter or digit.
+bool names_tag(std::string_view inside, std::string_view name);
+
 // Whether the tag written `inside` its angle brackets opens or closes a block,
 // which ends a line of an HTML document's text: p, div, br, tr, td, li, h1 to
 // h6 (any case). Told by length and letters, as it runs for every tag.

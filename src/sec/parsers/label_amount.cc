@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sec/parsers/html_source.h"
 #include "sec/parsers/html_text.h"
 #include "text/char_class.h"
 #include "text/find.h"
@@ -21,17 +22,6 @@ constexpr std::string_view kThresholds[] = {"less than",    "more than", "up to"
                                             "in excess of", "exceeds",   "at least"};
 constexpr std::string_view kScaleWords[] = {"billion", "million"};
 constexpr std::string_view kDashes[] = {"-", "\u2013", "\u2014"};
-
-// Whether `inside` (what stands between "<" and ">", after any "/") names
-// the tag `name` (lower-case), in any case.
-bool names_tag(std::string_view inside, std::string_view name) {
-  if (inside.size() < name.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if ((inside[i] | 0x20) != name[i]) return false;
-  }
-  return inside.size() == name.size() || !(text::is_ascii_letter(inside[name.size()]) ||
-                                           text::is_ascii_digit(inside[name.size()]));
-}
 
 // Whether the ASCII byte `c` is white space (U+0009 to U+000D, U+0020).
 bool is_ascii_white_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }

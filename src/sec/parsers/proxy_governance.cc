@@ -10,6 +10,7 @@
 
 #include "sec/parsers/collapsed_text.h"
 #include "sec/parsers/contents_entry.h"
+#include "sec/parsers/label_amount.h"
 #include "sec/parsers/summary_compensation.h"
 #include "sec/parsers/text.h"
 #include "sec/parsers/text_value.h"
@@ -175,41 +176,6 @@ Reach reach_of(const ProxyText& doc, size_t pos) {
     reach.span.begin = row.end;
   }
   return reach;
-}
-
-// Whether `inside` (what stands between "<" and ">", after any "/") names
-// the tag `name` (lower-case), in any case.
-bool names_tag(std::string_view inside, std::string_view name) {
-  if (inside.size() < name.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if ((inside[i] | 0x20) != name[i]) return false;
-  }
-  return inside.size() == name.size() || !(text::is_ascii_letter(inside[name.size()]) ||
-                                           text::is_ascii_digit(inside[name.size()]));
-}
-
-// The ranges of `html` that its table rows take: from a row's start tag to
-// its end tag, or to the next row's start or a table's start or end when the
-// end tag is left out. A table nested in a row ends that row.
-std::vector<ByteRange> table_row_ranges(std::string_view html) {
-  constexpr size_t kNone = std::string_view::npos;
-  std::vector<ByteRange> rows;
-  size_t open = kNone;  // where the row being read starts
-  for (size_t lt = html.find('<'); lt != kNone; lt = html.find('<', lt + 1)) {
-    size_t gt = html.find('>', lt + 1);
-    if (gt == kNone) break;
-    std::string_view inside = html.substr(lt + 1, gt - lt - 1);
-    bool closing = inside.starts_with('/');
-    if (closing) inside.remove_prefix(1);
-    bool row = names_tag(inside, "tr");
-    if (row || names_tag(inside, "table")) {
-      if (open != kNone) rows.push_back({open, row && closing ? gt + 1 : lt});
-      open = row && !closing ? lt : kNone;
-    }
-    lt = gt;
-  }
-  if (open != kNone) rows.push_back({open, html.size()});
-  return rows;
 }
 
 // The size that a piece of a document takes in the cleaned text, the space
@@ -611,7 +577,7 @@ ProxyText proxy_text(std::string_view document, std::span<const ByteRange> table
   std::ranges::replace(doc.text, '\n', ' ');
   doc.lowered = text::ascii_lowercase(doc.text);
   doc.contents = converted_ranges(document, tables, cleaned_piece_size);
-  doc.rows = converted_ranges(document, table_row_ranges(document), cleaned_piece_size);
+  doc.rows = converted_ranges(document, html_table_rows(document), cleaned_piece_size);
   return doc;
 }
 
