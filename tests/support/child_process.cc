@@ -43,27 +43,35 @@ void KillAndWait(pid_t pid) {
   }
 }
 
-}  // namespace
-
-ChildProcess::ChildProcess(const std::function<std::string()>& work) {
+// Forks a child that runs `child` with the write end of a pipe and exits
+// with what it returns; *read_fd gets the read end. Gives the child's pid, or
+// -1 (with a test failure) when the pipe or the fork failed.
+pid_t ForkWithPipe(const std::function<int(int write_fd)>& child, int* read_fd) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) {
     ADD_FAILURE() << "pipe failed";
-    return;
+    return -1;
   }
-  pid_ = ::fork();
-  if (pid_ == 0) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
     ::close(pipe_fds[0]);
-    std::string text = "sent:" + work();
-    _exit(WriteAll(pipe_fds[1], text) ? 0 : 1);
+    _exit(child(pipe_fds[1]));
   }
   ::close(pipe_fds[1]);
-  if (pid_ < 0) {
+  if (pid < 0) {
     ADD_FAILURE() << "fork failed";
     ::close(pipe_fds[0]);
-    return;
+    return -1;
   }
-  output_ = pipe_fds[0];
+  *read_fd = pipe_fds[0];
+  return pid;
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::function<std::string()>& work) {
+  pid_ = ForkWithPipe(
+      [&](int write_fd) { return WriteAll(write_fd, "sent:" + work()) ? 0 : 1; }, &output_);
 }
 
 std::string ChildProcess::Result() {
@@ -88,30 +96,21 @@ void ChildProcess::Kill() {
 }
 
 ServerProcess::ServerProcess(const std::function<void(httplib::Server&)>& routes) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) {
-    ADD_FAILURE() << "pipe failed";
-    return;
-  }
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::close(pipe_fds[0]);
-    httplib::Server server;
-    routes(server);
-    int port = server.bind_to_any_port("127.0.0.1");
-    if (!WriteAll(pipe_fds[1], std::to_string(port))) _exit(1);
-    ::close(pipe_fds[1]);
-    if (port > 0) server.listen_after_bind();
-    _exit(0);
-  }
-  ::close(pipe_fds[1]);
-  if (pid_ < 0) {
-    ADD_FAILURE() << "fork failed";
-    ::close(pipe_fds[0]);
-    return;
-  }
-  std::string port = ReadAll(pipe_fds[0]);
-  ::close(pipe_fds[0]);
+  int output = -1;
+  pid_ = ForkWithPipe(
+      [&](int write_fd) {
+        httplib::Server server;
+        routes(server);
+        int port = server.bind_to_any_port("127.0.0.1");
+        if (!WriteAll(write_fd, std::to_string(port))) return 1;
+        ::close(write_fd);
+        if (port > 0) server.listen_after_bind();
+        return 0;
+      },
+      &output);
+  if (pid_ < 0) return;
+  std::string port = ReadAll(output);
+  ::close(output);
   port_ = port.empty() ? -1 : std::stoi(port);
   EXPECT_GT(port_, 0) << "the server process could not bind a loopback port";
 }
