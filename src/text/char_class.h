@@ -14,6 +14,13 @@ constexpr bool is_ascii_letter(char c) {
   return static_cast<unsigned char>((c | 0x20) - 'a') < 26;
 }
 
+// Whether `c` is an ASCII letter or digit.
+constexpr bool is_ascii_alnum(char c) { return is_ascii_letter(c) || is_ascii_digit(c); }
+
+// Whether `c` is ASCII white space: a space, or tab to carriage return
+// (U+0009 to U+000D).
+constexpr bool is_ascii_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // Unicode property tests: Alphabetic, and a Numeric_Type other than None.
 // Values outside the Unicode range have neither.
 bool is_alphabetic(char32_t c);

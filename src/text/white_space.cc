@@ -4,12 +4,11 @@
 
 #include <algorithm>
 
+#include "text/char_class.h"
 #include "text/utf8.h"
 
 namespace text {
 namespace {
-
-bool is_ascii_white_space(unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); }
 
 // Byte length of the white-space character at `pos`, or 0 when the character
 // there is not white space.
@@ -24,7 +23,7 @@ size_t white_space_at(std::string_view s, size_t pos) {
 }  // namespace
 
 bool is_white_space(char32_t c) {
-  if (c < 0x80) return is_ascii_white_space(static_cast<unsigned char>(c));
+  if (c < 0x80) return is_ascii_white_space(static_cast<char>(c));
   return c <= 0x10FFFF && u_isUWhiteSpace(static_cast<UChar32>(c));
 }
 

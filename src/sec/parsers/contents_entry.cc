@@ -19,10 +19,6 @@ constexpr size_t kLineReachBytes = 80;
 constexpr size_t kMaxPagePrefix = 3;
 constexpr size_t kMaxPageDigits = 3;
 
-bool is_ascii_alnum(char c) { return text::is_ascii_letter(c) || text::is_ascii_digit(c); }
-
-bool is_ascii_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 bool is_ascii(std::string_view s) {
   return std::ranges::all_of(s, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -38,7 +34,7 @@ bool is_leader(char32_t c) {
 // without the hyphens it ends in.
 size_t word_end(std::string_view text, size_t pos) {
   size_t end = pos;
-  while (end < text.size() && (is_ascii_alnum(text[end]) || text[end] == '-')) ++end;
+  while (end < text.size() && (text::is_ascii_alnum(text[end]) || text[end] == '-')) ++end;
   while (text[end - 1] == '-') --end;
   return end;
 }
@@ -54,8 +50,8 @@ class OpenTable {
 
   // A run of text between two tags.
   void read_text(std::string_view run) {
-    while (!run.empty() && is_ascii_white_space(run.front())) run.remove_prefix(1);
-    while (!run.empty() && is_ascii_white_space(run.back())) run.remove_suffix(1);
+    while (!run.empty() && text::is_ascii_white_space(run.front())) run.remove_prefix(1);
+    while (!run.empty() && text::is_ascii_white_space(run.back())) run.remove_suffix(1);
     if (run.empty()) return;
     std::string decoded;
     if (run.find('&') != std::string_view::npos || !is_ascii(run)) {
@@ -163,7 +159,7 @@ bool is_contents_line(std::string_view text, size_t end) {
   bool page = false;
   size_t pos = end;
   while (pos < limit) {
-    if (is_ascii_alnum(text[pos])) {
+    if (text::is_ascii_alnum(text[pos])) {
       size_t stop = word_end(text, pos);
       if (page || !is_page_reference(text.substr(pos, stop - pos))) return false;
       page = true;

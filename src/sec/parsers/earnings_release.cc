@@ -174,10 +174,10 @@ struct SentenceEps {
 // "per diluted share", with no other "$" between, the diluted one.
 SentenceEps sentence_eps(std::string_view text, std::string_view lower, size_t at,
                          std::span<const ByteRange> rows) {
-  text = reach_of(text, rows, at);
-  lower = lower.substr(0, text.size());
-  std::optional<ByteRange> row = row_holding(rows, at);
-  auto [begin, end] = sentence_at(text, at, row.value_or(ByteRange{0, text.size()}));
+  ByteRange bounds = row_holding(rows, at).value_or(ByteRange{0, text.size()});
+  text = text.substr(0, bounds.end);
+  lower = lower.substr(0, bounds.end);
+  auto [begin, end] = sentence_at(text, at, bounds);
   SentenceEps eps;
   for (size_t dollar = text.find('$', begin); dollar < end; dollar = text.find('$', dollar + 1)) {
     size_t figure_end = 0;

@@ -15,8 +15,6 @@
 namespace sec::parsers {
 namespace {
 
-bool is_ascii_alnum(char c) { return text::is_ascii_letter(c) || text::is_ascii_digit(c); }
-
 // Bytes at which the copying loop of strip_tags must stop and look: the
 // angle brackets, every byte of a character beyond ASCII, and, where white
 // space is folded, the white space.
@@ -163,7 +161,7 @@ std::string item_code(std::string_view piece) {
 std::string_view item_title(std::string_view piece) {
   size_t pos = skip_spaces_and_periods(piece, text::ceil_char_boundary(piece, 4));
   std::string_view rest = piece.substr(pos);
-  if (rest.size() >= 3 && rest[0] == '(' && is_ascii_alnum(rest[1]) && rest[2] == ')') {
+  if (rest.size() >= 3 && rest[0] == '(' && text::is_ascii_alnum(rest[1]) && rest[2] == ')') {
     pos = skip_spaces_and_periods(piece, pos + 3);
   }
   if (pos == piece.size() || piece[pos] < 'A' || piece[pos] > 'Z') return {};

@@ -101,8 +101,6 @@ bool is_ascii_alnum(char c) { return kAsciiAlnum[static_cast<unsigned char>(c)];
 
 bool is_ascii_upper(char c) { return static_cast<unsigned char>(c - 'A') < 26; }
 
-bool is_ascii_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 char ascii_lower(char c) { return kAsciiLower[static_cast<unsigned char>(c)]; }
 
 char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
@@ -163,7 +161,7 @@ Tag read_tag(std::string_view inside, TagBuffer* buffer) {
   while (pos < head.size() && head[pos] == '/') ++pos;
   bool closing = pos > 0;
   size_t length = 0;
-  for (; pos < head.size() && head[pos] != '/' && !is_ascii_white_space(head[pos]); ++pos) {
+  for (; pos < head.size() && head[pos] != '/' && !text::is_ascii_white_space(head[pos]); ++pos) {
     (*buffer)[length++] = ascii_lower(head[pos]);
   }
   return {std::string_view(buffer->data(), length), closing};
@@ -196,8 +194,8 @@ void decode_entities(std::string_view s, std::string* out) {
 
 // `s` without the ASCII white space at either end.
 std::string_view trim_ascii_white_space(std::string_view s) {
-  while (!s.empty() && is_ascii_white_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_ascii_white_space(s.back())) s.remove_suffix(1);
+  while (!s.empty() && text::is_ascii_white_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && text::is_ascii_white_space(s.back())) s.remove_suffix(1);
   return s;
 }
 
@@ -222,7 +220,7 @@ void join_cell_lines(std::string_view cell, std::string* out) {
     while (run < cell.size()) {
       size_t length = 1;
       unsigned char c = static_cast<unsigned char>(cell[run]);
-      bool white = c < 0x80 ? is_ascii_white_space(static_cast<char>(c))
+      bool white = c < 0x80 ? text::is_ascii_white_space(static_cast<char>(c))
                             : text::is_white_space(text::decode_utf8(cell, run, &length));
       if (!white) break;
       breaks = breaks || c == '\n' || c == '\r';
@@ -416,7 +414,7 @@ bool is_prose(std::string_view name) {
     size_t length = 1;
     char c = name[pos];
     bool white = static_cast<unsigned char>(c) < 0x80
-                     ? is_ascii_white_space(c)
+                     ? text::is_ascii_white_space(c)
                      : text::is_white_space(text::decode_utf8(name, pos, &length));
     if (!white && !in_word && ++words > kMaxNameWords) return true;
     in_word = !white;

@@ -15,8 +15,6 @@ constexpr std::string_view kPre = "pre";
 
 char ascii_lower(char c) { return text::is_ascii_letter(c) ? static_cast<char>(c | 0x20) : c; }
 
-bool is_ascii_alnum(char c) { return text::is_ascii_letter(c) || text::is_ascii_digit(c); }
-
 // The tag name that `inside` (the text after a "<") begins with, after any
 // "/", lower-cased into `buffer`: up to `longest` + 1 letters and digits,
 // so that a longer name never equals one of `longest` bytes. Empty unless the
@@ -24,7 +22,7 @@ bool is_ascii_alnum(char c) { return text::is_ascii_letter(c) || text::is_ascii_
 std::string_view tag_name(std::string_view inside, char* buffer, size_t longest) {
   size_t pos = inside.starts_with('/') ? 1 : 0;
   size_t length = 0;
-  while (pos < inside.size() && length <= longest && is_ascii_alnum(inside[pos])) {
+  while (pos < inside.size() && length <= longest && text::is_ascii_alnum(inside[pos])) {
     buffer[length++] = ascii_lower(inside[pos++]);
   }
   if (pos < inside.size() && !(is_source_space(inside[pos]) || inside[pos] == '/' ||
@@ -47,8 +45,7 @@ bool names_tag(std::string_view inside, std::string_view name) {
     }
   }
   if (inside.size() == name.size()) return true;
-  char next = inside[name.size()];
-  return !(text::is_ascii_letter(next) || text::is_ascii_digit(next));
+  return !text::is_ascii_alnum(inside[name.size()]);
 }
 
 bool is_html_document(std::string_view document) {

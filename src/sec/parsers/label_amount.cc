@@ -1,6 +1,7 @@
 #include "sec/parsers/label_amount.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "sec/parsers/html_source.h"
 #include "sec/parsers/html_text.h"
@@ -23,9 +24,6 @@ constexpr std::string_view kThresholds[] = {"less than",    "more than", "up to"
 constexpr std::string_view kScaleWords[] = {"billion", "million"};
 constexpr std::string_view kDashes[] = {"-", "\u2013", "\u2014"};
 
-// Whether the ASCII byte `c` is white space (U+0009 to U+000D, U+0020).
-bool is_ascii_white_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // The bytes of the characters of `s` that are no white space. ASCII bytes
 // are counted in a loop the compiler can vectorise; only the characters
 // beyond ASCII are decoded.
@@ -34,7 +32,7 @@ size_t solid_bytes(std::string_view s) {
   unsigned char any = 0;
   for (char c : s) {
     auto byte = static_cast<unsigned char>(c);
-    count += is_ascii_white_space(byte) ? 0 : 1;
+    count += text::is_ascii_white_space(c) ? 0 : 1;
     any |= byte;
   }
   if (any < 0x80) return count;
@@ -192,13 +190,21 @@ std::vector<ByteRange> table_rows_in_text(std::string_view html, std::string_vie
   return ranges_in_text(html, html_table_rows(html), text);
 }
 
+RowReach reach_in_rows(std::span<const ByteRange> rows, size_t pos, size_t size) {
+  auto after = std::ranges::upper_bound(rows, pos, {}, &ByteRange::begin);
+  RowReach reach{{0, after == rows.end() ? size : after->begin}, false};
+  if (after != rows.begin()) {
+    const ByteRange& row = *std::prev(after);
+    if (pos < row.end) return {{row.begin, std::min(row.end, size)}, true};
+    reach.span.begin = row.end;
+  }
+  return reach;
+}
+
 std::optional<ByteRange> row_holding(std::span<const ByteRange> rows, size_t pos) {
-  auto after = std::upper_bound(rows.begin(), rows.end(), pos,
-                                [](size_t p, const ByteRange& row) { return p < row.begin; });
-  if (after == rows.begin()) return std::nullopt;
-  const ByteRange& row = *(after - 1);
-  if (pos >= row.end) return std::nullopt;
-  return row;
+  RowReach reach = reach_in_rows(rows, pos, std::string_view::npos);
+  if (!reach.in_row) return std::nullopt;
+  return reach.span;
 }
 
 ByteRange within_row_of(std::span<const ByteRange> rows, size_t at, ByteRange window) {
@@ -283,18 +289,7 @@ bool OtherAmounts::in_quotation(size_t dollar) {
     for (size_t at : found) {
       if (!quotations_->empty() && at < quotations_->back().end) continue;
       // A sentence ends at the edges of a table row.
-      ByteRange bounds{0, text_.size()};
-      auto next = std::upper_bound(rows_.begin(), rows_.end(), at,
-                                   [](size_t p, const ByteRange& row) { return p < row.begin; });
-      if (next != rows_.end()) bounds.end = next->begin;
-      if (next != rows_.begin()) {
-        const ByteRange& row = *(next - 1);
-        if (at < row.end) {
-          bounds = row;
-        } else {
-          bounds.begin = row.end;
-        }
-      }
+      ByteRange bounds = reach_in_rows(rows_, at, text_.size()).span;
       quotations_->push_back(sentence_at(text_, at, bounds));
     }
   }

@@ -36,6 +36,16 @@ std::vector<ByteRange> ranges_in_text(std::string_view html, std::span<const Byt
 // ranges_in_text).
 std::vector<ByteRange> table_rows_in_text(std::string_view html, std::string_view text);
 
+// What a phrase at byte `pos` of a text of `size` bytes may read, by the
+// text's table rows `rows` (ascending, disjoint): the row that holds it, or
+// else the prose around it, between the end of the row before and the start
+// of the row after.
+struct RowReach {
+  ByteRange span;
+  bool in_row = false;  // `span` is the row that holds the phrase
+};
+RowReach reach_in_rows(std::span<const ByteRange> rows, size_t pos, size_t size);
+
 // The range of `rows` (ascending, disjoint) that holds byte `pos`, or none.
 std::optional<ByteRange> row_holding(std::span<const ByteRange> rows, size_t pos);
 

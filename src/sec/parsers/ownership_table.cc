@@ -126,7 +126,8 @@ bool opens_tag(std::string_view after_lt, std::string_view lower, std::string_vi
 // cells carry become spaces, so a row whose cells hold paragraphs or span
 // source lines still reads as one line. Every replacement keeps the byte
 // count it has outside a row, so a piece converts to the same length
-// wherever it stands.
+// wherever it stands. The tables are noted as ranges of the text as they
+// pass.
 class LineText {
  public:
   explicit LineText(size_t capacity) { out_.reserve(capacity); }
@@ -150,9 +151,17 @@ class LineText {
     } else if (starts_with_any(after_lt, kRowEndTags)) {
       out_.push_back('\n');
       in_row_ = false;
-    } else if (opens_tag(after_lt, "table", "TABLE") || opens_tag(after_lt, "/table", "/TABLE")) {
+    } else if (opens_tag(after_lt, "table", "TABLE")) {
+      open_tables_.push_back(out_.size());
       out_.push_back(in_row_ ? '\n' : ' ');
       in_row_ = false;
+    } else if (opens_tag(after_lt, "/table", "/TABLE")) {
+      out_.push_back(in_row_ ? '\n' : ' ');
+      in_row_ = false;
+      if (!open_tables_.empty()) {
+        tables_.push_back({open_tables_.back(), out_.size()});
+        open_tables_.pop_back();
+      }
     } else if (starts_with_any(after_lt, kLineBreakTags)) {
       out_.push_back(in_row_ ? ' ' : '\n');
     } else if (starts_with_any(after_lt, kPageBreakTags)) {
@@ -164,9 +173,21 @@ class LineText {
 
   std::string take() { return std::move(out_); }
 
+  // The tables passed, each from its start tag to its end tag (or to the end
+  // of the text), ordered by their start, so that a table comes before the
+  // tables nested in it.
+  std::vector<ByteRange> take_tables() {
+    for (size_t begin : open_tables_) tables_.push_back({begin, out_.size()});
+    open_tables_.clear();
+    std::ranges::sort(tables_, {}, &ByteRange::begin);
+    return std::move(tables_);
+  }
+
  private:
   std::string out_;
   bool in_row_ = false;
+  std::vector<size_t> open_tables_;  // where the tables not yet ended start
+  std::vector<ByteRange> tables_;
 };
 
 // The document as text that keeps the table's row structure: each table row
@@ -174,8 +195,10 @@ class LineText {
 // horizontal rules mark a page break, other tags become a space, five
 // entities are decoded. `space` tells how the source white space reads (in
 // HTML, folded outside pre elements, so that only tags end lines) and is
-// moved past the tags read.
-std::string line_text(std::string_view doc, SourceSpace& space) {
+// moved past the tags read. With `tables`, the document's tables as ranges
+// of the text go there (LineText::take_tables).
+std::string line_text(std::string_view doc, SourceSpace& space,
+                      std::vector<ByteRange>* tables = nullptr) {
   LineText out(doc.size());
   size_t pos = 0;
   while (pos < doc.size()) {
@@ -203,6 +226,7 @@ std::string line_text(std::string_view doc, SourceSpace& space) {
     out.append_char(hit != nullptr ? hit->replacement : '&');
     pos += hit != nullptr ? hit->text.size() : 1;
   }
+  if (tables != nullptr) *tables = out.take_tables();
   return out.take();
 }
 
@@ -419,78 +443,15 @@ std::optional<size_t> heading_index(std::string_view text,
   return std::nullopt;
 }
 
-// The tables of a document, each from its start tag to its end tag (or to
-// the end of the document), ordered by their start, so that a table comes
-// before the tables nested in it; the start and end tags are those that the
-// line text reads as such. Where a start or end falls in the document's line
-// text is worked out when first asked, converting the document only as far
-// as that.
-class TablePlaces {
- public:
-  explicit TablePlaces(std::string_view doc) : doc_(doc), space_(SourceSpace::of(doc)) {
-    std::vector<size_t> open;
-    for (size_t lt = doc.find('<'); lt != std::string_view::npos; lt = doc.find('<', lt)) {
-      size_t gt = doc.find('>', lt + 1);
-      if (gt == std::string_view::npos) break;
-      std::string_view after_lt = doc.substr(lt + 1);
-      char first = after_lt[0];  // the '>' at least follows
-      if ((first == 't' || first == 'T') && opens_tag(after_lt, "table", "TABLE")) {
-        open.push_back(lt);
-      } else if (first == '/' && opens_tag(after_lt, "/table", "/TABLE") && !open.empty()) {
-        tables_.push_back({open.back(), gt + 1});
-        open.pop_back();
-      }
-      lt = gt + 1;
-    }
-    for (size_t begin : open) tables_.push_back({begin, doc.size()});
-    std::ranges::sort(tables_, {}, &ByteRange::begin);
-    for (const ByteRange& table : tables_) {
-      points_.push_back(table.begin);
-      points_.push_back(table.end);
-    }
-    std::ranges::sort(points_);
-    points_.erase(std::ranges::unique(points_).begin(), points_.end());
-  }
-
-  size_t size() const { return tables_.size(); }
-
-  // Table `k` as a range of the line text.
-  ByteRange in_text(size_t k) {
-    return {in_text_at(tables_[k].begin), in_text_at(tables_[k].end)};
-  }
-
-  // Where table `k` starts in the line text.
-  size_t start_in_text(size_t k) { return in_text_at(tables_[k].begin); }
-
- private:
-  // Where `at`, a start or end of a table in the document, falls in the line
-  // text: the sum of the converted sizes of the pieces of the document
-  // before it, as converted_ranges counts.
-  size_t in_text_at(size_t at) {
-    size_t point = static_cast<size_t>(std::ranges::lower_bound(points_, at) - points_.begin());
-    while (in_text_.size() <= point) {
-      size_t from = in_text_.empty() ? 0 : points_[in_text_.size() - 1];
-      size_t before = in_text_.empty() ? 0 : in_text_.back();
-      std::string_view piece = doc_.substr(from, points_[in_text_.size()] - from);
-      in_text_.push_back(before + line_text(piece, space_).size());
-    }
-    return in_text_[point];
-  }
-
-  std::string_view doc_;
-  SourceSpace space_;  // how the source white space reads where the converted pieces end
-  std::vector<ByteRange> tables_;
-  std::vector<size_t> points_;   // every start and end, ascending, once
-  std::vector<size_t> in_text_;  // where the first points fall in the line text
-};
-
 // Which lines of the line text may give rows. The first row read from a
 // table fixes that table; the lines outside it give no rows, and once it has
 // ended none do until a line heads a table again. Rows read outside any
 // table fix nothing, as in a plain-text document. Lines are given in order.
 class RowScope {
  public:
-  explicit RowScope(std::string_view doc) : tables_(doc) {}
+  // `tables` are the document's tables as ranges of the line text, ordered
+  // by their start (LineText::take_tables).
+  explicit RowScope(std::vector<ByteRange> tables) : tables_(std::move(tables)) {}
 
   // Whether the line [begin, end) may give a row; a line outside the fixed
   // table ends it.
@@ -509,18 +470,17 @@ class RowScope {
   // holds the line, if any, becomes the fixed table.
   void row_read(size_t begin, size_t end) {
     if (table_) return;
-    while (started_ < tables_.size() && tables_.start_in_text(started_) <= begin) ++started_;
+    while (started_ < tables_.size() && tables_[started_].begin <= begin) ++started_;
     for (size_t k = started_; k-- > 0;) {
-      ByteRange table = tables_.in_text(k);
-      if (table.end >= end) {
-        table_ = table;
+      if (tables_[k].end >= end) {
+        table_ = tables_[k];
         return;
       }
     }
   }
 
  private:
-  TablePlaces tables_;
+  std::vector<ByteRange> tables_;
   size_t started_ = 0;  // the tables that start at or before the last row read
   std::optional<ByteRange> table_;
   bool ended_ = false;
@@ -561,7 +521,8 @@ uint64_t add_page(uint64_t page) {
 std::vector<OwnershipRow> ownership_rows(std::string_view doc, std::span<const ByteRange> tables) {
   bool html = is_html_document(doc);
   SourceSpace space(html);
-  std::string text = line_text(doc, space);
+  std::vector<ByteRange> tables_in_text;
+  std::string text = line_text(doc, space, &tables_in_text);
   std::vector<std::string_view> lines = split_lines(text);
   SourceSpace piece_space(html);
   std::vector<ByteRange> contents = converted_ranges(doc, tables, [&](std::string_view piece) {
@@ -577,7 +538,7 @@ std::vector<OwnershipRow> ownership_rows(std::string_view doc, std::span<const B
 
   std::vector<OwnershipRow> rows;
   std::unordered_set<std::string> seen;
-  RowScope scope(doc);
+  RowScope scope(std::move(tables_in_text));
   size_t last = std::min(lines.size() - 1, *heading + kMaxLinesAfterHeading);
   for (size_t i = *heading + 1; i <= last; ++i) {
     std::string_view line = text::trim(lines[i]);

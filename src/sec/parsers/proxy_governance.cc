@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
@@ -158,24 +157,9 @@ struct Span {
   size_t end = 0;
 };
 
-// The part of the cleaned text that a phrase may read.
-struct Reach {
-  Span span;
-  bool in_row = false;  // the phrase stands in a table row, and `span` is that row
-};
-
-// What a phrase at `pos` may read: its table row when it stands in one; else
-// the prose around it, between the end of the table row before and the start
-// of the one after.
-Reach reach_of(const ProxyText& doc, size_t pos) {
-  auto after = std::ranges::upper_bound(doc.rows, pos, {}, &ByteRange::begin);
-  Reach reach{{0, after == doc.rows.end() ? doc.text.size() : after->begin}, false};
-  if (after != doc.rows.begin()) {
-    const ByteRange& row = *std::prev(after);
-    if (pos < row.end) return {{row.begin, std::min(row.end, doc.text.size())}, true};
-    reach.span.begin = row.end;
-  }
-  return reach;
+// What a phrase at `pos` of the cleaned text may read (reach_in_rows).
+RowReach reach_of(const ProxyText& doc, size_t pos) {
+  return reach_in_rows(doc.rows, pos, doc.text.size());
 }
 
 // The size that a piece of a document takes in the cleaned text, the space
@@ -192,7 +176,7 @@ size_t cleaned_piece_size(std::string_view piece) {
 // own), a figure without "$" only when it is above zero (a bare 0, like a
 // dash, is no fee). The rest of the label's own cell counts only with a "$".
 std::optional<double> fee_at(const ProxyText& doc, size_t at, size_t length) {
-  Reach reach = reach_of(doc, at);
+  RowReach reach = reach_of(doc, at);
   if (!reach.in_row) return dollar_amount_in(doc.text, at, kFeeWindow);
   std::string_view text(doc.text);
   size_t end = std::min(reach.span.end, at + kFeeWindow);
@@ -270,7 +254,7 @@ struct RoleAmount {
 // sentence lies within `bounds` and ends at a table row's edge, so a word in
 // a row reads the rest of its row only, and a word in prose no table's cell.
 std::optional<RoleAmount> amount_after_word(const ProxyText& doc, size_t at, Span bounds) {
-  Span reach = reach_of(doc, at).span;
+  ByteRange reach = reach_of(doc, at).span;
   Span sentence = sentence_around(doc.text, at, std::max(bounds.begin, reach.begin),
                                   std::min(bounds.end, reach.end));
   size_t window = std::min(sentence.end - at, kPayWindow);

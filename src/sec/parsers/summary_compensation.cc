@@ -38,8 +38,6 @@ constexpr HtmlEntity kCellEntities[] = {
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-bool is_ascii_alnum(char c) { return text::is_ascii_digit(c) || text::is_ascii_letter(c); }
-
 // Whether `s` at `pos` begins with `needle`, ASCII letters compared without case.
 bool starts_with_folded(std::string_view s, size_t pos, std::string_view needle) {
   if (s.size() - pos < needle.size()) return false;
@@ -101,7 +99,7 @@ bool has_digit(std::string_view s) {
 
 bool all_ascii_alnum(std::string_view s) {
   for (char c : s) {
-    if (!is_ascii_alnum(c)) return false;
+    if (!text::is_ascii_alnum(c)) return false;
   }
   return !s.empty();
 }
@@ -272,7 +270,7 @@ struct RowCell {
 bool is_tag_start(std::string_view html, size_t lt, std::string_view start) {
   if (!starts_with_folded(html, lt, start)) return false;
   size_t end = lt + start.size();
-  return end == html.size() || !is_ascii_alnum(html[end]);
+  return end == html.size() || !text::is_ascii_alnum(html[end]);
 }
 
 // What follows the name of the first "td" or "th" start tag in `html`, up to
