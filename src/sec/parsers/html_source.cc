@@ -1,14 +1,20 @@
 #include "sec/parsers/html_source.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "text/char_class.h"
 
 namespace sec::parsers {
 namespace {
 
-// The tags whose presence makes a document HTML.
-constexpr std::string_view kHtmlTags[] = {"html", "body", "p", "div", "table", "font", "br"};
+// The tags whose presence makes a document HTML. A table tag alone does not:
+// EDGAR's plain-text documents mark their tables with TABLE, CAPTION, S, C
+// and FN, while an HTML table has rows and cells.
+constexpr std::string_view kHtmlTags[] = {"html", "body", "p", "div", "font", "br"};
+constexpr std::string_view kTable = "table";
+constexpr std::string_view kTableParts[] = {"tr", "td"};
 constexpr size_t kLongestHtmlTag = 5;
 
 constexpr std::string_view kPre = "pre";
@@ -51,15 +57,19 @@ bool names_tag(std::string_view inside, std::string_view name) {
 bool is_html_document(std::string_view document) {
   char buffer[kLongestHtmlTag + 1];
   const char* data = document.data();
+  bool table = false;
+  bool table_part = false;
   size_t pos = 0;
   while (pos < document.size()) {
     const void* lt = std::memchr(data + pos, '<', document.size() - pos);
     if (lt == nullptr) return false;
     pos = static_cast<const char*>(lt) - data + 1;
     std::string_view name = tag_name(document.substr(pos), buffer, kLongestHtmlTag);
-    for (std::string_view tag : kHtmlTags) {
-      if (!name.empty() && name == tag) return true;
-    }
+    if (name.empty()) continue;
+    if (std::ranges::find(kHtmlTags, name) != std::end(kHtmlTags)) return true;
+    table = table || name == kTable;
+    table_part = table_part || std::ranges::find(kTableParts, name) != std::end(kTableParts);
+    if (table && table_part) return true;
   }
   return false;
 }

@@ -5,8 +5,9 @@
 // written in HTML a run of white space (spaces, tabs, line feeds, carriage
 // returns, form feeds) is one space, and only block tags end a line. Inside a
 // pre element, and in a plain-text filing (even one in the SEC's wrapper
-// tags), the white space stays as written and its line feeds end lines. Every
-// HTML-to-text routine of the parsers reads its text runs through this.
+// tags and table markup), the white space stays as written and its line feeds
+// end lines. Every HTML-to-text routine of the parsers reads its text runs
+// through this.
 
 #include <algorithm>
 #include <array>
@@ -18,8 +19,10 @@
 namespace sec::parsers {
 
 // Whether `document` is written in HTML: it holds an html, body, p, div,
-// table, font or br tag (start or end tag, any case). The SEC's wrapper tags
-// (DOCUMENT, TYPE, TEXT, PAGE) alone make no HTML.
+// font or br tag, or a table tag together with a tr or td tag (start or end
+// tags, any case). The SEC's wrapper tags (DOCUMENT, TYPE, TEXT, PAGE) and
+// the table markup of its plain-text documents (TABLE, CAPTION, S, C, FN)
+// make no HTML.
 bool is_html_document(std::string_view document);
 
 // Whether `c` is white space of HTML source: space, tab, line feed, form

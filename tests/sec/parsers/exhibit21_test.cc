@@ -245,6 +245,35 @@ TEST(Exhibit21Test, NotesHeadingsAndFootnoteMarkersOnLines) {
   }
 }
 
+// A plain-text exhibit laid out in EDGAR's table markup reads line by line,
+// as it does without the markup. Before, the TABLE tag made the document
+// HTML, its lines ran into one and no row was left.
+TEST(Exhibit21Test, PlainTextTableMarkupKeepsTheLines) {
+  const std::string exhibit =
+      "<DOCUMENT>\n<TYPE>EX-21\n<TEXT>\n"
+      "                         SUBSIDIARIES OF THE REGISTRANT\n\n"
+      "<TABLE>\n"
+      "<CAPTION>\n"
+      "NAME                                   JURISDICTION OF INCORPORATION\n"
+      "<S>                                    <C>\n"
+      "Acme Widgets, Inc.                     Delaware\n"
+      "Acme Holdings Limited                  United Kingdom\n"
+      "Acme Canada Ltd.                       Ontario, Canada\n"
+      "Acme GmbH                              Germany\n"
+      "</TABLE>\n"
+      "</TEXT>\n</DOCUMENT>\n";
+  std::string without_markup = exhibit;
+  for (std::string_view tag : {"<TABLE>\n", "<CAPTION>\n", "<S>", "<C>", "</TABLE>\n"}) {
+    without_markup.erase(without_markup.find(tag), tag.size());
+  }
+  auto four = ElementsAre(IsSubsidiary("Acme Canada Ltd.", "Ontario, Canada"),
+                          IsSubsidiary("Acme GmbH", "Germany"),
+                          IsSubsidiary("Acme Holdings Limited", "United Kingdom"),
+                          IsSubsidiary("Acme Widgets, Inc.", "Delaware"));
+  EXPECT_THAT(parse_subsidiaries(exhibit), four);
+  EXPECT_THAT(parse_subsidiaries(without_markup), four);
+}
+
 TEST(Exhibit21Test, TableTagOutsideARowIsASpace) {
   EXPECT_THAT(parse_subsidiaries("<p>Acme Holdings LLC<table></table>Delaware</p>"),
               ElementsAre(IsSubsidiary("Acme Holdings LLC", "Delaware")));

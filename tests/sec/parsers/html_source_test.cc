@@ -34,13 +34,18 @@ TEST(IsHtmlDocument, KnowsHtmlByItsTags) {
       {"text<p>more", true},
       {"</P>", true},
       {"<Div\nclass=x>", true},
-      {"<table>", true},
       {"<FONT size=2>", true},
       {"<br/>", true},
       {"<br>", true},
       {"a<br", true},
-      // The SEC's wrapper tags and other tags make no HTML.
+      // A table is HTML with its rows or cells, in either order.
+      {"<table><tr>", true},
+      {"<TD>x</TD> ... </TABLE>", true},
+      // The SEC's wrapper tags, its plain-text table markup and other tags
+      // make no HTML.
       {"<DOCUMENT>\n<TYPE>10-K\n<TEXT>\n<PAGE>\nplain", false},
+      {"<TABLE>\n<CAPTION>\nNAME\n<S>    <C>\nAcme<FN>\n</TABLE>\n<PAGE>", false},
+      {"<table>", false},
       {"<pre>x</pre><b>y</b><td>z</td><tr><li><h1>", false},
       {"<pa> <bra> <tables> <fonts> <htmlx> <p-x>", false},
       {"a < p and b <", false},
@@ -257,6 +262,64 @@ std::string every_reading(std::string_view html) {
   }
   for (const auto& row : table_rows(html)) out += fmt::format("\n{}", fmt::join(row, "|"));
   return out;
+}
+
+// A plain-text 8-K whose exhibit list stands in EDGAR's table markup.
+const std::string kPlainEightK = R"(<DOCUMENT>
+<TYPE>8-K
+<TEXT>
+                                    FORM 8-K
+
+Item 5.02 Departure of Directors or Principal Officers; Election of
+Directors; Appointment of Principal Officers.
+
+     On March 3, 2004, Mr. Robert J. Stone informed the Board of Directors
+that he will resign as Chief Financial Officer of the Company, effective
+March 31, 2004.
+
+     On March 4, 2004, the Board appointed Ms. Carol White as Controller,
+effective April 1, 2004.
+
+Item 9.01 Financial Statements and Exhibits.
+
+<TABLE>
+<CAPTION>
+     Exhibit No.       Description
+<S>                    <C>
+     99.1              Press release dated March 4, 2004.
+</TABLE>
+
+<PAGE>
+                                   SIGNATURE
+</TEXT>
+</DOCUMENT>
+)";
+
+std::string officer_changes(std::string_view document) {
+  std::string out;
+  for (const OfficerChange& c : parse_officer_changes(document)) {
+    out += fmt::format("{}|{}|{}|{};", c.person_name, c.change_type, c.position_title,
+                       c.effective_date);
+  }
+  return out;
+}
+
+// EDGAR's plain-text table markup leaves a document plain text: its line
+// feeds still end lines, as in the same document without the markup. Before,
+// the TABLE tag made it HTML and folded its lines away.
+TEST(SourceWhiteSpace, PlainTextTableMarkupKeepsTheLines) {
+  std::string without_markup = kPlainEightK;
+  for (std::string_view tag : {"<TABLE>\n", "<CAPTION>\n", "<S>", "<C>", "</TABLE>\n"}) {
+    without_markup.erase(without_markup.find(tag), tag.size());
+  }
+  EXPECT_EQ(items(kPlainEightK),
+            "5.02 Departure of Directors or Principal Officers; Election of;"
+            "9.01 Financial Statements and Exhibits;");
+  EXPECT_EQ(officer_changes(kPlainEightK),
+            "Robert J. Stone|resignation|Chief Financial Officer|March 31, 2004;"
+            "Carol White|appointment|Controller|April 1, 2004;");
+  EXPECT_EQ(items(kPlainEightK), items(without_markup));
+  EXPECT_EQ(officer_changes(kPlainEightK), officer_changes(without_markup));
 }
 
 // Many filings have their source wrapped at 80 columns: it reads as the

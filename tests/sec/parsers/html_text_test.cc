@@ -56,17 +56,18 @@ TEST(HtmlToText, FoldsTheSourceWhiteSpaceOfHtml) {
       // Any case of the tags that make a document HTML.
       {"<FONT>a\n b</FONT>", " a b "},
       {"<BR/>a\n\nb", "\na b"},
-      {"<TABLE >a  b", " a b"},
+      {"<TABLE ><TR>a  b", " \na b"},
       {"</Body>a  b", " a b"},
       {"<html>a\nb", " a b"},
       // Inside pre the white space and its line feeds stay.
       {"<p>a\n b</p><pre>x\n  y</pre>c\n d", "\na b\n x\n  y c d"},
       {"<p>a</p><PRE class=x>x\n y</PRE >z\n w", "\na\n x\n y z w"},
       {"<p>a</p><prefix>x\n y", "\na\n x y"},
-      // Plain text, also inside the SEC's wrapper tags, stays as written, its
-      // tags spaces.
+      // Plain text, also inside the SEC's wrapper tags and table markup, stays
+      // as written, its tags spaces.
       {"<DOCUMENT>\n<TYPE>8-K\n<TEXT>\nItem 5.02  Departure\n<PAGE>\nof",
        " \n 8-K\n \nItem 5.02  Departure\n \nof"},
+      {"<TABLE>\n<S>  <C>\na  b\n</TABLE>", " \n    \na  b\n "},
       {"<pre>a\n b</pre>", " a\n b "},
       {"<tr><td>a\n b</td></tr>", "  a\n b  "},
       {"a <pa> b\n c", "a   b\n c"},
