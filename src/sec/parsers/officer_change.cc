@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <ranges>
 #include <set>
 #include <span>
 #include <utility>
@@ -30,17 +31,34 @@ constexpr int kLastYear = 2099;
 
 constexpr std::string_view kCourtesyTitles[] = {"Mr.", "Ms.", "Mrs.", "Dr."};
 
-constexpr std::pair<std::string_view, std::string_view> kChangeKeywords[] = {
-    {"resign", "resignation"},     {"retire", "retirement"},    {"retirement", "retirement"},
-    {"appoint", "appointment"},    {"name", "appointment"},     {"elect", "election"},
-    {"compensat", "compensation"}, {"step down", "departure"},  {"stepped down", "departure"},
-    {"terminat", "departure"},     {"depart", "departure"},     {"transition", "departure"},
+// A word that announces a change of the given type, searched in lower case.
+struct ChangeKeyword {
+  std::string_view keyword;
+  std::string_view type;
+  // What follows the keyword in the other words that hold it ("ment" of
+  // "department", "r" of "electric"); empty when there are none.
+  std::string_view other_word_rest;
+};
+
+constexpr ChangeKeyword kChangeKeywords[] = {
+    {"resign", "resignation", ""},     {"retire", "retirement", ""},
+    {"retirement", "retirement", ""},  {"appoint", "appointment", ""},
+    {"name", "appointment", ""},       {"elect", "election", "r"},
+    {"compensat", "compensation", ""}, {"step down", "departure", ""},
+    {"stepped down", "departure", ""}, {"terminat", "departure", ""},
+    {"depart", "departure", "ment"},   {"transition", "departure", ""},
 };
 
 // Phrases of a sentence that states terms for what might happen (severance,
 // say) rather than announcing an event.
 constexpr std::string_view kConditionalPhrases[] = {"in the event of", "in the event that",
-                                                    "in case of", "would"};
+                                                    "in case of"};
+// Phrases of such terms that start a word.
+constexpr std::string_view kConditionalWords[] = {"a termination", "any termination"};
+// Terms of what would happen, unless a change keyword follows it: "would
+// resign", "would be appointed" report an event.
+constexpr std::string_view kWould = "would";
+constexpr std::string_view kBe = "be";
 
 // More specific titles come before the titles they contain.
 constexpr std::string_view kPositionTitles[] = {
@@ -116,12 +134,85 @@ std::vector<size_t> sentence_starts(std::string_view text, bool html) {
   return starts;
 }
 
-std::string_view change_type(std::string_view lower_sentence) {
-  for (std::string_view phrase : kConditionalPhrases) {
-    if (lower_sentence.contains(phrase)) return {};
+// The end of the word of `text` that starts at `start`: the next white space.
+size_t word_end(std::string_view text, size_t start) {
+  size_t pos = start;
+  while (pos < text.size()) {
+    auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      if (text::is_white_space(byte)) break;
+      ++pos;
+      continue;
+    }
+    size_t length = 0;
+    if (text::is_white_space(text::decode_utf8(text, pos, &length))) break;
+    pos += length;
   }
-  for (const auto& [keyword, type] : kChangeKeywords) {
-    if (lower_sentence.contains(keyword)) return type;
+  return pos;
+}
+
+// The first occurrence of `keyword` in `lower` at or after `from` that is
+// the change keyword and not part of another word; npos when there is none.
+size_t find_keyword(std::string_view lower, const ChangeKeyword& keyword, size_t from = 0) {
+  for (size_t at = lower.find(keyword.keyword, from); at != std::string_view::npos;
+       at = lower.find(keyword.keyword, at + 1)) {
+    std::string_view rest = lower.substr(at + keyword.keyword.size());
+    if (keyword.other_word_rest.empty() || !rest.starts_with(keyword.other_word_rest)) return at;
+  }
+  return std::string_view::npos;
+}
+
+// The bytes that a keyword occurrence and what tells it from another word
+// take at most.
+constexpr size_t kKeywordReach = std::ranges::max(
+    kChangeKeywords | std::views::transform([](const ChangeKeyword& keyword) {
+      return keyword.keyword.size() + keyword.other_word_rest.size();
+    }));
+
+// Whether a change keyword starts in the word of `lower` at `start`.
+bool keyword_starts_in_word(std::string_view lower, size_t start) {
+  size_t end = word_end(lower, start);
+  std::string_view reach = lower.substr(0, end + kKeywordReach);
+  return std::ranges::any_of(kChangeKeywords, [&](const ChangeKeyword& keyword) {
+    return find_keyword(reach, keyword, start) < end;
+  });
+}
+
+// Whether the "would" at `at` of `lower` reports an event: a change keyword
+// starts in the word right after it, or in the one after "be".
+bool would_reports_event(std::string_view lower, size_t at) {
+  size_t word = text::skip_white_space(lower, at + kWould.size());
+  if (word == at + kWould.size()) return false;
+  if (lower.substr(word).starts_with(kBe)) {
+    size_t after_be = text::skip_white_space(lower, word + kBe.size());
+    if (after_be > word + kBe.size()) word = after_be;
+  }
+  return word < lower.size() && keyword_starts_in_word(lower, word);
+}
+
+// Whether a sentence (lower-cased) states terms for what might happen rather
+// than announcing an event.
+bool states_terms(std::string_view lower_sentence) {
+  for (std::string_view phrase : kConditionalPhrases) {
+    if (lower_sentence.contains(phrase)) return true;
+  }
+  for (std::string_view phrase : kConditionalWords) {
+    for (size_t at = lower_sentence.find(phrase); at != std::string_view::npos;
+         at = lower_sentence.find(phrase, at + 1)) {
+      if (at == 0 || !text::is_ascii_letter(lower_sentence[at - 1])) return true;
+    }
+  }
+  for (size_t at = lower_sentence.find(kWould); at != std::string_view::npos;
+       at = lower_sentence.find(kWould, at + 1)) {
+    if (!would_reports_event(lower_sentence, at)) return true;
+  }
+  return false;
+}
+
+std::string_view change_type(std::string_view lower_sentence) {
+  if (states_terms(lower_sentence)) return {};
+  for (const ChangeKeyword& keyword : kChangeKeywords) {
+    if (find_keyword(lower_sentence, keyword) != std::string_view::npos) return keyword.type;
   }
   return {};
 }
@@ -201,23 +292,6 @@ class Sentences {
   SentenceDetails details_;
 };
 
-// The end of the word of `text` that starts at `start`: the next white space.
-size_t word_end(std::string_view text, size_t start) {
-  size_t pos = start;
-  while (pos < text.size()) {
-    auto byte = static_cast<unsigned char>(text[pos]);
-    if (byte < 0x80) {
-      if (text::is_white_space(byte)) break;
-      ++pos;
-      continue;
-    }
-    size_t length = 0;
-    if (text::is_white_space(text::decode_utf8(text, pos, &length))) break;
-    pos += length;
-  }
-  return pos;
-}
-
 // `name` without a trailing possessive and then without any trailing
 // characters that are neither letters nor digits.
 std::string_view trim_name(std::string_view name) {
@@ -282,8 +356,8 @@ bool is_role_or_function_word(std::string_view lower_word) {
   std::string_view singular = lower_word;
   if (singular.size() > 1 && singular.ends_with('s')) singular.remove_suffix(1);
   if (title_words.contains(lower_word) || title_words.contains(singular)) return true;
-  for (const auto& [keyword, type] : kChangeKeywords) {
-    if (lower_word.contains(keyword)) return true;
+  for (const ChangeKeyword& keyword : kChangeKeywords) {
+    if (lower_word.contains(keyword.keyword)) return true;
   }
   return std::ranges::find(kFunctionWords, lower_word) != std::end(kFunctionWords);
 }

@@ -38,7 +38,9 @@ struct OfficerChange {
 // empty line in plain text) to its own end. The sentence gives the change
 // type, the title and the effective date; a sentence without a change
 // keyword, or one that states terms for what might happen ("in the event
-// of", "would"), gives no record.
+// of", "a termination", "would" but for "would resign", "would be
+// appointed" and the like), gives no record. A keyword inside another word
+// ("department", "electric") is none.
 std::vector<OfficerChange> parse_officer_changes(std::string_view html);
 
 // The first whole date of `text`, cut exactly at its end: "Month D, YYYY" or

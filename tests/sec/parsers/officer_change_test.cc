@@ -240,6 +240,61 @@ TEST(ParseOfficerChanges, ReadsEachNamingInItsOwnSentence) {
   for (const auto& c : cases) expect_records(kGate + c.text, c.records, c.what);
 }
 
+TEST(ParseOfficerChanges, KeywordsAreNoPartsOfOtherWords) {
+  const SentenceCase cases[] = {
+      {"a department is no departure",
+       "Mr. Ridge served as Secretary of the United States Department of Homeland Security "
+       "from January 2003 through February 2005.",
+       {}},
+      {"an electric cooperative is no election",
+       "Ms. Holt was Chief Financial Officer of Northern Plains Electric Cooperative.",
+       {}},
+      {"electronic and electrical neither",
+       "Dr. Vance led the Electronic Systems and Electrical Products divisions as President.",
+       {}},
+      {"a departure beside a department still counts",
+       "Mr. Ridge, head of the Department of Finance, will depart as Treasurer on May 1, 2024.",
+       {{"Ridge", "departure", "Treasurer", "May 1, 2024"}}},
+      {"elected, reelected and selected count as today",
+       "Ms. Holt was reelected as Director. Mr. Yu was selected as Controller.",
+       {{"Yu", "election", "Controller", ""}, {"Holt", "election", "Director", ""}}},
+  };
+  for (const auto& c : cases) expect_records(kGate + c.text, c.records, c.what);
+}
+
+TEST(ParseOfficerChanges, TermsAndEventsInReportedSpeech) {
+  const SentenceCase cases[] = {
+      {"a termination states terms",
+       "During Mr. Chen's employment and for twelve months following a termination of his "
+       "employment for any reason, he will not compete with the Company.",
+       {}},
+      {"any termination states terms",
+       "Upon any termination of employment, Mr. Chen will receive accrued salary.", {}},
+      {"would resign reports a resignation",
+       "On May 1, 2024, Ms. Ana Ruiz informed the Board that she would resign as Treasurer, "
+       "effective June 30, 2024.",
+       {{"Ana Ruiz", "resignation", "Treasurer", "June 30, 2024"}}},
+      {"would retire, would step down",
+       "Mr. Ng announced that he would retire as Controller. Ms. Wu said she would step down "
+       "as Secretary.",
+       {{"Ng", "retirement", "Controller", ""}, {"Wu", "departure", "Secretary", ""}}},
+      {"would be appointed",
+       "The Board announced that Dr. Al Bo would be appointed President.",
+       {{"Al Bo", "appointment", "President", ""}}},
+      {"would and any other word states terms",
+       "Mr. Chen would receive a bonus upon his retirement. Mr. Lee would become Treasurer upon "
+       "his appointment.",
+       {}},
+      {"would resign in the event of a sale gives none",
+       "Mr. Chen would resign as Treasurer in the event of a sale of the Company.", {}},
+      {"terminated and termination of an agreement count as today",
+       "Mr. Chen's employment terminated effective May 1, 2024. The termination of the "
+       "agreement with Ms. Wu was announced.",
+       {{"Chen", "departure", "", "May 1, 2024"}, {"Wu", "departure", "", ""}}},
+  };
+  for (const auto& c : cases) expect_records(kGate + c.text, c.records, c.what);
+}
+
 TEST(ParseOfficerChanges, NamesThePersonByTheFullestWrittenForm) {
   struct Case {
     std::string text;  // after the gate
