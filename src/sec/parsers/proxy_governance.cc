@@ -56,6 +56,16 @@ constexpr std::array<std::string_view, 10> kNumberWords = {
 constexpr std::array<std::string_view, 3> kCeoWords = {
     "ceo", "chief executive officer", "principal executive officer",
 };
+constexpr std::array<std::string_view, 1> kMedianWords = {"median"};
+
+// Words that leave the CEO named after them out of the median ("all
+// employees other than our CEO", "(excluding our CEO)"), and how many words
+// may stand between.
+constexpr std::array<std::string_view, 3> kLeavingOut = {"other than", "excluding", "except"};
+constexpr size_t kMaxWordsLeftOutBetween = 2;
+
+// A sentence that gives the roles' amounts in the order it names the roles.
+constexpr std::string_view kRespectively = "respectively";
 
 // Words that end no sentence though a period follows them ("Mr. Keohane").
 constexpr std::array<std::string_view, 12> kAbbreviations = {
@@ -241,35 +251,86 @@ std::optional<FoundRatio> find_ratio(const ProxyText& doc) {
   return std::nullopt;
 }
 
+// The roles whose pay a pay-ratio passage states.
+enum class Role { kCeo, kMedian };
+
+// Whether the CEO word at `at` of `lowered` names the one left out of the
+// median: "other than", "excluding" or "except" stands before it with at
+// most two words between.
+bool is_left_out(std::string_view lowered, size_t at) {
+  size_t end = at;
+  for (size_t between = 0; between <= kMaxWordsLeftOutBetween; ++between) {
+    while (end > 0 && lowered[end - 1] == ' ') --end;
+    std::string_view before = lowered.substr(0, end);
+    for (std::string_view words : kLeavingOut) {
+      if (before.ends_with(words) && (end == words.size() ||
+                                      !text::is_ascii_letter(before[end - words.size() - 1]))) {
+        return true;
+      }
+    }
+    while (end > 0 && lowered[end - 1] != ' ') --end;  // the word between
+  }
+  return false;
+}
+
+// Whether a role other than `role` is named in the bytes [begin, end) of the
+// lowered text, `end` being a "$": the median, or a CEO who is not left out
+// of it.
+bool names_other_role(const ProxyText& doc, Role role, size_t begin, size_t end) {
+  // The byte at `end` is no letter (a "$"), so the words found before it are
+  // whole words of the text.
+  std::string_view lowered = std::string_view(doc.lowered).substr(0, end);
+  bool ceo = role == Role::kMedian;
+  auto named = [&](std::string_view word) {
+    for (size_t at = find_word(lowered, word, begin); at != std::string_view::npos;
+         at = find_word(lowered, word, at + 1)) {
+      if (!(ceo && is_left_out(lowered, at))) return true;
+    }
+    return false;
+  };
+  return ceo ? std::ranges::any_of(kCeoWords, named) : std::ranges::any_of(kMedianWords, named);
+}
+
 // An amount that a sentence gives for a role (the CEO, the median
-// employee), with the place of its "$".
+// employee), with that sentence.
 struct RoleAmount {
   double amount = 0;
-  size_t dollar = 0;
   Span sentence;
 };
 
-// The amount that the role word at `at` gives: the first dollar amount
-// between the word and the end of its sentence, within 400 bytes. The
-// sentence lies within `bounds` and ends at a table row's edge, so a word in
-// a row reads the rest of its row only, and a word in prose no table's cell.
-std::optional<RoleAmount> amount_after_word(const ProxyText& doc, size_t at, Span bounds) {
+// The amount that the word of `role` at `at` (`length` bytes) gives: the
+// first dollar amount between the word and the end of its sentence, within
+// 400 bytes, unless the other role is named between them (an amount belongs
+// to the role named last before it). The sentence lies within `bounds` and
+// ends at a table row's edge, so a word in a row reads the rest of its row
+// only, and a word in prose no table's cell.
+std::optional<RoleAmount> amount_after_word(const ProxyText& doc, Role role, size_t at,
+                                            size_t length, Span bounds) {
   ByteRange reach = reach_of(doc, at).span;
   Span sentence = sentence_around(doc.text, at, std::max(bounds.begin, reach.begin),
                                   std::min(bounds.end, reach.end));
   size_t window = std::min(sentence.end - at, kPayWindow);
   std::optional<double> amount = dollar_amount_in(doc.text, at, window);
   if (!amount) return std::nullopt;
-  size_t dollar = text::byte_window(doc.text, at, window).find('$');
-  return RoleAmount{*amount, at + dollar, sentence};
+  size_t dollar = at + text::byte_window(doc.text, at, window).find('$');
+  if (names_other_role(doc, role, at + length, dollar)) return std::nullopt;
+  return RoleAmount{*amount, sentence};
+}
+
+// Whether `sentence` gives its amounts "respectively", in the order of the
+// roles it names: such an amount is no role's.
+bool says_respectively(const ProxyText& doc, Span sentence) {
+  std::string_view lowered = std::string_view(doc.lowered).substr(0, sentence.end);
+  return find_word(lowered, kRespectively, sentence.begin) != std::string_view::npos;
 }
 
 // Whether the CEO word at `at` names the CEO as the one whose pay its
 // sentence states: the sentence speaks of "total compensation" or of
 // "compensation" that "was", and the word stands in prose, neither in a
-// table row nor in parentheses ("(excluding our CEO)").
+// table row nor in parentheses, nor left out of the median ("all employees
+// other than our CEO").
 bool states_ceo_pay(const ProxyText& doc, size_t at, Span sentence) {
-  if (reach_of(doc, at).in_row) return false;
+  if (reach_of(doc, at).in_row || is_left_out(doc.lowered, at)) return false;
   std::string_view s =
       std::string_view(doc.lowered).substr(sentence.begin, sentence.end - sentence.begin);
   size_t word = at - sentence.begin;
@@ -286,11 +347,11 @@ bool states_ceo_pay(const ProxyText& doc, size_t at, Span sentence) {
 // Admits every occurrence of a median word.
 bool any_median(const ProxyText&, size_t, Span) { return true; }
 
-// The amount that a sentence of `passage` gives for a role: of the
+// The amount that a sentence of `passage` gives for `role`: of the
 // occurrences of `words` (lower-case, standing as words of their own) that
 // `states_pay` admits, the one met first in the passage that gives one.
 template <size_t N, typename Admits>
-std::optional<RoleAmount> role_amount_in(const ProxyText& doc, Span passage,
+std::optional<RoleAmount> role_amount_in(const ProxyText& doc, Span passage, Role role,
                                          const std::array<std::string_view, N>& words,
                                          Admits states_pay) {
   std::string_view lowered =
@@ -300,7 +361,8 @@ std::optional<RoleAmount> role_amount_in(const ProxyText& doc, Span passage,
   for (std::string_view word : words) {
     for (size_t at = find_word(lowered, word); at < found_at;
          at = find_word(lowered, word, at + 1)) {
-      std::optional<RoleAmount> amount = amount_after_word(doc, passage.begin + at, passage);
+      std::optional<RoleAmount> amount =
+          amount_after_word(doc, role, passage.begin + at, word.size(), passage);
       if (amount && states_pay(doc, passage.begin + at, amount->sentence)) {
         found = amount;
         found_at = at;
@@ -310,16 +372,17 @@ std::optional<RoleAmount> role_amount_in(const ProxyText& doc, Span passage,
   return found;
 }
 
-// The amount for a role at the first body occurrence of the first of
+// The amount for `role` at the first body occurrence of the first of
 // `phrases` that occurs, when `states_pay` admits it.
 template <size_t N, typename Admits>
-std::optional<RoleAmount> role_amount_at_first(const ProxyText& doc,
+std::optional<RoleAmount> role_amount_at_first(const ProxyText& doc, Role role,
                                                const std::array<std::string_view, N>& phrases,
                                                Admits states_pay) {
   for (std::string_view phrase : phrases) {
     size_t at = find_in_body(doc, phrase);
     if (at == std::string_view::npos) continue;
-    std::optional<RoleAmount> amount = amount_after_word(doc, at, {0, doc.text.size()});
+    std::optional<RoleAmount> amount =
+        amount_after_word(doc, role, at, phrase.size(), {0, doc.text.size()});
     if (!amount || !states_pay(doc, at, amount->sentence)) return std::nullopt;
     return amount;
   }
@@ -624,8 +687,8 @@ std::optional<PayRatio> parse_pay_ratio(const ProxyText& doc) {
     // The amounts and the year come from the sentences around the ratio.
     Span passage{ratio->at < kPassageBytes ? 0 : ratio->at - kPassageBytes,
                  std::min(doc.text.size(), ratio->at + kPassageBytes)};
-    ceo = role_amount_in(doc, passage, kCeoWords, states_ceo_pay);
-    median = role_amount_in(doc, passage, std::array<std::string_view, 1>{"median"}, any_median);
+    ceo = role_amount_in(doc, passage, Role::kCeo, kCeoWords, states_ceo_pay);
+    median = role_amount_in(doc, passage, Role::kMedian, kMedianWords, any_median);
     std::vector<Span> sentences = {
         sentence_around(doc.text, ratio->at, passage.begin, passage.end)};
     if (ceo) sentences.push_back(ceo->sentence);
@@ -633,16 +696,16 @@ std::optional<PayRatio> parse_pay_ratio(const ProxyText& doc) {
     result.fiscal_year = year_of(doc.text, sentences).value_or("");
   }
   if (!median) {
-    median = role_amount_at_first(doc, std::array<std::string_view, 1>{"median employee"},
-                                  any_median);
+    median = role_amount_at_first(doc, Role::kMedian,
+                                  std::array<std::string_view, 1>{"median employee"}, any_median);
   }
   if (!ceo) {
     ceo = role_amount_at_first(
-        doc, std::array<std::string_view, 2>{"our ceo", "chief executive officer"},
+        doc, Role::kCeo, std::array<std::string_view, 2>{"our ceo", "chief executive officer"},
         states_ceo_pay);
   }
-  // An amount that both roles read can't be told apart.
-  if (ceo && median && ceo->dollar == median->dollar) ceo = median = std::nullopt;
+  if (median && says_respectively(doc, median->sentence)) median.reset();
+  if (ceo && says_respectively(doc, ceo->sentence)) ceo.reset();
   if (median) result.median_employee_comp = median->amount;
   if (ceo) result.ceo_total_comp = ceo->amount;
   if (!result.ratio && !result.median_employee_comp) return std::nullopt;

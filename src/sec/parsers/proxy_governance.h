@@ -69,11 +69,14 @@ ProxyText proxy_text(std::string_view document, std::span<const ByteRange> table
 
 // The pay-ratio disclosure of `document` (HTML), if it has one. The CEO's
 // and the median employee's amounts and the fiscal year are read from the
-// sentences around the ratio. The CEO's is the amount of a sentence that
-// names the CEO with "total compensation" or "compensation ... was", never
-// one of a table's cells; the median employee's is the amount a sentence
-// gives after "median" (in a table row, in that row). An amount that both
-// would read is left to neither.
+// sentences around the ratio. An amount of a sentence belongs to the role
+// named last before it, and each role takes its first; a CEO left out of the
+// median ("all employees other than our CEO", "(excluding our CEO)") names
+// no role, and a sentence that gives its amounts "respectively" gives none.
+// The CEO's amount comes from a sentence that names the CEO with "total
+// compensation" or "compensation ... was", never from a table's cells; the
+// median employee's from a sentence that names the median (in a table row,
+// from that row).
 std::optional<PayRatio> parse_pay_ratio(std::string_view document);
 std::optional<PayRatio> parse_pay_ratio(const ProxyText& document);
 

@@ -416,6 +416,37 @@ TEST(PayRatioTest, AmountsGoToTheirRoles) {
   }
 }
 
+TEST(PayRatioTest, AnAmountBelongsToTheRoleNamedLastBeforeIt) {
+  struct Case {
+    std::string text;
+    std::optional<double> ceo, median;
+  } cases[] = {
+      // A CEO left out of the median names no role.
+      {"The median of the annual total compensation of all employees other than our CEO was "
+       "$64,230, and the annual total compensation of our CEO was $9,876,543.",
+       9876543, 64230},
+      {"The median of the annual total compensation of all employees, except for our Chief "
+       "Executive Officer, was $64,230. The annual total compensation of our CEO was $9,876,543.",
+       9876543, 64230},
+      // The median named after the CEO takes the amount.
+      {"The ratio of our CEO's annual total compensation to the annual total compensation of our "
+       "median employee of $62,000 is shown above.",
+       std::nullopt, 62000},
+      // Each role takes its first amount.
+      {"Our median employee's total compensation was $60,000 for 2023 and $58,000 for 2022.",
+       std::nullopt, 60000},
+      // "Other than" further before the CEO leaves no one out.
+      {"Other than as noted, the annual total compensation of our CEO was $9,876,543.", 9876543,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto ratio = parse_pay_ratio("<p>Our pay ratio is 136 to 1. " + c.text + "</p>");
+    ASSERT_TRUE(ratio) << c.text;
+    EXPECT_EQ(ratio->ceo_total_comp, c.ceo) << c.text;
+    EXPECT_EQ(ratio->median_employee_comp, c.median) << c.text;
+  }
+}
+
 TEST(AuditFeesTest, TableValueStaysInItsRow) {
   struct Case {
     std::string rows;  // after an audit-fee row of $1,000,000
