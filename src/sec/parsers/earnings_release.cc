@@ -79,7 +79,8 @@ std::string_view reach_of(std::string_view text, std::span<const ByteRange> rows
 // window holds one: a headline that names the label without a figure, and an
 // occurrence whose first "$" is no stated figure (a par value, a market
 // quotation, a threshold, a range), are passed over for the label's next
-// occurrence. A label in a table row reads its row alone.
+// occurrence. A change "from $X ... to $Y" gives $Y, $X being an earlier
+// period's. A label in a table row reads its row alone.
 std::optional<LabelledAmount> find_labelled_amount(AmountContext& amounts,
                                                    std::span<const std::string_view> labels) {
   std::string_view text = amounts.text();
@@ -92,7 +93,13 @@ std::optional<LabelledAmount> find_labelled_amount(AmountContext& amounts,
       std::string_view reach = reach_of(text, amounts.rows(), start);
       end = std::min(end, reach.size());
       size_t dollar = reach.substr(0, end).find('$', start);
-      if (dollar == std::string_view::npos || amounts.is_other_amount(dollar)) continue;
+      if (dollar == std::string_view::npos) continue;
+      if (std::optional<ByteRange> later = amounts.changed_to(dollar)) {
+        if (auto amount = amount_in_window(reach, later->end, later->begin)) {
+          return LabelledAmount{*amount, label, start};
+        }
+      }
+      if (amounts.is_other_amount(dollar)) continue;
       if (auto amount = amount_in_window(reach, end, dollar)) {
         return LabelledAmount{*amount, label, start};
       }

@@ -43,8 +43,10 @@ std::optional<EarningsRelease> parse_earnings_release(std::string_view html);
 // 140-byte window holds a readable "$" figure, scaled by a "billion" or
 // "million" right after it. The window's first "$" alone is read, and an
 // occurrence whose first "$" is no stated figure (OtherAmounts: a par value,
-// a market quotation, a threshold, a range) gives way to the next. A label
-// in one of `rows` (table rows of `text`, ascending) reads that row alone.
+// a market quotation, a threshold, a range) gives way to the next. A "$"
+// that opens a change "from $X ... to $Y" in one sentence gives $Y, $X being
+// an earlier period's. A label in one of `rows` (table rows of `text`,
+// ascending) reads that row alone.
 // `lower` is the ASCII-lower-cased copy of `text`; the labels are lower-case.
 std::optional<double> labelled_amount(std::string_view text, std::string_view lower,
                                       std::span<const std::string_view> labels,

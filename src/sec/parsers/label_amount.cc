@@ -131,9 +131,16 @@ std::optional<size_t> figure_start(std::string_view text, std::string_view lower
   return pos - 1;
 }
 
+// Whether the word `word` stands right before the "$" at `dollar`, white
+// space between them.
+bool word_before(std::string_view text, std::string_view lowered, size_t dollar,
+                 std::string_view word) {
+  return word_ends_at(lowered, skip_white_space_back(text, dollar), word);
+}
+
 // Whether "between" stands right before the "$" at `dollar`.
 bool after_between(std::string_view text, std::string_view lowered, size_t dollar) {
-  return word_ends_at(lowered, skip_white_space_back(text, dollar), "between");
+  return word_before(text, lowered, dollar, "between");
 }
 
 }  // namespace
@@ -309,6 +316,26 @@ std::span<const ByteRange> AmountContext::rows() {
 bool AmountContext::is_other_amount(size_t dollar) {
   if (!others_) others_.emplace(text_, lowered_, rows());
   return others_->is_other_amount(dollar);
+}
+
+std::optional<ByteRange> AmountContext::changed_to(size_t dollar) {
+  if (!word_before(text_, lowered_, dollar, "from")) return std::nullopt;
+  if (!change_marks_) {
+    ChangeMarks& marks = change_marks_.emplace();
+    for (size_t at = text_.find('$'); at != std::string_view::npos; at = text_.find('$', at + 1)) {
+      if (word_before(text_, lowered_, at, "to")) marks.dollars_after_to.push_back(at);
+    }
+    for (size_t at = text_.find('.'); at != std::string_view::npos; at = text_.find('.', at + 1)) {
+      if (ends_sentence(text_, at)) marks.sentence_ends.push_back(at);
+    }
+  }
+  size_t end = reach_in_rows(rows(), dollar, text_.size()).span.end;
+  const ChangeMarks& marks = *change_marks_;
+  auto sentence_end = std::ranges::lower_bound(marks.sentence_ends, dollar);
+  if (sentence_end != marks.sentence_ends.end()) end = std::min(end, *sentence_end);
+  auto later = std::ranges::upper_bound(marks.dollars_after_to, dollar);
+  if (later == marks.dollars_after_to.end() || *later >= end) return std::nullopt;
+  return ByteRange{*later, end};
 }
 
 }  // namespace sec::parsers

@@ -120,7 +120,20 @@ class AmountContext {
   // OtherAmounts::is_other_amount over the text and its rows.
   bool is_other_amount(size_t dollar);
 
+  // When the "$" at byte `dollar` opens the earlier figure of a change "from
+  // $X ... to $Y" ("from" right before it, and a later "to $" in its
+  // sentence, which also ends at the edges of a table row): the bytes from
+  // the "$" of $Y to the end of that sentence. None otherwise.
+  std::optional<ByteRange> changed_to(size_t dollar);
+
  private:
+  // Where changes end, found at their first need: each "$" right after the
+  // word "to", and each sentence end, ascending.
+  struct ChangeMarks {
+    std::vector<size_t> dollars_after_to;
+    std::vector<size_t> sentence_ends;
+  };
+
   std::string_view html_;
   std::string_view text_;
   std::string_view lowered_;
@@ -128,6 +141,7 @@ class AmountContext {
   std::span<const ByteRange> rows_;
   bool rows_known_ = false;
   std::optional<OtherAmounts> others_;
+  std::optional<ChangeMarks> change_marks_;
 };
 
 }  // namespace sec::parsers

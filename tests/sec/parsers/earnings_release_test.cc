@@ -216,6 +216,32 @@ TEST(ParseEarningsRelease, AmountsThatAreNotTheFigure) {
   EXPECT_EQ(release->eps_basic, 0.25);
 }
 
+TEST(ParseEarningsRelease, ChangeFromOneFigureToAnotherGivesTheLater) {
+  struct Case {
+    std::string text;
+    std::optional<double> revenue, net_income;
+  } cases[] = {
+      {"Revenue was $20 million. Net loss narrowed from $7.79 million in 2023 to $4.90 million "
+       "in 2024.",
+       20e6, -4.9e6},
+      {"Revenue grew from $10.1 million to $12.4 million. Net income rose from $1 to $2.", 12.4e6,
+       2},
+      // As before: "to $Y from $X", a "from" without a later "to $" in its
+      // sentence, and a "to $" beyond the label's table row.
+      {"Revenue increased to $12.4 million from $10.1 million. Net income was $3.", 12.4e6, 3},
+      {"Revenue came from $5 million of sales. It rose to $6 million. Net income was $3.", 5e6, 3},
+      {"<table><tr><td>Revenue</td><td>from $5 million</td></tr><tr><td>Backlog grew to $6 "
+       "million</td></tr></table><p>Net income was $3.</p>",
+       5e6, 3},
+  };
+  for (const Case& c : cases) {
+    std::optional<EarningsRelease> release = parse_earnings_release(c.text);
+    ASSERT_TRUE(release.has_value()) << c.text;
+    EXPECT_EQ(release->revenue, c.revenue) << c.text;
+    EXPECT_EQ(release->net_income, c.net_income) << c.text;
+  }
+}
+
 TEST(ParseEarningsRelease, GateAndRequiredFigures) {
   EXPECT_FALSE(parse_earnings_release("revenue of $5 million and $6 million").has_value());
   EXPECT_FALSE(parse_earnings_release("net income of $5 million").has_value());
