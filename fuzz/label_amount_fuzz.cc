@@ -1,7 +1,9 @@
 // Reads arbitrary bytes as HTML for the label-amount routines: the table rows
 // map into the converted text (and into a copy whose white space runs are
 // single spaces) holding exactly what each row's own conversion holds but for
-// white space; every "$" of the text can be asked whether it is a figure.
+// white space; every "$" of the text can be asked whether it is a figure, and
+// the later figure of a change "from $X to $Y" is a "$" after it in its
+// sentence.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -69,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string lowered = text::ascii_lowercase(text);
   std::vector<ByteRange> rows = table_rows_in_text(html, text);
   OtherAmounts others(text, lowered, rows);
+  AmountContext amounts(text, lowered, rows);
   for (size_t dollar = text.find('$'); dollar != std::string::npos;
        dollar = text.find('$', dollar + 1)) {
     (void)others.is_other_amount(dollar);
@@ -78,6 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ByteRange sentence = sentence_at(text, dollar, bounds);
     require(bounds.begin <= sentence.begin && sentence.begin <= dollar &&
             dollar <= sentence.end && sentence.end <= bounds.end);
+    if (auto later = amounts.changed_to(dollar)) {
+      require(dollar < later->begin && later->begin < later->end && later->end <= sentence.end);
+      require(text[later->begin] == '$');
+    }
   }
   return 0;
 }

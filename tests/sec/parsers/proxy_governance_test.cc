@@ -385,7 +385,7 @@ TEST(PayRatioTest, AmountsGoToTheirRoles) {
        "was $57,350, and the annual total compensation of our CEO was $7,791,510. Our pay ratio "
        "is 136 to 1.</p>",
        7791510, 57350},
-      // "... and ... respectively": both would read the first amount.
+      // A sentence that gives its amounts "respectively" gives neither role one.
       {"<p>The annual total compensation of our CEO and of our median employee was $8,412,300 "
        "and $62,000, respectively, a pay ratio of 136 to 1.</p>",
        std::nullopt, std::nullopt},
@@ -407,43 +407,33 @@ TEST(PayRatioTest, AmountsGoToTheirRoles) {
       {"<p>Pay ratio. The annual total compensation of our CEO was $5,000,000. The median "
        "employee was paid $50,000.</p>",
        5000000, 50000},
+      // An amount belongs to the role named last before it; a CEO left out of
+      // the median names no role.
+      {"<p>Our pay ratio is 136 to 1. The median of the annual total compensation of all "
+       "employees other than our CEO was $64,230, and the annual total compensation of our CEO "
+       "was $9,876,543.</p>",
+       9876543, 64230},
+      {"<p>Our pay ratio is 136 to 1. The median of the annual total compensation of all "
+       "employees, except for our Chief Executive Officer, was $64,230. The annual total "
+       "compensation of our CEO was $9,876,543.</p>",
+       9876543, 64230},
+      {"<p>Our pay ratio is 136 to 1. The ratio of our CEO's annual total compensation to the "
+       "annual total compensation of our median employee of $62,000 is shown above.</p>",
+       std::nullopt, 62000},
+      // "Other than" further before the CEO leaves no one out.
+      {"<p>Our pay ratio is 136 to 1. Other than as noted, the annual total compensation of our "
+       "CEO was $9,876,543.</p>",
+       9876543, std::nullopt},
+      // Each role takes its first amount.
+      {"<p>Our pay ratio is 136 to 1. Our median employee's total compensation was $60,000 for "
+       "2023 and $58,000 for 2022.</p>",
+       std::nullopt, 60000},
   };
   for (const Case& c : cases) {
     auto ratio = parse_pay_ratio(c.doc);
     ASSERT_TRUE(ratio) << c.doc;
     EXPECT_EQ(ratio->ceo_total_comp, c.ceo) << c.doc;
     EXPECT_EQ(ratio->median_employee_comp, c.median) << c.doc;
-  }
-}
-
-TEST(PayRatioTest, AnAmountBelongsToTheRoleNamedLastBeforeIt) {
-  struct Case {
-    std::string text;
-    std::optional<double> ceo, median;
-  } cases[] = {
-      // A CEO left out of the median names no role.
-      {"The median of the annual total compensation of all employees other than our CEO was "
-       "$64,230, and the annual total compensation of our CEO was $9,876,543.",
-       9876543, 64230},
-      {"The median of the annual total compensation of all employees, except for our Chief "
-       "Executive Officer, was $64,230. The annual total compensation of our CEO was $9,876,543.",
-       9876543, 64230},
-      // The median named after the CEO takes the amount.
-      {"The ratio of our CEO's annual total compensation to the annual total compensation of our "
-       "median employee of $62,000 is shown above.",
-       std::nullopt, 62000},
-      // Each role takes its first amount.
-      {"Our median employee's total compensation was $60,000 for 2023 and $58,000 for 2022.",
-       std::nullopt, 60000},
-      // "Other than" further before the CEO leaves no one out.
-      {"Other than as noted, the annual total compensation of our CEO was $9,876,543.", 9876543,
-       std::nullopt},
-  };
-  for (const Case& c : cases) {
-    auto ratio = parse_pay_ratio("<p>Our pay ratio is 136 to 1. " + c.text + "</p>");
-    ASSERT_TRUE(ratio) << c.text;
-    EXPECT_EQ(ratio->ceo_total_comp, c.ceo) << c.text;
-    EXPECT_EQ(ratio->median_employee_comp, c.median) << c.text;
   }
 }
 
