@@ -21,20 +21,26 @@ import time
 
 import pytest
 
-_WORKER = r"""
+# One call of a module function, which the JSON on the script's command line
+# names with its arguments; its outcome is printed as JSON. With _READY put
+# in, the script says "ready" and waits for a line on standard input first.
+_CALL = r"""
 import json, sys
 from ploxen_datasets import ploxen_datasets as native
 call = json.loads(sys.argv[1])
 function = getattr(getattr(native, call["submodule"]), call["function"])
-print("ready", flush=True)
-sys.stdin.readline()
+{ready}
 try:
     function(*call["args"], **call["kwargs"])
-    result = {"ok": True}
+    result = {{"ok": True}}
 except Exception as error:
-    result = {"ok": False, "type": type(error).__name__, "message": str(error)}
+    result = {{"ok": False, "type": type(error).__name__, "message": str(error)}}
 print(json.dumps(result), flush=True)
 """
+_READY = """print("ready", flush=True)
+sys.stdin.readline()"""
+
+_WORKER = _CALL.format(ready=_READY)
 
 _HOLDER = r"""
 import fcntl, sys
@@ -44,18 +50,7 @@ print("held", flush=True)
 sys.stdin.read()
 """
 
-_AS_USER = r"""
-import json, sys
-from ploxen_datasets import ploxen_datasets as native
-call = json.loads(sys.argv[1])
-function = getattr(getattr(native, call["submodule"]), call["function"])
-try:
-    function(*call["args"], **call["kwargs"])
-    result = {"ok": True}
-except Exception as error:
-    result = {"ok": False, "type": type(error).__name__, "message": str(error)}
-print(json.dumps(result), flush=True)
-"""
+_AS_USER = _CALL.format(ready="")
 
 NOBODY = 65534
 

@@ -138,11 +138,6 @@ bool word_before(std::string_view text, std::string_view lowered, size_t dollar,
   return word_ends_at(lowered, skip_white_space_back(text, dollar), word);
 }
 
-// Whether "between" stands right before the "$" at `dollar`.
-bool after_between(std::string_view text, std::string_view lowered, size_t dollar) {
-  return word_before(text, lowered, dollar, "between");
-}
-
 }  // namespace
 
 std::vector<ByteRange> html_table_rows(std::string_view html) {
@@ -262,7 +257,9 @@ bool OtherAmounts::opens_range(size_t dollar) const {
   for (std::string_view dash : kDashes) {
     if (length == 0 && text_.substr(pos).starts_with(dash)) length = dash.size();
   }
-  if (length == 0 && after_between(text_, lowered_, dollar)) length = word_at(lowered_, pos, "and");
+  if (length == 0 && word_before(text_, lowered_, dollar, "between")) {
+    length = word_at(lowered_, pos, "and");
+  }
   if (length == 0) return false;
   pos = text::skip_white_space(text_, pos + length);
   return pos < text_.size() && text_[pos] == '$';
@@ -279,7 +276,7 @@ bool OtherAmounts::closes_range(size_t dollar) const {
   if (length == 0) return false;
   std::optional<size_t> first =
       figure_start(text_, lowered_, skip_white_space_back(text_, end - length));
-  return first && (!and_word || after_between(text_, lowered_, *first));
+  return first && (!and_word || word_before(text_, lowered_, *first, "between"));
 }
 
 bool OtherAmounts::in_quotation(size_t dollar) {
